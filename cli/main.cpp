@@ -1,0 +1,48 @@
+// lexmora-cli: the corpus tools without the window, for scripts and batch work.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "platform/error.h"
+#include "table_flags.h"
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "lexmora-cli: prepare German text corpora with TreeTagger, without the window.\n"
+      "\n"
+      "Usage:\n"
+      "  lexmora-cli recombine -o DIR [table flags] LIST...\n"
+      "      Turn tagged lists (token TAB tag TAB lemma, one token a line) into one\n"
+      "      line of running text each, written to DIR as tf_ + the list's name.\n"
+      "\n"
+      "Table flags:\n%s"
+      "\n"
+      "Exit codes: 0 done, 1 some files failed, 2 wrong command line or failed check,\n"
+      "130 cancelled.\n",
+      lexmora::cli::kTableFlagsHelp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lexmora::cli;
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintHelp();
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string command = argv[1];
+  Arguments args(argc, argv, 2);
+  try {
+    if (command == "recombine") return RecombineCommand(args);
+    throw UsageError("unknown command '" + command + "'");
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "lexmora-cli: %s\nTry 'lexmora-cli --help'.\n", e.what());
+    return 2;
+  } catch (const lexmora::Error& e) {
+    std::fprintf(stderr, "lexmora-cli: %s\n", e.what());
+    return 1;
+  }
+}

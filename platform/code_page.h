@@ -1,0 +1,29 @@
+#pragma once
+// The ANSI code page: the 8-bit encoding in which the program keeps text in memory
+// and writes its files. Windows-1252 on POSIX; the system's code page on Windows.
+// Bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for
+// U+0081 etc., so every byte round-trips.
+#include <string>
+#include <string_view>
+
+namespace lexmora {
+
+// The code point that one ANSI byte stands for.
+char32_t CodePointFromAnsi(unsigned char byte);
+
+// The ANSI byte for a code point; '?' where the code page cannot hold it.
+char AnsiFromCodePoint(char32_t codePoint);
+
+// Conversions between ANSI bytes and Unicode. Malformed UTF-8 or UTF-16 becomes '?'.
+std::string AnsiFromUtf8(std::string_view utf8);
+std::string Utf8FromAnsi(std::string_view ansi);
+std::string AnsiFromUtf16(std::u16string_view utf16);
+std::u16string Utf16FromAnsi(std::string_view ansi);
+
+// Unicode helpers shared by the converters.
+void AppendUtf8(std::string& out, char32_t codePoint);
+void AppendUtf16(std::u16string& out, char32_t codePoint);
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
+}  // namespace lexmora

@@ -1,0 +1,26 @@
+#include "error.h"
+
+#include <system_error>
+
+namespace lexmora {
+
+std::string Utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+Error CannotOpenError(const std::filesystem::path& path, int errorNumber) {
+  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " +
+               std::system_category().message(errorNumber));
+}
+
+Error CannotCreateError(const std::filesystem::path& path, int errorNumber) {
+  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " +
+               std::system_category().message(errorNumber));
+}
+
+}  // namespace lexmora

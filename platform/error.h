@@ -1,0 +1,24 @@
+#pragma once
+// The one way the core reports failures: an exception whose message is the text the
+// user sees (UTF-8), as the window or the command line shows it.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace lexmora {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// UTF-8 text of a path, for messages and for text that holds paths.
+std::string Utf8Path(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+// "Datei %s kann nicht geöffnet werden. %s", with the system's reason for errno.
+Error CannotOpenError(const std::filesystem::path& path, int errorNumber);
+// "Datei \"%s\" kann nicht erstellt werden. %s"
+Error CannotCreateError(const std::filesystem::path& path, int errorNumber);
+
+}  // namespace lexmora

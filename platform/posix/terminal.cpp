@@ -1,0 +1,9 @@
+#include "../terminal.h"
+
+#include <unistd.h>
+
+namespace lexmora {
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+}  // namespace lexmora

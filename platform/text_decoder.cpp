@@ -1,0 +1,119 @@
+#include "text_decoder.h"
+
+#include "code_page.h"
+
+namespace lexmora {
+
+DetectedEncoding DetectEncoding(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) return {TextEncoding::Utf8, 3};
+  if (head.starts_with("\xFF\xFE")) return {TextEncoding::Utf16LE, 2};
+  if (head.starts_with("\xFE\xFF")) return {TextEncoding::Utf16BE, 2};
+  return {};
+}
+
+std::string_view ByteOrderMark(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8: return "\xEF\xBB\xBF";
+    case TextEncoding::Utf16LE: return "\xFF\xFE";
+    case TextEncoding::Utf16BE: return "\xFE\xFF";
+    case TextEncoding::Ansi: break;
+  }
+  return {};
+}
+
+void TextDecoder::Decode(std::string_view bytes, std::string& out) {
+  switch (encoding_) {
+    case TextEncoding::Ansi: out.append(bytes); return;
+    case TextEncoding::Utf8: DecodeUtf8(bytes, out); return;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: DecodeUtf16(bytes, out); return;
+  }
+}
+
+void TextDecoder::DecodeUtf8(std::string_view bytes, std::string& out) {
+  // Hold back a sequence that the chunk cuts off: at most three bytes from the end.
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = pending_ + std::string(bytes);
+    bytes = joined;
+    pending_.clear();
+  }
+  std::size_t end = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // continuation byte: look further back
+    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (need > back) end = bytes.size() - back;
+    break;
+  }
+  out += AnsiFromUtf8(bytes.substr(0, end));
+  pending_.assign(bytes.substr(end));
+}
+
+void TextDecoder::DecodeUtf16(std::string_view bytes, std::string& out) {
+  const bool little = encoding_ == TextEncoding::Utf16LE;
+  std::size_t i = 0;
+  auto unitAt = [&](unsigned char a, unsigned char b) {
+    return static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+  };
+  auto take = [&](char16_t unit) {
+    if (highSurrogate_ != 0) {
+      const char16_t pair[2] = {highSurrogate_, unit};
+      const bool isPair = unit >= 0xDC00 && unit < 0xE000;
+      highSurrogate_ = 0;
+      if (isPair) {
+        out += AnsiFromUtf16(std::u16string_view(pair, 2));
+        return;
+      }
+      out += '?';
+    }
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      highSurrogate_ = unit;
+    } else {
+      out += AnsiFromUtf16(std::u16string_view(&unit, 1));
+    }
+  };
+  if (!pending_.empty() && !bytes.empty()) {
+    take(unitAt(static_cast<unsigned char>(pending_[0]), static_cast<unsigned char>(bytes[0])));
+    pending_.clear();
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    take(unitAt(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1])));
+  }
+  if (i < bytes.size()) pending_.assign(1, bytes[i]);
+}
+
+void TextDecoder::Finish(std::string& out) {
+  if (!pending_.empty()) {
+    if (encoding_ == TextEncoding::Utf8) {
+      out += AnsiFromUtf8(pending_);
+    } else {
+      out += '?';
+    }
+  }
+  if (highSurrogate_ != 0) out += '?';
+  pending_.clear();
+  highSurrogate_ = 0;
+}
+
+std::string EncodeAnsi(std::string_view ansi, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Ansi: return std::string(ansi);
+    case TextEncoding::Utf8: return Utf8FromAnsi(ansi);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      std::string out;
+      const bool little = encoding == TextEncoding::Utf16LE;
+      for (char16_t unit : Utf16FromAnsi(ansi)) {
+        const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+        out += little ? lo : hi;
+        out += little ? hi : lo;
+      }
+      return out;
+    }
+  }
+  return {};
+}
+
+}  // namespace lexmora

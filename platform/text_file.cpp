@@ -1,0 +1,90 @@
+#include "text_file.h"
+
+#include <cerrno>
+
+#include "error.h"
+#include "file_handle.h"
+#include "line_splitter.h"
+
+namespace lexmora {
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 20;
+
+std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::filesystem::path& path) {
+  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+  if (got < buffer.size() && std::ferror(file)) throw CannotOpenError(path, errno);
+  return std::string_view(buffer.data(), got);
+}
+
+// Decodes the file chunk by chunk; returns the encoding its mark announced. ANSI
+// chunks go to the sink as they were read, without a copy.
+TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize,
+                        const std::function<void(std::string_view)>& sink) {
+  FileHandle file = OpenForReading(path);
+  std::string buffer(chunkSize, '\0');
+  std::string_view chunk = ReadChunk(file.get(), buffer, path);
+  const DetectedEncoding detected = DetectEncoding(chunk);
+  TextDecoder decoder(detected.encoding);
+  std::string ansi;
+  for (chunk.remove_prefix(detected.markLength); !chunk.empty();
+       chunk = ReadChunk(file.get(), buffer, path)) {
+    if (detected.encoding == TextEncoding::Ansi) {
+      sink(chunk);
+      continue;
+    }
+    ansi.clear();
+    decoder.Decode(chunk, ansi);
+    if (!ansi.empty()) sink(ansi);
+  }
+  ansi.clear();
+  decoder.Finish(ansi);
+  if (!ansi.empty()) sink(ansi);
+  return detected.encoding;
+}
+
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  FileHandle file = CreateForWriting(path);
+  WriteAll(file.get(), bytes, path);
+}
+
+}  // namespace
+
+TextFile ReadTextFile(const std::filesystem::path& path) {
+  TextFile result;
+  LineSplitter splitter;
+  auto add = [&](std::string_view line, LineTabs) { result.lines.emplace_back(line); };
+  result.encoding =
+      DecodeFile(path, kChunkSize, [&](std::string_view ansi) { splitter.Feed(ansi, add); });
+  splitter.Finish(add);
+  return result;
+}
+
+std::string ReadAnsiText(const std::filesystem::path& path) {
+  std::string text;
+  DecodeFile(path, kChunkSize, [&](std::string_view ansi) { text.append(ansi); });
+  return text;
+}
+
+void ReadAnsiChunks(const std::filesystem::path& path,
+                    const std::function<void(std::string_view)>& sink, std::size_t chunkSize) {
+  DecodeFile(path, chunkSize < 4 ? 4 : chunkSize, sink);
+}
+
+void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                    TextEncoding encoding) {
+  std::string ansi;
+  for (const std::string& line : lines) {
+    ansi += line;
+    ansi += "\r\n";
+  }
+  std::string bytes(ByteOrderMark(encoding));
+  bytes += EncodeAnsi(ansi, encoding);
+  WriteBytes(path, bytes);
+}
+
+void WriteAnsiText(const std::filesystem::path& path, std::string_view text) {
+  WriteBytes(path, text);
+}
+
+}  // namespace lexmora

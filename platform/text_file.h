@@ -1,0 +1,40 @@
+#pragma once
+// Text files as the program reads and writes them. A UTF-8 or UTF-16 byte-order mark
+// (either byte order) selects that encoding, otherwise the bytes are ANSI. In memory
+// the text is ANSI bytes. All functions throw Error when the file cannot be opened,
+// read, created or written.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_decoder.h"
+
+namespace lexmora {
+
+struct TextFile {
+  std::vector<std::string> lines;  // ANSI bytes, without line breaks
+  TextEncoding encoding = TextEncoding::Ansi;
+};
+
+TextFile ReadTextFile(const std::filesystem::path& path);
+
+// The whole text of a file in ANSI, line breaks as they stand.
+std::string ReadAnsiText(const std::filesystem::path& path);
+
+// Reads a file in chunks of about chunkSize bytes and hands each chunk's ANSI text to
+// the sink; memory stays bounded whatever the file's size.
+void ReadAnsiChunks(const std::filesystem::path& path,
+                    const std::function<void(std::string_view)>& sink,
+                    std::size_t chunkSize = 1 << 20);
+
+// Every line followed by CR LF, in the given encoding with its mark (none for ANSI).
+void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                    TextEncoding encoding = TextEncoding::Ansi);
+
+// Exactly the text, as ANSI bytes, nothing added.
+void WriteAnsiText(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace lexmora

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "profiles/tag_transfer_table.h"
+#include "temp_folder.h"
+#include "transfer/stream_transfer.h"
+
+namespace lexmora {
+namespace {
+
+std::string Streamed(std::string_view text, std::size_t chunk, const TargetSets& sets,
+                     const TransferOptions& options) {
+  std::string out;
+  StreamTransfer transfer(sets, options, [&](std::string_view part) { out += part; });
+  for (std::size_t at = 0; at < text.size(); at += chunk) transfer.Feed(text.substr(at, chunk));
+  transfer.Finish();
+  return out;
+}
+
+TEST(StreamTransfer, EqualsTheWholeTextAtEveryChunkSize) {
+  TagTransferTable table;
+  table.SetTarget(table.Find("NN"), "token_POS");
+  table.SetTarget(table.Find("ART"), "lemma_POS");
+  table.SetTarget(table.Find("$."), "POS");
+  table.SetChecked(table.Find("KON"), false);
+  const TargetSets sets = BuildTargetSets(table.Rows());
+  const std::string list =
+      "Die\tART\tdie\r\nHunde\tNN\tHund\r\nund\tKON\tund\rdie\tART\tdie\n"
+      "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n.\t$.\t.";
+  for (const TransferOptions options : {TransferOptions{}, TransferOptions{false, false, false}}) {
+    const std::string whole = TransferTaggedList(list, sets, options);
+    for (std::size_t chunk = 1; chunk <= list.size(); ++chunk) {
+      EXPECT_EQ(Streamed(list, chunk, sets, options), whole) << "chunk " << chunk;
+    }
+  }
+}
+
+TEST(StreamTransfer, FileOutputIsTheLineWithoutBreak) {
+  test::TempFolder folder;
+  test::WriteBytes(folder / "in.txt", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\tNN\tGru\xC3\x9F\r\n");
+  const TargetSets sets = BuildTargetSets(TagTransferTable().Rows());
+  TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, {});
+  EXPECT_EQ(test::ReadBytes(folder / "out.txt"), " Gru\xDF");
+  test::WriteBytes(folder / "empty.txt", "");
+  TransferTaggedListFile(folder / "empty.txt", folder / "out.txt", sets, {});
+  EXPECT_EQ(test::ReadBytes(folder / "out.txt"), "");
+}
+
+}  // namespace
+}  // namespace lexmora

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/line_splitter.h"
+#include "platform/text_file.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+    bytes += littleEndian ? lo : hi;
+    bytes += littleEndian ? hi : lo;
+  }
+  return bytes;
+}
+
+TEST(SplitLines, BreaksAtEveryLineEnd) {
+  struct Case {
+    std::string_view text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\n", {""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(c.text);
+}
+
+TEST(LineSplitter, ChunkBoundariesDoNotChangeTheLines) {
+  const std::string text = "eins\r\nzwei\rdrei\n\r\nvier\r";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    Lines lines;
+    LineSplitter splitter;
+    auto add = [&](std::string_view line, LineTabs) { lines.emplace_back(line); };
+    splitter.Feed(std::string_view(text).substr(0, cut), add);
+    splitter.Feed(std::string_view(text).substr(cut), add);
+    splitter.Finish(add);
+    EXPECT_EQ(lines, SplitLines(text)) << "cut at " << cut;
+  }
+}
+
+TEST(CodePage, Windows1252RoundTripsEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(AnsiFromUtf8(Utf8FromAnsi(all)), all);
+  EXPECT_EQ(Utf8FromAnsi("\x80\xB5\xE4\xDF"), "€µäß");
+  EXPECT_EQ(AnsiFromUtf8("Ω ä"), "? \xE4");
+  EXPECT_EQ(AnsiFromUtf16(u"\U0001F600x"), "?x");
+}
+
+TEST(TextFile, ReadsEachMarkAndLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"ansi", "Gr\xFC\xDF" "e\r\nTsch\xFC\xDF\n", TextEncoding::Ansi},
+      {"utf8", "\xEF\xBB\xBFGrüße\rTschüß", TextEncoding::Utf8},
+      {"utf16le", "\xFF\xFE" + Utf16Bytes(u"Grüße\r\nTschüß", true), TextEncoding::Utf16LE},
+      {"utf16be", "\xFE\xFF" + Utf16Bytes(u"Grüße\nTschüß\r", false), TextEncoding::Utf16BE},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    WriteBytes(folder / c.name, c.bytes);
+    const TextFile file = ReadTextFile(folder / c.name);
+    EXPECT_EQ(file.encoding, c.encoding) << c.name;
+    EXPECT_EQ(file.lines, (Lines{"Gr\xFC\xDF" "e", "Tsch\xFC\xDF"})) << c.name;
+  }
+}
+
+TEST(TextFile, WritesLinesWithCrLfAndTheMarkTheyWereReadWith) {
+  TempFolder folder;
+  WriteTextLines(folder / "a.txt", {"\xE4", ""});
+  EXPECT_EQ(ReadBytes(folder / "a.txt"), "\xE4\r\n\r\n");
+  WriteTextLines(folder / "u.txt", {"\xE4"}, TextEncoding::Utf8);
+  EXPECT_EQ(ReadBytes(folder / "u.txt"), "\xEF\xBB\xBF\xC3\xA4\r\n");
+  WriteTextLines(folder / "w.txt", {"\xE4"}, TextEncoding::Utf16BE);
+  EXPECT_EQ(ReadBytes(folder / "w.txt"), std::string("\xFE\xFF\0\xE4\0\r\0\n", 8));
+  WriteAnsiText(folder / "t.txt", " a b");
+  EXPECT_EQ(ReadBytes(folder / "t.txt"), " a b");
+}
+
+TEST(TextFile, ChunkedReadingDecodesSequencesCutByAChunk) {
+  TempFolder folder;
+  WriteBytes(folder / "u.txt", "\xEF\xBB\xBF" "aä€b😀c");
+  WriteBytes(folder / "w.txt", "\xFF\xFE" + Utf16Bytes(u"aä\U0001F600c", true));
+  for (std::size_t chunk = 4; chunk < 12; ++chunk) {
+    std::string text;
+    ReadAnsiChunks(folder / "u.txt", [&](std::string_view part) { text += part; }, chunk);
+    EXPECT_EQ(text, "a\xE4\x80" "b?c") << chunk;
+    text.clear();
+    ReadAnsiChunks(folder / "w.txt", [&](std::string_view part) { text += part; }, chunk);
+    EXPECT_EQ(text, "a\xE4?c") << chunk;
+  }
+}
+
+TEST(TextFile, MissingFileGivesTheOpenMessage) {
+  TempFolder folder;
+  try {
+    ReadTextFile(folder / "none.txt");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Datei " + Utf8Path(folder / "none.txt") +
+                                                  " kann nicht geöffnet werden. "));
+  }
+  EXPECT_THROW(WriteAnsiText(folder / "no" / "x.txt", "x"), Error);
+}
+
+}  // namespace
+}  // namespace lexmora

@@ -1,0 +1,53 @@
+#pragma once
+// The transfer rules over a tagged list that arrives in chunks: the same bytes as
+// TransferTaggedList on the whole text, with memory that does not grow with the list.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/line_splitter.h"
+#include "transfer_tagged_list.h"
+
+namespace lexmora {
+
+class StreamTransfer {
+ public:
+  using Writer = std::function<void(std::string_view)>;
+
+  // The sets and options are kept by reference and must outlive the converter.
+  StreamTransfer(const TargetSets& sets, const TransferOptions& options, Writer writer);
+
+  void Feed(std::string_view ansiChunk);
+  // Converts a last line without a break and hands over all output still held.
+  void Finish();
+
+ private:
+  void ConvertLine(std::string_view raw, LineTabs tabs);
+  std::uint8_t Membership(std::string_view pos);
+  void FlushIfFull();
+
+  const TargetSets& sets_;
+  const TransferOptions& options_;
+  Writer writer_;
+  LineSplitter splitter_;
+  std::string out_;
+  // Membership decided once per distinct tag, in a small direct-mapped table of tags
+  // of up to eight bytes (every STTS tag): fixed memory, however many distinct "tags"
+  // a damaged list holds. Longer tags are decided each time.
+  struct CacheSlot {
+    std::uint64_t key = 0;
+    std::uint8_t length = 0xFF;  // no tag has this length: the slot is empty
+    std::uint8_t membership = 0;
+  };
+  std::array<CacheSlot, 1024> cache_{};
+};
+
+// Reads a tagged list file in chunks and writes its line of running text to output
+// (created anew). Throws Error when either file cannot be had.
+void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                            const TargetSets& sets, const TransferOptions& options);
+
+}  // namespace lexmora

@@ -1,0 +1,36 @@
+#pragma once
+// The three fields of a tagged line: token TAB tag TAB lemma. Only the first two TABs
+// cut; a line with fewer still yields three fields, and no line is ever rejected.
+#include <string_view>
+
+#include "platform/line_splitter.h"
+
+namespace lexmora {
+
+struct TaggedLine {
+  std::string_view token;
+  std::string_view pos;
+  std::string_view lemma;
+};
+
+// No TAB: the whole line is the lemma. One TAB: token and lemma. Two or more: the
+// lemma keeps everything after the second TAB, further TABs included.
+// The TAB offsets come from the line splitter, which found them in its one pass.
+constexpr TaggedLine SplitTaggedLine(std::string_view line, LineTabs tabs) {
+  const auto [first, second] = tabs;
+  if (first == std::string_view::npos) return {{}, {}, line};
+  if (second == std::string_view::npos) return {line.substr(0, first), {}, line.substr(first + 1)};
+  return {line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+}
+
+constexpr TaggedLine SplitTaggedLine(std::string_view line) {
+  const std::size_t first = line.find('\t');
+  const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+  return SplitTaggedLine(line, {first, second});
+}
+
+constexpr std::string_view TokenField(std::string_view line) { return SplitTaggedLine(line).token; }
+constexpr std::string_view PosField(std::string_view line) { return SplitTaggedLine(line).pos; }
+constexpr std::string_view LemmaField(std::string_view line) { return SplitTaggedLine(line).lemma; }
+
+}  // namespace lexmora

@@ -1,0 +1,74 @@
+#include "transfer_tagged_list.h"
+
+#include "platform/line_splitter.h"
+#include "replace_all_text.h"
+
+namespace lexmora {
+namespace {
+
+bool ReplacedByToken(std::string_view lemma, const TransferOptions& options) {
+  if (options.tokenForUnknown && lemma == "<UNKNOWN>") return true;
+  return options.conserveNumbers && (lemma == "@card@" || lemma == "CARD" || lemma == "@ord@");
+}
+
+void AppendResolvedLemma(std::string& out, const TaggedLine& line, const TransferOptions& options) {
+  if (options.microForBar && line.lemma.find('|') != std::string_view::npos) {
+    // A lemma with "µ" in it can equal none of the replaced words.
+    AppendReplacingAll(out, line.lemma, "|", std::string_view(&kMicroSign, 1));
+    return;
+  }
+  out += ReplacedByToken(line.lemma, options) ? line.token : line.lemma;
+}
+
+void AppendPiece(std::string& out, std::string_view piece) {
+  if (piece.empty()) return;
+  out += ' ';
+  out += piece;
+}
+
+}  // namespace
+
+std::string ResolveLemma(std::string_view line, const TransferOptions& options) {
+  std::string lemma;
+  AppendResolvedLemma(lemma, SplitTaggedLine(line), options);
+  return lemma;
+}
+
+void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t membership,
+                      const TransferOptions& options) {
+  if (membership & kInLemmaPos) {
+    out += ' ';
+    AppendResolvedLemma(out, line, options);
+    out += '_';
+    out += line.pos;
+  }
+  if (membership & kInTokenPos) {
+    out += ' ';
+    out += line.token;
+    out += '_';
+    out += line.pos;
+  }
+  if (membership & kInToken) AppendPiece(out, line.token);
+  if (membership & kInLemma) {
+    out += ' ';
+    const std::size_t before = out.size();
+    AppendResolvedLemma(out, line, options);
+    if (out.size() == before) out.pop_back();  // an empty lemma leaves no blank
+  }
+  if (membership & kInPos) AppendPiece(out, line.pos);
+}
+
+std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
+                               const TransferOptions& options) {
+  std::string result;
+  LineSplitter splitter;
+  auto convert = [&](std::string_view raw, LineTabs tabs) {
+    const TaggedLine line = SplitTaggedLine(raw, tabs);
+    AppendLinePieces(result, line, MembershipOf(sets, line.pos), options);
+  };
+  splitter.Feed(text, convert);
+  splitter.Finish(convert);
+  return result;
+}
+
+}  // namespace lexmora

@@ -1,0 +1,33 @@
+#pragma once
+// Turning a tagged list into one line of running text. All text is ANSI bytes: what
+// the files hold, so the conversions into the code page are done when a file is read.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tagged_line.h"
+#include "target_sets.h"
+
+namespace lexmora {
+
+struct TransferOptions {
+  bool tokenForUnknown = true;  // "<UNKNOWN>" becomes the token
+  bool conserveNumbers = true;  // "@card@", "CARD" and "@ord@" become the token
+  bool microForBar = true;      // every "|" of a lemma becomes "µ" (0xB5)
+};
+
+inline constexpr char kMicroSign = '\xB5';
+
+// The lemma to write for a line. Comparisons are exact and take the whole lemma.
+std::string ResolveLemma(std::string_view line, const TransferOptions& options);
+
+// Appends a blank and each piece a line yields under the given membership bits
+// (lemma_POS, token_POS, token, lemma, POS, in that order); empty pieces add nothing.
+void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t membership,
+                      const TransferOptions& options);
+
+// The whole list as one line: empty, or beginning with a blank; never a line break.
+std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
+                               const TransferOptions& options);
+
+}  // namespace lexmora
