@@ -1,0 +1,264 @@
+// Lexmora demo tagger: a small stand-in for TreeTagger, called as TreeTagger is:
+//   tree-tagger [options] PARFILE [INPUT [OUTPUT]]
+// It reads one token a line and writes token TAB STTS tag TAB lemma. Tags come from the
+// lexicon in the parameter file, number and punctuation rules, and capitalisation and
+// suffix rules for unknown words. It is deterministic and small; its aim is the shape
+// of real output, not accuracy.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+
+namespace {
+
+struct Reading {
+  std::string tag;
+  std::string lemma;
+};
+
+struct Options {
+  bool token = false;
+  bool lemma = false;
+  bool sgml = false;
+  bool noUnknown = false;
+  bool quiet = false;
+  std::vector<std::string> files;  // parameter file, input, output
+};
+
+using Lexicon = std::map<std::string, std::vector<Reading>>;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpperStart(const std::string& word) {
+  if (word.empty()) return false;
+  const auto c = static_cast<unsigned char>(word[0]);
+  // A-Z, and Ä Ö Ü in UTF-8 (C3 84, C3 96, C3 9C)
+  return (c >= 'A' && c <= 'Z') ||
+         (c == 0xC3 && word.size() > 1 && std::strchr("\x84\x96\x9C", word[1]) != nullptr);
+}
+
+std::string LowerStart(std::string word) {
+  if (word.empty()) return word;
+  if (word[0] >= 'A' && word[0] <= 'Z') {
+    word[0] = static_cast<char>(word[0] - 'A' + 'a');
+  } else if (IsUpperStart(word)) {
+    word[1] = static_cast<char>(word[1] + 0x20);
+  }
+  return word;
+}
+
+bool IsCardinal(const std::string& token) {
+  if (token.empty() || !IsDigit(token[0]) || !IsDigit(token.back())) return false;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (!IsDigit(token[i]) && !((token[i] == '.' || token[i] == ',') && IsDigit(token[i + 1]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsSentenceEnd(const std::string& t) { return t == "." || t == "!" || t == "?" || t == ":" || t == ";"; }
+
+bool IsPunctuation(const std::string& token) {
+  static const char* const kOthers[] = {"(", ")", "[", "]", "{", "}", "\"", "'", "-", "/", "...",
+                                        "\xE2\x80\x9E", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9A",
+                                        "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x93", "\xE2\x80\x94",
+                                        "\xE2\x80\xA6", "\xC2\xAB", "\xC2\xBB"};
+  for (const char* other : kOthers) {
+    if (token == other) return true;
+  }
+  return false;
+}
+
+// A reading for a word the lexicon does not know.
+Reading Guess(const std::string& token) {
+  if (token.size() > 1 && token.back() == '-') return {"TRUNC", "<UNKNOWN>"};
+  bool digits = false, letters = false;
+  for (char c : token) (IsDigit(c) ? digits : letters) = true;
+  if (digits && letters) return {"XY", "<UNKNOWN>"};
+  if (IsUpperStart(token)) {
+    bool allUpper = token.size() > 1;
+    for (char c : token) allUpper = allUpper && !(c >= 'a' && c <= 'z');
+    return {allUpper ? "NE" : "NN", "<UNKNOWN>"};
+  }
+  for (const char* suffix : {"lich", "ig", "isch", "bar", "sam", "haft", "los"}) {
+    if (EndsWith(token, suffix)) return {"ADJD", "<UNKNOWN>"};
+    for (const char* ending : {"e", "en", "er", "es", "em"}) {
+      if (EndsWith(token, std::string(suffix) + ending)) return {"ADJA", "<UNKNOWN>"};
+    }
+  }
+  if (token.rfind("ge", 0) == 0 && (EndsWith(token, "t") || EndsWith(token, "en"))) {
+    return {"VVPP", "<UNKNOWN>"};
+  }
+  if (EndsWith(token, "en")) return {"VVINF", "<UNKNOWN>"};
+  if (EndsWith(token, "t")) return {"VVFIN", "<UNKNOWN>"};
+  return {"ADV", "<UNKNOWN>"};
+}
+
+class Tagger {
+ public:
+  explicit Tagger(Lexicon lexicon) : lexicon_(std::move(lexicon)) {}
+
+  Reading Tag(const std::string& token) {
+    Reading reading = Decide(token);
+    previousTag_ = reading.tag;
+    return reading;
+  }
+
+ private:
+  Reading Decide(const std::string& token) const {
+    if (IsCardinal(token)) return {"CARD", "@card@"};
+    if (token.size() > 1 && token.back() == '.' && IsCardinal(token.substr(0, token.size() - 1))) {
+      return {"ADJA", "@ord@"};
+    }
+    if (token == ",") return {"$,", ","};
+    if (IsSentenceEnd(token)) return {"$.", token};
+    if (IsPunctuation(token)) return {"$(", token};
+    auto found = lexicon_.find(token);
+    if (found == lexicon_.end()) found = lexicon_.find(LowerStart(token));
+    if (found == lexicon_.end()) return Guess(token);
+    return Choose(found->second);
+  }
+
+  // Several readings: after a modal verb or "zu" an infinitive, after an article a
+  // nominal one; otherwise the first. Alternative lemmas of one tag are joined by "|".
+  Reading Choose(const std::vector<Reading>& readings) const {
+    auto prefer = [&](auto&& wanted) -> const Reading* {
+      for (const Reading& r : readings) {
+        if (wanted(r.tag)) return &r;
+      }
+      return nullptr;
+    };
+    const Reading* chosen = nullptr;
+    if (previousTag_ == "VMFIN" || previousTag_ == "PTKZU") {
+      chosen = prefer([](const std::string& tag) { return EndsWith(tag, "INF"); });
+    } else if (previousTag_ == "ART" || previousTag_ == "APPRART") {
+      chosen = prefer([](const std::string& tag) { return tag == "NN" || tag == "ADJA"; });
+    }
+    Reading result{(chosen ? *chosen : readings.front()).tag, ""};
+    for (const Reading& r : readings) {
+      if (r.tag != result.tag) continue;
+      if (!result.lemma.empty()) result.lemma += '|';
+      result.lemma += r.lemma;
+    }
+    return result;
+  }
+
+  Lexicon lexicon_;
+  std::string previousTag_;
+};
+
+bool ReadLexicon(const std::string& path, Lexicon& lexicon) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+    if (second == std::string::npos) continue;
+    lexicon[line.substr(0, first)].push_back(
+        {line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+  }
+  return true;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  // Options of the real tagger that take a value; accepted and ignored.
+  static const char* const kWithValue[] = {"-eps", "-beam", "-lex", "-wc", "-threshold",
+                                           "-base", "-prob-threshold"};
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-token") options.token = true;
+    else if (arg == "-lemma") options.lemma = true;
+    else if (arg == "-sgml") options.sgml = true;
+    else if (arg == "-no-unknown") options.noUnknown = true;
+    else if (arg == "-quiet") options.quiet = true;
+    else if (arg.size() > 1 && arg[0] == '-') {
+      for (const char* option : kWithValue) {
+        if (arg == option) ++i;
+      }
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.files.empty()) {
+    std::fprintf(stderr, "USAGE: tree-tagger {-options-} <parameter file> {<input file> {<output file>}}\n");
+    return 1;
+  }
+  if (!options.quiet) std::fprintf(stderr, "\treading parameters ...\n");
+  Lexicon lexicon;
+  if (!ReadLexicon(options.files[0], lexicon)) {
+    std::fprintf(stderr, "ERROR: Can't open for reading: %s\n", options.files[0].c_str());
+    return 1;
+  }
+  std::ifstream inputFile;
+  std::ofstream outputFile;
+  if (options.files.size() > 1) {
+    inputFile.open(options.files[1], std::ios::binary);
+    if (!inputFile) {
+      std::fprintf(stderr, "ERROR: Can't open for reading: %s\n", options.files[1].c_str());
+      return 1;
+    }
+  }
+  if (options.files.size() > 2) {
+    outputFile.open(options.files[2], std::ios::binary);
+    if (!outputFile) {
+      std::fprintf(stderr, "ERROR: Can't open for writing: %s\n", options.files[2].c_str());
+      return 1;
+    }
+  }
+  std::istream& in = inputFile.is_open() ? inputFile : std::cin;
+  std::ostream& out = outputFile.is_open() ? outputFile : std::cout;
+  if (!options.quiet) std::fprintf(stderr, "\ttagging ...\n");
+
+  // The lexicon is UTF-8. Input that begins with a UTF-8 mark is UTF-8 and the mark is
+  // passed on; any other input is ANSI and is converted for the look-up and back.
+  Tagger tagger(std::move(lexicon));
+  bool utf8 = false;
+  bool first = true;
+  std::string line;
+  std::size_t count = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+      utf8 = true;
+      out << "\xEF\xBB\xBF";
+      line.erase(0, 3);
+    }
+    first = false;
+    if (line.empty()) continue;
+    if (options.sgml && line.front() == '<' && line.back() == '>') {
+      out << line << '\n';
+      continue;
+    }
+    const std::string token = utf8 ? line : lexmora::Utf8FromAnsi(line);
+    Reading reading = tagger.Tag(token);
+    if (reading.lemma == "<UNKNOWN>" && options.noUnknown) reading.lemma = token;
+    const std::string lemma = utf8 ? reading.lemma : lexmora::AnsiFromUtf8(reading.lemma);
+    if (options.token) out << line << '\t';
+    out << reading.tag;
+    if (options.lemma) out << '\t' << lemma;
+    out << '\n';
+    ++count;
+  }
+  if (!options.quiet) std::fprintf(stderr, "\t%zu tokens.\n\tfinished.\n", count);
+  return out ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#include "../process.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <vector>
+
+#include "batch_file.h"
+#include "spawn.h"
+
+namespace lexmora {
+
+bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
+                const std::string& secondArgument, int /*show: no console is ever visible*/) {
+  std::vector<std::string> arguments;
+  if (!firstArgument.empty() && !secondArgument.empty()) arguments = {firstArgument, secondArgument};
+  const std::filesystem::path folder = program.parent_path();
+  std::string extension = program.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder);
+
+  std::vector<std::string> argv = {program.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return SpawnHiddenAndWait(argv, CurrentEnvironment(), folder);
+}
+
+std::string ShortPathOf(const std::string& path) { return path; }
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+char PathSeparator() { return '/'; }
+
+}  // namespace lexmora

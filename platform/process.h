@@ -1,0 +1,31 @@
+#pragma once
+// Starting the tagger batch and waiting for it.
+#include <filesystem>
+#include <string>
+
+namespace lexmora {
+
+inline constexpr int kShowHidden = 0;  // the show value every caller passes (SW_HIDE)
+
+// Starts program with the two arguments (UTF-8) and waits, without limit, until it has
+// ended. When either argument is empty the program is started with no arguments at all.
+// The working folder is the program's folder; the program gets no console anyone can see
+// or type into: on Windows a new hidden console (CreateProcessW with SW_HIDE); on POSIX
+// a new session without terminal, standard input from /dev/null and its output
+// discarded. On POSIX a ".bat" is run by our own batch layer (batch_file.h).
+// Returns whether the program could be started; its exit code plays no part.
+bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
+                const std::string& secondArgument, int show = kShowHidden);
+
+// The 8.3 short form of an existing path (Windows); the path itself where the volume
+// keeps no short names (every POSIX system) or no short form can be had. Never empty
+// for a non-empty path.
+std::string ShortPathOf(const std::string& path);
+
+// The folder of the running program's executable.
+std::filesystem::path ProgramFolder();
+
+// The character that ends a folder in a path: '\' on Windows, '/' elsewhere.
+char PathSeparator();
+
+}  // namespace lexmora

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "tagging/tagger_batch.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+class TaggerBatchTest : public testing::Test {
+ protected:
+  // Writes the template and the batch for a tagger in <folder>/TT/bin; returns the batch.
+  std::string BatchFor(std::string_view templateBytes) {
+    WriteBytes(folder_ / "batchvorl_g.cfg", templateBytes);
+    const auto batch = WriteTaggerBatch(taggerPath_, "German", folder_ / "batchvorl_g.cfg");
+    EXPECT_TRUE(batch.has_value());
+    return batch ? ReadBytes(*batch) : "";
+  }
+
+  TempFolder folder_;
+  std::string root_ = Utf8Path(folder_ / "TT");
+  std::string taggerPath_ = root_ + "/bin/tree-tagger";
+
+  void SetUp() override { std::filesystem::create_directories(folder_ / "TT" / "bin"); }
+};
+
+TEST_F(TaggerBatchTest, HeaderThenTemplateLinesWithCrLf) {
+  const std::string header = "@echo off\r\nset TAGDIR=" + root_ + "\r\n";
+  struct Case {
+    const char* what;
+    std::string_view templateBytes;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"final break", "a %1\r\n\r\nb %2\r\n", "a %1\r\n\r\nb %2\r\n"},
+      {"no final break", "a %1\r\n\r\nb %2", "a %1\r\n\r\nb %2\r\n"},
+      {"empty", "", ""},
+      {"CR only", "a\rb\r", "a\r\nb\r\n"},
+      {"LF only", "a\nb", "a\r\nb\r\n"},
+      {"UTF-8 with mark", "\xEF\xBB\xBFrem Gr\xC3\xBC\xC3\x9F" "e\n", "rem Gr\xFC\xDF" "e\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BatchFor(c.templateBytes), header + c.body) << c.what;
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+TEST_F(TaggerBatchTest, OtherLanguageWritesNothing) {
+  WriteBytes(folder_ / "batchvorl_g.cfg", "x\n");
+  EXPECT_FALSE(WriteTaggerBatch(taggerPath_, "german", folder_ / "batchvorl_g.cfg"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+TEST_F(TaggerBatchTest, MissingTemplateOrFolderIsAnError) {
+  EXPECT_THROW(WriteTaggerBatch(taggerPath_, "German", folder_ / "none.cfg"), Error);
+  WriteBytes(folder_ / "batchvorl_g.cfg", "x\n");
+  EXPECT_THROW(WriteTaggerBatch(root_ + "/gone/tree-tagger", "German", folder_ / "batchvorl_g.cfg"),
+               Error);
+}
+
+TEST(TaggerRoot, LosesExactlyFourCharacters) {
+  struct Case {
+    std::string taggerPath, folder, root;
+  };
+  const Case cases[] = {
+      {"/opt/TT/bin/tree-tagger", "/opt/TT/bin", "/opt/TT"},
+      {"/opt/TT/binaries/tree-tagger", "/opt/TT/binaries", "/opt/TT/bina"},
+      {"/opt/TT/Müßbin/tree-tagger", "/opt/TT/Müßbin", "/opt/TT/Mü"},
+      {"/abc/tree-tagger", "/abc", ""},
+      {"/ab/tree-tagger", "/ab", ""},
+      {"tree-tagger", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TaggerFolder(c.taggerPath), c.folder) << c.taggerPath;
+    EXPECT_EQ(TaggerRoot(c.taggerPath), c.root) << c.taggerPath;
+  }
+}
+
+}  // namespace
+}  // namespace lexmora
