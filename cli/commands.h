@@ -6,5 +6,6 @@
 namespace lexmora::cli {
 
 int RecombineCommand(Arguments& args);
+int RunCommand(Arguments& args);
 
 }  // namespace lexmora::cli

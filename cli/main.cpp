@@ -18,6 +18,17 @@ void PrintHelp() {
       "      Turn tagged lists (token TAB tag TAB lemma, one token a line) into one\n"
       "      line of running text each, written to DIR as tf_ + the list's name.\n"
       "\n"
+      "  lexmora-cli run SOURCE TARGET [options] [table flags]\n"
+      "      Tag every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
+      "      SOURCE/tagged_cl_DATE (or to TARGET with --no-subdir); with --recombine\n"
+      "      each list also becomes a text tf_NAME in SOURCE/tagged_plaintext_DATE.\n"
+      "      --tagger PATH     the tree-tagger program (default: the saved settings)\n"
+      "      --recombine       recombine the tagged lists into running text\n"
+      "      --no-subdir       put the tagged lists into TARGET\n"
+      "      --delete-lists    delete the dated list folder after recombining\n"
+      "      --jobs N          tagger processes at once (default: number of cores)\n"
+      "      Ctrl-C finishes the files in hand and stops.\n"
+      "\n"
       "Table flags:\n%s"
       "\n"
       "Exit codes: 0 done, 1 some files failed, 2 wrong command line or failed check,\n"
@@ -37,6 +48,7 @@ int main(int argc, char** argv) {
   Arguments args(argc, argv, 2);
   try {
     if (command == "recombine") return RecombineCommand(args);
+    if (command == "run") return RunCommand(args);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lexmora-cli: %s\nTry 'lexmora-cli --help'.\n", e.what());

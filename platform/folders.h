@@ -1,0 +1,28 @@
+#pragma once
+// Folder services the corpus run needs from the system.
+#include <filesystem>
+#include <string>
+
+namespace lexmora {
+
+// Deletes the folder with everything in it, without confirmation or recycle bin
+// (SHFileOperationW on Windows). On POSIX symbolic links inside are removed, never
+// followed. Returns whether the deletion succeeded.
+bool DeleteFolderTree(const std::filesystem::path& folder);
+
+// Opens the folder in the system's file manager (the Explorer on Windows, xdg-open on
+// POSIX); does not wait and reports nothing.
+void OpenFolder(const std::filesystem::path& folder);
+
+// Today's date in the user's short date format (e.g. "15.12.2026" or "12/15/26").
+std::string ShortDateText();
+
+}  // namespace lexmora
+
+namespace lexmora {
+
+// Whether a file or folder is hidden or a system entry (its attributes on Windows; a
+// name beginning with "." on POSIX).
+bool IsHiddenOrSystem(const std::filesystem::path& path);
+
+}  // namespace lexmora

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_run_host.h"
+#include "platform/error.h"
+#include "profiles/tag_transfer_table.h"
+#include "tagging/corpus_run.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using test::ReadBytes;
+using test::WriteBytes;
+
+// Templates that stand in for taggers.
+constexpr const char* kCopyTagger = "cat %1 > %2\n";  // the "list" is the text itself
+constexpr const char* kNoOutputTagger = "rm -f %2\n";
+constexpr const char* kFailingTagger = "exit 1\n";
+
+class CorpusRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_ / "source");
+    fs::create_directories(folder_ / "target");
+    fs::create_directories(folder_ / "TT" / "bin");
+    WriteBytes(folder_ / "TT" / "bin" / "tree-tagger", "");
+    WriteBytes(folder_ / "source" / "a.txt", "a\tNN\tA\n");
+    WriteBytes(folder_ / "source" / "b.txt", "b\tNN\tB\n");
+    WriteBytes(folder_ / "source" / "c.txt", "c\tNN\tC|D\n");
+    UseTemplate(kCopyTagger);
+    inputs_.sourceFolder = Source();
+    inputs_.files = {"a.txt", "b.txt", "c.txt"};
+    inputs_.targetFolder = Target();
+    inputs_.taggerPath = Utf8Path(folder_ / "TT" / "bin" / "tree-tagger");
+    inputs_.rows = TagTransferTable().Rows();
+    inputs_.templatePath = folder_ / "template.cfg";
+  }
+
+  void UseTemplate(const char* text) { WriteBytes(folder_ / "template.cfg", text); }
+  std::string Source() const { return Utf8Path(folder_ / "source"); }
+  std::string Target() const { return Utf8Path(folder_ / "target"); }
+  std::string Lists() const { return Source() + "/tagged_cl_15_12_2026"; }
+  std::string Texts() const { return Source() + "/tagged_plaintext_15_12_2026"; }
+  CorpusRunOutcome Run() { return RunCorpus(inputs_, host_); }
+
+  test::TempFolder folder_;
+  CorpusRunInputs inputs_;
+  test::FakeRunHost host_;
+};
+
+TEST_F(CorpusRunTest, FailedChecksShowTheirMessageAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(CorpusRunInputs&)> change;
+    Lines log;
+  };
+  const Case cases[] = {
+      {"no files", [](CorpusRunInputs& in) { in.files.clear(); }, {}},
+      {"no tagger", [](CorpusRunInputs& in) { in.taggerPath += "-gone"; },
+       {"error: TreeTagger path not found!"}},
+      {"target not chosen", [](CorpusRunInputs& in) { in.targetFolder = "[...]"; },
+       {"error: Check target directory! It does not exist!"}},
+      {"target cancelled", [](CorpusRunInputs& in) { in.targetFolder = ""; },
+       {"error: Check target directory! It does not exist!"}},
+      {"lists would replace the texts",
+       [this](CorpusRunInputs& in) {
+         in.targetFolder = Source() + "/.";
+         in.listsInSubfolder = false;
+       },
+       {"error: The tagged lists would replace the source texts: the target folder is the "
+        "source folder. Choose another target folder, or check \"Save tagged files in "
+        "subdirectory (recommended)\"."}},
+  };
+  for (const Case& c : cases) {
+    CorpusRunInputs inputs = inputs_;
+    c.change(inputs);
+    host_.log.clear();
+    EXPECT_EQ(RunCorpus(inputs, host_).end, CorpusRunOutcome::End::kCheckFailed) << c.what;
+    EXPECT_EQ(host_.log, c.log) << c.what;
+  }
+  host_.questionAnswer = BoxAnswer::kNo;
+  host_.log.clear();
+  EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDeclined);
+  EXPECT_EQ(host_.log, Lines{"question: Tagging and recombining could take several minutes. "
+                             "Do you really want to proceed?"});
+  EXPECT_EQ(ReadBytes(folder_ / "source" / "a.txt"), "a\tNN\tA\n");
+  EXPECT_FALSE(fs::exists(Lists()));
+}
+
+TEST_F(CorpusRunTest, RecombiningRunShowsEachStateAndWritesListsAndTexts) {
+  inputs_.mode = RunMode::kRecombining;
+  host_.questionAnswer = BoxAnswer::kClosed;  // anything but No goes on
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
+  EXPECT_EQ(host_.log, (Lines{
+      "question: Tagging and recombining could take several minutes. Do you really want to proceed?",
+      "max 3", "Button6: Please wait... (Task 1/2) (disabled)", "Button24 off", "Button1 on",
+      "Label16: " + Lists() + "/",
+      "progress 1", "progress 2", "progress 3",
+      "Label16: " + Texts(), "Button6: Please wait... (Task 2/2) (disabled)",
+      "max 2", "progress 0", "progress 1", "progress 2",
+      "Button6: Please wait... (Task 2/2)", "Button24 on", "Button1 off",
+      "Label16: " + Target(), "Button6: Tag and recombine corpus",
+      "information: Transfer successfull. Rest of recombined corpus in: " + Texts(),
+      "open " + Target()}));
+  EXPECT_EQ(host_.taggedLists, (Lines{Lists() + "/a.txt", Lists() + "/b.txt", Lists() + "/c.txt"}));
+  EXPECT_EQ(ReadBytes(Texts() + "/tf_c.txt"), " C\xB5" "D");
+  EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
+  inputs_.listsInSubfolder = false;
+  inputs_.deleteLists = true;  // no effect in this mode
+  WriteBytes(folder_ / "target" / "a.txt", "old");
+  host_.informationAnswer = BoxAnswer::kClosed;
+  EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
+  EXPECT_EQ(host_.Lines("Button6: Please wait"), (Lines{"Button6: Please wait... (Task 1/1) (disabled)",
+                                                       "Button6: Please wait... (Task 1/1)"}));
+  EXPECT_EQ(host_.Lines("information"),
+            Lines{"information: Transfer successfull. Rest of recombined corpus in: " + Target()});
+  EXPECT_TRUE(host_.Lines("open").empty());
+  EXPECT_EQ(ReadBytes(folder_ / "target" / "a.txt"), "a\tNN\tA\n");
+  EXPECT_FALSE(fs::exists(Texts()));
+  EXPECT_FALSE(fs::exists(Lists()));
+}
+
+TEST_F(CorpusRunTest, DeletingListsKeepsOnlyTheTexts) {
+  inputs_.mode = RunMode::kRecombining;
+  inputs_.deleteLists = true;
+  Run();
+  Run();  // the same day: same folders, files replaced
+  EXPECT_FALSE(fs::exists(Lists()));
+  EXPECT_EQ(ReadBytes(Texts() + "/tf_a.txt"), " A");
+  EXPECT_TRUE(fs::exists(folder_ / "source" / "a.txt"));
+}
+
+TEST_F(CorpusRunTest, SlashDateMakesOneFolderLevel) {
+  host_.date = "12/15/26";
+  Run();
+  EXPECT_TRUE(fs::exists(Source() + "/tagged_cl_12_15_26/a.txt"));
+}
+
+TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
+  struct Case {
+    const char* what;
+    int cancelAtProgress;
+    bool deleteLists;
+    std::string message;
+    Lines texts;
+  };
+  const Case cases[] = {
+      {"task 1", 1, false, "Transfer canceled. Recombined corpus in: " + Lists(), {}},
+      {"task 1, lists deleted", 1, true, "Transfer canceled. Recombined corpus in: " + Source(), {}},
+      {"task 2", 0, false, "Transfer canceled. Rest of recombined corpus in: " + Texts(), {"tf_a.txt"}},
+  };
+  for (const Case& c : cases) {
+    inputs_.mode = RunMode::kRecombining;
+    inputs_.deleteLists = c.deleteLists;
+    fs::remove_all(Lists());
+    fs::remove_all(Texts());
+    host_.log.clear();
+    // Task 1 counts from 1, Task 2 from 0.
+    host_.onProgress = [&](test::FakeRunHost& host, int position) {
+      if (position == c.cancelAtProgress) host.cancel = true;
+    };
+    EXPECT_EQ(Run().end, CorpusRunOutcome::End::kCancelled) << c.what;
+    EXPECT_EQ(host_.Lines("information"), Lines{"information: " + c.message}) << c.what;
+    Lines texts;
+    if (fs::exists(Texts())) {
+      for (const auto& e : fs::directory_iterator(Texts())) texts.push_back(e.path().filename());
+    }
+    EXPECT_EQ(texts, c.texts) << c.what;
+    EXPECT_EQ(fs::exists(Lists()), !c.deleteLists) << c.what;
+  }
+}
+
+TEST_F(CorpusRunTest, MissingOutputIsReportedAndLeftOut) {
+  UseTemplate(kNoOutputTagger);
+  inputs_.mode = RunMode::kRecombining;
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.missingOutputs, (Lines{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(host_.Lines("missing").size(), 3u);
+  EXPECT_EQ(host_.Lines("missing")[0], std::string("missing a.txt: ") + kMissingOutputMessage);
+  EXPECT_EQ(host_.Lines("max"), (Lines{"max 3", "max 0"}));
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
+  EXPECT_TRUE(fs::is_empty(Texts()));
+}
+
+TEST_F(CorpusRunTest, FailingTaggerLeavesEmptyListsAndEmptyTexts) {
+  UseTemplate(kFailingTagger);
+  inputs_.mode = RunMode::kRecombining;
+  EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
+  EXPECT_EQ(ReadBytes(Lists() + "/a.txt"), "");
+  EXPECT_TRUE(fs::exists(Texts() + "/tf_a.txt"));
+  EXPECT_EQ(ReadBytes(Texts() + "/tf_a.txt"), "");
+}
+
+TEST_F(CorpusRunTest, ErrorMidRunIsReportedAndTheNextRunWorks) {
+  fs::remove(folder_ / "template.cfg");
+  EXPECT_EQ(Run().end, CorpusRunOutcome::End::kFailed);
+  const Lines failures = host_.Lines("failure");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("kann nicht geöffnet werden"), std::string::npos);
+  EXPECT_EQ(Lines(host_.log.end() - 5, host_.log.end()),
+            (Lines{"Button6: Tag and recombine corpus", "Button24 on", "Button1 off",
+                   "Label16: " + Target(), failures[0]}));
+  UseTemplate(kCopyTagger);
+  EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
+}
+
+TEST_F(CorpusRunTest, ParallelTaggingGivesTheSameFilesInTheSameOrder) {
+  UseTemplate("sleep 0.$(( $(od -An -N1 -tu1 /dev/urandom) % 3 ))\ncat %1 > %2\n");
+  inputs_.mode = RunMode::kRecombining;
+  inputs_.jobs = 2;
+  Run();
+  const Lines parallel = host_.taggedLists;
+  const std::string text = ReadBytes(Texts() + "/tf_b.txt");
+  inputs_.jobs = 1;
+  Run();
+  EXPECT_EQ(parallel, host_.taggedLists);
+  EXPECT_EQ(text, ReadBytes(Texts() + "/tf_b.txt"));
+}
+
+TEST_F(CorpusRunTest, DemoInstallationTagsTheSampleCorpus) {
+  const fs::path corpus = folder_ / "corpus";
+  fs::copy(LEXMORA_DEMO_CORPUS, corpus);
+  inputs_.sourceFolder = Utf8Path(corpus);
+  inputs_.files = {"garten.txt", "regen.txt", "termine.txt"};
+  inputs_.taggerPath = LEXMORA_DEMO_TAGGER;
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  inputs_.mode = RunMode::kRecombining;
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.filesTagged, 3);
+  EXPECT_EQ(outcome.listsRecombined, 3);
+  EXPECT_EQ(ReadBytes(PathFromUtf8(outcome.textFolder) / "tf_garten.txt").substr(0, 36),
+            " die Katze schlafen unter alt Weide\xB5");
+}
+
+}  // namespace
+}  // namespace lexmora
