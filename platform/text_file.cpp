@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "error.h"
@@ -22,6 +23,10 @@ std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::file
 TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize,
                         const std::function<void(std::string_view)>& sink) {
   FileHandle file = OpenForReading(path);
+  // No larger than the file: a fresh megabyte costs more than reading a small text.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size < chunkSize) chunkSize = std::max<std::size_t>(size + 1, 4);
   std::string buffer(chunkSize, '\0');
   std::string_view chunk = ReadChunk(file.get(), buffer, path);
   const DetectedEncoding detected = DetectEncoding(chunk);
