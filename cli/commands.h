@@ -7,5 +7,7 @@ namespace lexmora::cli {
 
 int RecombineCommand(Arguments& args);
 int RunCommand(Arguments& args);
+int ProfileCommand(Arguments& args);
+int SettingsCommand(Arguments& args);
 
 }  // namespace lexmora::cli

@@ -29,6 +29,14 @@ void PrintHelp() {
       "      --jobs N          tagger processes at once (default: number of cores)\n"
       "      Ctrl-C finishes the files in hand and stops.\n"
       "\n"
+      "  lexmora-cli profile show FILE\n"
+      "      Print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line.\n"
+      "  lexmora-cli profile write FILE [table flags]\n"
+      "      Save the table the flags make as a profile the window can load.\n"
+      "  lexmora-cli settings show\n"
+      "  lexmora-cli settings set-tagger PATH\n"
+      "      Show or save the tagger path in settings.dat next to the program.\n"
+      "\n"
       "Table flags:\n%s"
       "\n"
       "Exit codes: 0 done, 1 some files failed, 2 wrong command line or failed check,\n"
@@ -49,6 +57,8 @@ int main(int argc, char** argv) {
   try {
     if (command == "recombine") return RecombineCommand(args);
     if (command == "run") return RunCommand(args);
+    if (command == "profile") return ProfileCommand(args);
+    if (command == "settings") return SettingsCommand(args);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lexmora-cli: %s\nTry 'lexmora-cli --help'.\n", e.what());

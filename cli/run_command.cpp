@@ -35,6 +35,7 @@ class CliRunHost : public CorpusRunHost {
   }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
+  BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
   void ReportFailure(const std::string& message) override { ShowError(message); }
   void ReportMissingOutput(const std::string& file, const std::string&) override {
     progress_.reset();

@@ -1,6 +1,8 @@
 #include "table_flags.h"
 
 #include "platform/code_page.h"
+#include "platform/error.h"
+#include "profiles/control_files.h"
 
 namespace lexmora::cli {
 namespace {
@@ -22,6 +24,7 @@ std::string CheckedTarget(const std::string& word) {
 }  // namespace
 
 const char* const kTableFlagsHelp =
+    "  --profile FILE           take the table from a saved profile\n"
     "  --set TAG=TARGET         write tokens of TAG as TARGET (token, lemma, POS,\n"
     "                           token_POS or lemma_POS)\n"
     "  --all-to TARGET          set every tag to TARGET\n"
@@ -35,7 +38,12 @@ const char* const kTableFlagsHelp =
 
 bool ApplyTableFlag(const std::string& word, Arguments& args, TableSettings& settings) {
   TagTransferTable& table = settings.table;
-  if (word == "--set") {
+  if (word == "--profile") {
+    ListViewControl list;
+    list.rows = table.Rows();
+    LoadComponentFromFile(list, PathFromUtf8(args.TakeValue(word)));
+    table.ReplaceRows(std::move(list.rows));
+  } else if (word == "--set") {
     const std::string value = args.TakeValue(word);
     const std::size_t equals = value.rfind('=');
     if (equals == std::string::npos || equals == 0) {

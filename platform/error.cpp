@@ -4,6 +4,12 @@
 
 namespace lexmora {
 
+std::string WithFullStop(std::string message) {
+  // The last byte of a UTF-8 text is above 0x2E for every character beyond ASCII too.
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
 std::string Utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());

@@ -12,6 +12,10 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The message as an error box shows it: a full stop added when its last character's
+// code is above that of the full stop.
+std::string WithFullStop(std::string message);
+
 // UTF-8 text of a path, for messages and for text that holds paths.
 std::string Utf8Path(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view utf8);

@@ -20,3 +20,15 @@ FileHandle CreateForWriting(const std::filesystem::path& path);
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+// The whole file's bytes; throws the "cannot be opened" error.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file in the same folder and renames it over path, so
+// that a failed write never leaves a damaged file behind. Throws the "cannot be created"
+// error for path.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace lexmora

@@ -29,3 +29,12 @@ std::filesystem::path ProgramFolder();
 char PathSeparator();
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+// File names of the outside programs as they are called on this system:
+// "tree-tagger.exe" and "perl.exe" on Windows, "tree-tagger" and "perl" elsewhere.
+const char* TaggerExecutableName();
+const char* PerlExecutableName();
+
+}  // namespace lexmora

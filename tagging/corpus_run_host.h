@@ -5,18 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "profiles/message_boxes.h"
+
 namespace lexmora {
 
-enum class BoxAnswer { kOk, kYes, kNo, kClosed };
-
-class CorpusRunHost {
+class CorpusRunHost : public MessageBoxes {
  public:
-  virtual ~CorpusRunHost() = default;
-
-  // Message boxes. The answer tells how the box was closed.
-  virtual void ShowError(const std::string& message) = 0;
-  virtual BoxAnswer ShowInformation(const std::string& message) = 0;
-  virtual BoxAnswer AskQuestion(const std::string& message) = 0;
   // An error raised in the middle of a run, as the platform reports it.
   virtual void ReportFailure(const std::string& message) = 0;
   // A tagger run that left no output: the window shows the message; the command line

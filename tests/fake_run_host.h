@@ -28,6 +28,10 @@ class FakeRunHost : public CorpusRunHost {
     log.push_back("question: " + m);
     return questionAnswer;
   }
+  BoxAnswer ShowPlain(const std::string& m) override {
+    log.push_back("plain: " + m);
+    return BoxAnswer::kOk;
+  }
   void ReportFailure(const std::string& m) override { log.push_back("failure: " + m); }
   void ReportMissingOutput(const std::string& file, const std::string& m) override {
     log.push_back("missing " + file + ": " + m);

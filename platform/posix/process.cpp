@@ -35,3 +35,10 @@ std::filesystem::path ProgramFolder() {
 char PathSeparator() { return '/'; }
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+const char* TaggerExecutableName() { return "tree-tagger"; }
+const char* PerlExecutableName() { return "perl"; }
+
+}  // namespace lexmora

@@ -1,0 +1,48 @@
+#pragma once
+// The commands that save and load settings.dat and the profiles, and the settings check
+// at start, as the window's buttons run them. Errors of the files and the format are
+// thrown as Error for the caller to report; the commands' own messages go to the host.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "control_files.h"
+#include "message_boxes.h"
+
+namespace lexmora {
+
+inline constexpr const char* kSettingsFileName = "settings.dat";
+
+struct FileDialog {
+  std::string title;
+  std::string fileName;
+  std::string filter;            // "Name|*.ext"
+  std::string defaultExtension;  // added to a name typed without one
+};
+
+class SettingsHost : public MessageBoxes {
+ public:
+  // The chosen file's full path, or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> ChooseFileToSave(const FileDialog& dialog) = 0;
+  virtual std::optional<std::string> ChooseFileToOpen(const FileDialog& dialog) = 0;
+  // Makes the "Controls" page the active one.
+  virtual void ShowControlsPage() = 0;
+};
+
+// "Save actual settings": Edit1 into settings.dat in the program's folder.
+void SaveActualSettings(const EditControl& edit, const std::filesystem::path& programFolder,
+                        SettingsHost& host);
+// "Load settings from file": settings.dat into Edit1, unchecked.
+void LoadSettingsFromFile(EditControl& edit, const std::filesystem::path& programFolder,
+                          SettingsHost& host);
+// "Save profile": the table into a file the user chooses.
+void SaveProfile(const ListViewControl& list, SettingsHost& host);
+// "Load profile": after a question, a file the user chooses into the table. Returns
+// whether the table was replaced.
+bool LoadProfile(ListViewControl& list, SettingsHost& host);
+// At start: settings.dat into Edit1, and the path checked: it must name an existing
+// file and contain the tagger's file name (exact case), else Edit1 is cleared.
+void LoadStartupSettings(EditControl& edit, const std::filesystem::path& programFolder,
+                         SettingsHost& host);
+
+}  // namespace lexmora
