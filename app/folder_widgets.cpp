@@ -1,0 +1,91 @@
+#include "folder_widgets.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+#include "platform/drives.h"
+#include "qt_text.h"
+#include "tagging/source_files.h"
+
+namespace lexmora {
+namespace {
+constexpr int kPathRole = Qt::UserRole;
+}
+
+DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
+  for (const std::string& root : FixedDriveRoots()) addItem(FromUtf8(root));
+  connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChosen(itemText(index)); });
+}
+
+void DriveComboBox::ShowDriveOf(const QString& folder) {
+  int best = -1;
+  for (int i = 0; i < count(); ++i) {
+    const QString root = itemText(i);
+    const bool holds = folder == root || folder.startsWith(root.endsWith('/') ? root : root + '/');
+    if (holds && (best < 0 || root.size() > itemText(best).size())) best = i;
+  }
+  setCurrentIndex(best);
+}
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::OpenItem);
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
+    OpenItem(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void DirectoryListBox::OpenItem(QListWidgetItem* item) {
+  SetDirectory(item->data(kPathRole).toString());
+  emit DirectoryChanged();
+}
+
+void DirectoryListBox::SetDirectory(const QString& folder) {
+  directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+  QDir::setCurrent(directory_);
+  Refresh();
+}
+
+void DirectoryListBox::Refresh() {
+  clear();
+  // The path: each folder from the root down, indented by its depth.
+  QStringList chain;
+  for (QDir dir(directory_);; ) {
+    chain.prepend(dir.absolutePath());
+    if (dir.isRoot() || !dir.cdUp()) break;
+  }
+  int depth = 0;
+  for (const QString& path : chain) {
+    const QString name = QDir(path).isRoot() ? path : QDir(path).dirName();
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + (depth + 1 == chain.size() ? "[" + name + "]" : name), this);
+    item->setData(kPathRole, path);
+    ++depth;
+  }
+  const QStringList subFolders =
+      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QString& sub : subFolders) {
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, this);
+    item->setData(kPathRole, QDir(directory_).filePath(sub));
+  }
+  setCurrentRow(static_cast<int>(chain.size()) - 1);
+}
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
+
+void FileListBox::SetDirectory(const QString& folder) {
+  directory_ = folder;
+  clear();
+  for (const std::string& name : ListSourceFiles(ToUtf8(folder))) addItem(FromUtf8(name));
+}
+
+QStringList FileListBox::Names() const {
+  QStringList names;
+  for (int i = 0; i < count(); ++i) names << item(i)->text();
+  return names;
+}
+
+}  // namespace lexmora

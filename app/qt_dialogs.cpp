@@ -1,0 +1,91 @@
+#include "qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "qt_text.h"
+
+namespace lexmora {
+namespace {
+
+BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& message,
+               bool question = false) {
+  QMessageBox box(icon, caption, FromUtf8(message), QMessageBox::NoButton, owner);
+  QPushButton* ok = nullptr;
+  QPushButton* yes = nullptr;
+  QPushButton* no = nullptr;
+  if (question) {
+    yes = box.addButton("Ja", QMessageBox::YesRole);
+    no = box.addButton("Nein", QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+  } else {
+    ok = box.addButton("OK", QMessageBox::AcceptRole);
+    box.setEscapeButton(ok);
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) return BoxAnswer::kClosed;
+  if (clicked == ok) return BoxAnswer::kOk;
+  if (clicked == yes) return BoxAnswer::kYes;
+  if (clicked == no) return BoxAnswer::kNo;
+  return BoxAnswer::kClosed;
+}
+
+// "Profile|*.dat" as Qt writes a filter: "Profile (*.dat)".
+QString QtFilter(const std::string& filter) {
+  const QString text = FromUtf8(filter);
+  const qsizetype bar = text.indexOf('|');
+  return bar < 0 ? text : text.left(bar) + " (" + text.mid(bar + 1) + ")";
+}
+
+}  // namespace
+
+void QtDialogs::ShowError(const std::string& message) {
+  Show(owner_, QMessageBox::Critical, "Fehler", message);
+}
+BoxAnswer QtDialogs::ShowInformation(const std::string& message) {
+  return Show(owner_, QMessageBox::Information, "Informationen", message);
+}
+BoxAnswer QtDialogs::AskQuestion(const std::string& message) {
+  return Show(owner_, QMessageBox::Question, "Bestätigen", message, true);
+}
+BoxAnswer QtDialogs::ShowPlain(const std::string& message) {
+  return Show(owner_, QMessageBox::NoIcon, kApplicationTitle, message);
+}
+void QtDialogs::ShowFailure(const std::string& message) {
+  Show(owner_, QMessageBox::Critical, kApplicationTitle, message);
+}
+
+std::optional<std::string> QtDialogs::ChooseFileToSave(const FileDialog& dialog) {
+  QFileDialog chooser(owner_, FromUtf8(dialog.title), FromUtf8(dialog.fileName), QtFilter(dialog.filter));
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setOption(QFileDialog::DontConfirmOverwrite);
+  QString extension = FromUtf8(dialog.defaultExtension);
+  if (extension.startsWith("*")) extension.remove(0, 1);
+  if (extension.startsWith(".")) extension.remove(0, 1);
+  chooser.setDefaultSuffix(extension);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  return ToUtf8(chooser.selectedFiles().front());
+}
+
+std::optional<std::string> QtDialogs::ChooseFileToOpen(const FileDialog& dialog) {
+  QFileDialog chooser(owner_, FromUtf8(dialog.title), QString(), QtFilter(dialog.filter));
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  chooser.setFileMode(QFileDialog::AnyFile);  // a typed name of a missing file is taken too
+  QString extension = FromUtf8(dialog.defaultExtension);
+  if (extension.startsWith(".")) extension.remove(0, 1);
+  chooser.setDefaultSuffix(extension);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  return ToUtf8(chooser.selectedFiles().front());
+}
+
+std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt) {
+  const QString folder = QFileDialog::getExistingDirectory(owner_, FromUtf8(prompt), QString(),
+                                                           QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return ToUtf8(QFileInfo(folder).absoluteFilePath());
+}
+
+}  // namespace lexmora

@@ -1,0 +1,27 @@
+#pragma once
+#include <QWidget>
+
+#include "dialogs.h"
+
+namespace lexmora {
+
+// The real boxes and dialogs, German captions and buttons as the platform shows them.
+class QtDialogs : public Dialogs {
+ public:
+  explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  void ShowError(const std::string& message) override;
+  BoxAnswer ShowInformation(const std::string& message) override;
+  BoxAnswer AskQuestion(const std::string& message) override;
+  BoxAnswer ShowPlain(const std::string& message) override;
+  void ShowFailure(const std::string& message) override;
+  std::optional<std::string> ChooseFileToSave(const FileDialog& dialog) override;
+  std::optional<std::string> ChooseFileToOpen(const FileDialog& dialog) override;
+  std::optional<std::string> ChooseFolder(const std::string& prompt) override;
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace lexmora

@@ -1,0 +1,126 @@
+#pragma once
+// The main window: the layout's controls under their own names, and one handler per
+// event, each a thin call into the core. The window holds the user's choices in its
+// controls, as the commands read them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "dialogs.h"
+#include "folder_widgets.h"
+#include "profiles/tag_transfer_table.h"
+#include "tagging/corpus_run.h"
+
+namespace lexmora {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // Builds the window and runs the start-up sequence (its boxes come before the window
+  // shows). programFolder holds settings.dat, the template and the help file.
+  TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* parent = nullptr);
+
+  // Page indexes, counting the hidden page.
+  enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5 };
+
+  const TagTransferTable& Table() const { return table_; }
+  bool Running() const { return running_; }
+
+  // Controls, named as in the layout.
+  QTabWidget* PageControl1;
+  QWidget *TabSheet1, *TabSheet5, *TabSheet7, *TabSheet4, *TabSheet6, *TabSheet3;
+  QWidget *Panel3, *Panel6;
+  QLabel *Label1, *Label9, *Label2, *Label8, *Label16;
+  DriveComboBox* DriveComboBox1;
+  DirectoryListBox* DirectoryListBox1;
+  FileListBox* filelist;
+  QPlainTextEdit *Memo1, *Memo3, *Memo4, *Memo7;
+  QPushButton *Button4, *Button5, *Button3;
+  QCheckBox* CheckBox1;
+  QLabel* Label15;
+  QComboBox* ComboBox7;
+  QRadioButton *RadioButton1, *RadioButton2;
+  QTreeWidget* ListView1;
+  QGroupBox *GroupBox3, *GroupBox4, *GroupBox2;
+  QCheckBox *CheckBox2, *CheckBox4, *CheckBox5, *CheckBox3;
+  QPushButton *Button24, *Button6, *Button1;
+  QProgressBar* ProgressBar1;
+  QLabel *Label17, *Label18, *Label19, *Label21, *Label11;
+  QPlainTextEdit *Memo10, *Memo2, *Memo9, *Memo6, *Memo5;
+  QLineEdit *Edit5, *Edit1;
+  QComboBox *ComboBox1, *ComboBox3;
+  QPushButton *Button12, *Button20, *Button21, *Button22, *Button23;
+  QPushButton *Button7, *Button10, *Button16, *Button17;
+  QTextEdit* RichEdit1;
+  QMenu* PopupMenu2;
+  QAction *Allitemschecked1, *Allitemsunchecked1;
+
+  // Handlers.
+  void FormCreate();
+  void DirectoryListBox1Change();
+  void filelistClick();
+  void Button4Click();
+  void Button5Click();
+  void Button3Click();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void ListView1Click();
+  void ListView1DblClick();
+  void Button12Click();
+  void Button20Click();
+  void Button21Click();
+  void Allitemschecked1Click();
+  void Allitemsunchecked1Click();
+  void Button16Click();
+  void Button17Click();
+  void Button22Click();
+  void Button23Click();
+  void Button6Click();
+  void Button1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class RunHost;
+  class SettingsCommandsHost;
+
+  void BuildSourcePage();
+  void BuildListsPage();
+  void BuildOptionsPage();
+  void BuildControlsPage();
+  void BuildHelpAndAboutPages();
+  void ConnectHandlers();
+  void LoadHelpFile();
+
+  // Runs a handler; an error that escapes it is shown as the platform shows errors.
+  void Guard(const std::function<void()>& handler);
+  void ShowTable();
+  int SelectedRow() const;
+  ListViewControl ListViewState() const;
+  CorpusRunInputs RunInputs() const;
+
+  Dialogs& dialogs_;
+  std::filesystem::path programFolder_;
+  TagTransferTable table_;
+  EditControl edit1State_;     // name and geometry as settings.dat holds them
+  ListViewControl listState_;  // name, geometry and column as profiles hold them
+  bool cancelRequested_ = false;
+  bool running_ = false;
+  bool showingTable_ = false;
+};
+
+}  // namespace lexmora

@@ -1,0 +1,365 @@
+// The window's handlers: each reads the controls, calls the core and shows the result.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <exception>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/folders.h"
+#include "platform/text_file.h"
+#include "profiles/settings_commands.h"
+#include "qt_text.h"
+#include "rtf_reader.h"
+#include "tagging/paths.h"
+#include "tagging/tagger_batch.h"
+#include "tform1.h"
+
+namespace lexmora {
+
+// The settings commands' view of the window: boxes and dialogs, and the page switch.
+class TForm1::SettingsCommandsHost : public SettingsHost {
+ public:
+  explicit SettingsCommandsHost(TForm1& form) : form_(form) {}
+  void ShowError(const std::string& m) override { form_.dialogs_.ShowError(m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return form_.dialogs_.ShowInformation(m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return form_.dialogs_.AskQuestion(m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return form_.dialogs_.ShowPlain(m); }
+  std::optional<std::string> ChooseFileToSave(const FileDialog& d) override {
+    return form_.dialogs_.ChooseFileToSave(d);
+  }
+  std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override {
+    return form_.dialogs_.ChooseFileToOpen(d);
+  }
+  void ShowControlsPage() override { form_.PageControl1->setCurrentIndex(kControlsPage); }
+
+ private:
+  TForm1& form_;
+};
+
+// The corpus run's view of the window. The tagger runs on a worker thread while the
+// window goes on repainting and taking clicks; every control is touched here only.
+class TForm1::RunHost : public CorpusRunHost {
+ public:
+  explicit RunHost(TForm1& form) : form_(form) {}
+  void ShowError(const std::string& m) override { form_.dialogs_.ShowError(m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return form_.dialogs_.ShowInformation(m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return form_.dialogs_.AskQuestion(m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return form_.dialogs_.ShowPlain(m); }
+  void ReportFailure(const std::string& m) override { form_.dialogs_.ShowFailure(WithFullStop(m)); }
+  void ReportMissingOutput(const std::string&, const std::string& m) override { form_.dialogs_.ShowError(m); }
+  void SetRunButton(const std::string& caption, bool enabled) override {
+    form_.Button6->setText(FromUtf8(caption));
+    form_.Button6->setEnabled(enabled);
+  }
+  void SetPreviewEnabled(bool enabled) override { form_.Button24->setEnabled(enabled); }
+  void SetCancelEnabled(bool enabled) override { form_.Button1->setEnabled(enabled); }
+  void ShowTarget(const std::string& text) override {
+    form_.Label16->setText(FromUtf8(text));
+    form_.Label16->adjustSize();
+  }
+  void SetProgressMaximum(int maximum) override { form_.ProgressBar1->setMaximum(maximum); }
+  void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
+  void ClearTaggedLists() override { form_.Memo3->clear(); }
+  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void RunBlocking(const std::function<void()>& work) override {
+    QEventLoop loop;
+    std::exception_ptr error;
+    std::thread worker([&] {
+      try {
+        work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (error) std::rethrow_exception(error);
+  }
+  bool CancelRequested() override { return form_.cancelRequested_; }
+  void ClearCancel() override { form_.cancelRequested_ = false; }
+  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    dialogs_.ShowFailure(WithFullStop(error.what()));
+  }
+}
+
+void TForm1::ConnectHandlers() {
+  auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+    connect(sender, signal, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+  };
+  connect(DriveComboBox1, &DriveComboBox::DriveChosen, this, [this](const QString& root) {
+    DirectoryListBox1->SetDirectory(root);
+    filelist->SetDirectory(DirectoryListBox1->Directory());
+    Guard([this] { DirectoryListBox1Change(); });
+  });
+  connect(DirectoryListBox1, &DirectoryListBox::DirectoryChanged, this, [this] {
+    filelist->SetDirectory(DirectoryListBox1->Directory());
+    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+    Guard([this] { DirectoryListBox1Change(); });
+  });
+  on(filelist, &QListWidget::currentRowChanged, &TForm1::filelistClick);
+  on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+  on(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+  on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+  connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) Guard([this] { RadioButton1Click(); });
+  });
+  connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) Guard([this] { RadioButton2Click(); });
+  });
+  on(ListView1, &QTreeWidget::itemClicked, &TForm1::ListView1Click);
+  on(ListView1, &QTreeWidget::itemDoubleClicked, &TForm1::ListView1DblClick);
+  connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+    if (showingTable_) return;  // a click on a row's box toggles its mark
+    table_.SetChecked(static_cast<std::size_t>(ListView1->indexOfTopLevelItem(item)),
+                      item->checkState(0) == Qt::Checked);
+  });
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu2->popup(ListView1->viewport()->mapToGlobal(at)); });
+  on(Button12, &QPushButton::clicked, &TForm1::Button12Click);
+  on(Button20, &QPushButton::clicked, &TForm1::Button20Click);
+  on(Button21, &QPushButton::clicked, &TForm1::Button21Click);
+  on(Allitemschecked1, &QAction::triggered, &TForm1::Allitemschecked1Click);
+  on(Allitemsunchecked1, &QAction::triggered, &TForm1::Allitemsunchecked1Click);
+  on(Button16, &QPushButton::clicked, &TForm1::Button16Click);
+  on(Button17, &QPushButton::clicked, &TForm1::Button17Click);
+  on(Button22, &QPushButton::clicked, &TForm1::Button22Click);
+  on(Button23, &QPushButton::clicked, &TForm1::Button23Click);
+  on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+  on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+}
+
+// Start-up: an error ends the sequence at its step, and the window opens all the same.
+void TForm1::FormCreate() {
+  Guard([this] {
+    Label9->setText(DirectoryListBox1->Directory());
+    Label9->adjustSize();
+    SettingsCommandsHost host(*this);
+    LoadStartupSettings(edit1State_, programFolder_, host);
+    Edit1->setText(FromUtf8(edit1State_.text));
+    RadioButton1Click();
+    LoadHelpFile();
+  });
+}
+
+void TForm1::LoadHelpFile() {
+  const std::filesystem::path file = programFolder_ / "Lexmora_Kurzanleitung.rtf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  QTextDocument document;
+  LoadRtf(ReadFileBytes(file), document);  // the built-in guide stays when this fails
+  RichEdit1->setDocument(document.clone(RichEdit1));
+}
+
+void TForm1::DirectoryListBox1Change() {
+  Label9->setText(DirectoryListBox1->Directory());
+  Label9->adjustSize();
+}
+
+void TForm1::filelistClick() {
+  if (filelist->currentItem() == nullptr) return;
+  const std::string path = JoinPath(ToUtf8(filelist->Directory()), ToUtf8(filelist->currentItem()->text()));
+  const TextFile file = ReadTextFile(PathFromUtf8(path));
+  QStringList lines;
+  for (const std::string& line : file.lines) lines << FromAnsi(line);
+  Memo1->setPlainText(lines.join('\n'));
+}
+
+void TForm1::Button4Click() {
+  const std::optional<std::string> folder = dialogs_.ChooseFolder("Verzeichnis auswählen:");
+  Label16->setText(folder ? FromUtf8(*folder) : QString());
+  Label16->adjustSize();
+}
+
+void TForm1::Button5Click() {
+  Label16->setText(Label9->text());
+  Label16->adjustSize();
+}
+
+void TForm1::Button3Click() {
+  if (IsExistingFolder(ToUtf8(Label16->text()))) {
+    PageControl1->setCurrentIndex(kOptionsPage);
+  } else {
+    dialogs_.ShowPlain("Please choose target directory!");
+  }
+}
+
+void TForm1::RadioButton1Click() {
+  const bool recombining = RadioButton2->isChecked();
+  for (QWidget* control : std::initializer_list<QWidget*>{ListView1, GroupBox3, GroupBox4, CheckBox2,
+                                                          CheckBox3, CheckBox4, CheckBox5}) {
+    control->setEnabled(recombining);
+  }
+}
+
+void TForm1::RadioButton2Click() { RadioButton1Click(); }
+
+// Shows the table's rows; items are kept, so selection and scrolling stay.
+void TForm1::ShowTable() {
+  showingTable_ = true;
+  const std::vector<TagRow>& rows = table_.Rows();
+  if (ListView1->topLevelItemCount() != static_cast<int>(rows.size())) {
+    ListView1->clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto* item = new QTreeWidgetItem(ListView1);
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(static_cast<int>(i));
+    item->setText(0, FromAnsi(rows[i].tag));
+    item->setText(1, FromAnsi(rows[i].target));
+    item->setCheckState(0, rows[i].checked ? Qt::Checked : Qt::Unchecked);
+  }
+  showingTable_ = false;
+}
+
+int TForm1::SelectedRow() const {
+  const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+  return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.front());
+}
+
+void TForm1::ListView1Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const TagRow& tagRow = table_.Rows()[static_cast<std::size_t>(row)];
+  Edit5->setText(FromAnsi(tagRow.tag));
+  ComboBox1->setCurrentIndex(ComboBox1->findText(FromAnsi(tagRow.target), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TForm1::ListView1DblClick() {
+  if (SelectedRow() < 0) return;
+  ListView1Click();
+  GroupBox3->setEnabled(true);
+  ListView1->setEnabled(false);
+  ComboBox1->setFocus();
+}
+
+void TForm1::Button12Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  table_.SetTarget(static_cast<std::size_t>(row), ToAnsi(ComboBox1->currentText()));
+  ShowTable();
+  Button20Click();
+}
+
+void TForm1::Button20Click() {
+  Edit5->clear();
+  ComboBox1->setCurrentIndex(-1);
+  GroupBox3->setEnabled(false);
+  ListView1->setEnabled(true);
+}
+
+void TForm1::Button21Click() {
+  const std::string word = ToUtf8(ComboBox3->currentText());
+  if (dialogs_.AskQuestion("Surely set all listoptions to " + word + "?") == BoxAnswer::kNo) return;
+  table_.SetAllTargets(AnsiFromUtf8(word));
+  ShowTable();
+}
+
+void TForm1::Allitemschecked1Click() {
+  table_.CheckAll();
+  ShowTable();
+}
+
+void TForm1::Allitemsunchecked1Click() {
+  table_.UncheckAll();
+  ShowTable();
+}
+
+ListViewControl TForm1::ListViewState() const {
+  ListViewControl state = listState_;
+  state.geometry = {ListView1->x(), ListView1->y(), ListView1->width(), ListView1->height()};
+  state.firstColumnWidth = ListView1->columnWidth(0);
+  state.enabled = ListView1->isEnabled();
+  state.rows = table_.Rows();
+  return state;
+}
+
+void TForm1::Button16Click() {
+  SettingsCommandsHost host(*this);
+  EditControl edit = edit1State_;
+  edit.text = ToUtf8(Edit1->text());
+  SaveActualSettings(edit, programFolder_, host);
+}
+
+void TForm1::Button17Click() {
+  SettingsCommandsHost host(*this);
+  EditControl edit = edit1State_;
+  edit.text = ToUtf8(Edit1->text());
+  LoadSettingsFromFile(edit, programFolder_, host);
+  edit1State_ = edit;
+  Edit1->setText(FromUtf8(edit.text));
+}
+
+void TForm1::Button22Click() {
+  SettingsCommandsHost host(*this);
+  ListViewControl state = ListViewState();
+  if (!LoadProfile(state, host)) return;
+  table_.ReplaceRows(state.rows);
+  listState_ = state;
+  ListView1->setGeometry(state.geometry.left, state.geometry.top, state.geometry.width, state.geometry.height);
+  ListView1->setColumnWidth(0, state.firstColumnWidth);
+  ListView1->setEnabled(state.enabled);
+  ShowTable();
+  ListView1->clearSelection();
+}
+
+void TForm1::Button23Click() {
+  SettingsCommandsHost host(*this);
+  SaveProfile(ListViewState(), host);
+}
+
+CorpusRunInputs TForm1::RunInputs() const {
+  CorpusRunInputs inputs;
+  inputs.sourceFolder = ToUtf8(Label9->text());
+  for (const QString& name : filelist->Names()) inputs.files.push_back(ToUtf8(name));
+  inputs.targetFolder = ToUtf8(Label16->text());
+  inputs.taggerPath = ToUtf8(Edit1->text());
+  inputs.language = ToUtf8(ComboBox7->currentText());
+  inputs.mode = RadioButton2->isChecked() ? RunMode::kRecombining : RunMode::kTaggingOnly;
+  inputs.listsInSubfolder = CheckBox1->isChecked();
+  inputs.deleteLists = CheckBox3->isChecked();
+  inputs.rows = table_.Rows();
+  inputs.options = {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()};
+  inputs.templatePath = programFolder_ / kTemplateName;
+  return inputs;
+}
+
+void TForm1::Button6Click() {
+  RunHost host(*this);
+  running_ = true;
+  try {
+    RunCorpus(RunInputs(), host);
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+}
+
+void TForm1::Button1Click() { cancelRequested_ = true; }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The tagger in hand is finished first; the window closes after the run.
+    cancelRequested_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace lexmora
