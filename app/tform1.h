@@ -90,6 +90,9 @@ class TForm1 : public QWidget {
   void Button23Click();
   void Button6Click();
   void Button1Click();
+  void Button24Click();
+  void Button7Click();
+  void Button10Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -97,6 +100,8 @@ class TForm1 : public QWidget {
  private:
   class RunHost;
   class SettingsCommandsHost;
+  class PreviewWindowHost;
+  class CheckHost;
 
   void BuildSourcePage();
   void BuildListsPage();

@@ -1,91 +1,14 @@
 // The window's handlers: each reads the controls, calls the core and shows the result.
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <exception>
-#include <thread>
 
-#include "platform/error.h"
 #include "platform/file_handle.h"
-#include "platform/folders.h"
 #include "platform/text_file.h"
-#include "profiles/settings_commands.h"
-#include "qt_text.h"
 #include "rtf_reader.h"
 #include "tagging/paths.h"
 #include "tagging/tagger_batch.h"
-#include "tform1.h"
+#include "tform1_hosts.h"
 
 namespace lexmora {
-
-// The settings commands' view of the window: boxes and dialogs, and the page switch.
-class TForm1::SettingsCommandsHost : public SettingsHost {
- public:
-  explicit SettingsCommandsHost(TForm1& form) : form_(form) {}
-  void ShowError(const std::string& m) override { form_.dialogs_.ShowError(m); }
-  BoxAnswer ShowInformation(const std::string& m) override { return form_.dialogs_.ShowInformation(m); }
-  BoxAnswer AskQuestion(const std::string& m) override { return form_.dialogs_.AskQuestion(m); }
-  BoxAnswer ShowPlain(const std::string& m) override { return form_.dialogs_.ShowPlain(m); }
-  std::optional<std::string> ChooseFileToSave(const FileDialog& d) override {
-    return form_.dialogs_.ChooseFileToSave(d);
-  }
-  std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override {
-    return form_.dialogs_.ChooseFileToOpen(d);
-  }
-  void ShowControlsPage() override { form_.PageControl1->setCurrentIndex(kControlsPage); }
-
- private:
-  TForm1& form_;
-};
-
-// The corpus run's view of the window. The tagger runs on a worker thread while the
-// window goes on repainting and taking clicks; every control is touched here only.
-class TForm1::RunHost : public CorpusRunHost {
- public:
-  explicit RunHost(TForm1& form) : form_(form) {}
-  void ShowError(const std::string& m) override { form_.dialogs_.ShowError(m); }
-  BoxAnswer ShowInformation(const std::string& m) override { return form_.dialogs_.ShowInformation(m); }
-  BoxAnswer AskQuestion(const std::string& m) override { return form_.dialogs_.AskQuestion(m); }
-  BoxAnswer ShowPlain(const std::string& m) override { return form_.dialogs_.ShowPlain(m); }
-  void ReportFailure(const std::string& m) override { form_.dialogs_.ShowFailure(WithFullStop(m)); }
-  void ReportMissingOutput(const std::string&, const std::string& m) override { form_.dialogs_.ShowError(m); }
-  void SetRunButton(const std::string& caption, bool enabled) override {
-    form_.Button6->setText(FromUtf8(caption));
-    form_.Button6->setEnabled(enabled);
-  }
-  void SetPreviewEnabled(bool enabled) override { form_.Button24->setEnabled(enabled); }
-  void SetCancelEnabled(bool enabled) override { form_.Button1->setEnabled(enabled); }
-  void ShowTarget(const std::string& text) override {
-    form_.Label16->setText(FromUtf8(text));
-    form_.Label16->adjustSize();
-  }
-  void SetProgressMaximum(int maximum) override { form_.ProgressBar1->setMaximum(maximum); }
-  void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
-  void ClearTaggedLists() override { form_.Memo3->clear(); }
-  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
-  void ProcessEvents() override { QCoreApplication::processEvents(); }
-  void RunBlocking(const std::function<void()>& work) override {
-    QEventLoop loop;
-    std::exception_ptr error;
-    std::thread worker([&] {
-      try {
-        work();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error) std::rethrow_exception(error);
-  }
-  bool CancelRequested() override { return form_.cancelRequested_; }
-  void ClearCancel() override { form_.cancelRequested_ = false; }
-  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
-
- private:
-  TForm1& form_;
-};
 
 void TForm1::Guard(const std::function<void()>& handler) {
   try {
@@ -139,6 +62,9 @@ void TForm1::ConnectHandlers() {
   on(Button23, &QPushButton::clicked, &TForm1::Button23Click);
   on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
   on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  on(Button24, &QPushButton::clicked, &TForm1::Button24Click);
+  on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
+  on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
 }
 
 // Start-up: an error ends the sequence at its step, and the window opens all the same.

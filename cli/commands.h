@@ -9,5 +9,7 @@ int RecombineCommand(Arguments& args);
 int RunCommand(Arguments& args);
 int ProfileCommand(Arguments& args);
 int SettingsCommand(Arguments& args);
+int PreviewCommand(Arguments& args);
+int CheckCommand(Arguments& args);
 
 }  // namespace lexmora::cli

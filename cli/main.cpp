@@ -29,6 +29,13 @@ void PrintHelp() {
       "      --jobs N          tagger processes at once (default: number of cores)\n"
       "      Ctrl-C finishes the files in hand and stops.\n"
       "\n"
+      "  lexmora-cli preview SOURCE [--tagger PATH] [--recombine] [table flags]\n"
+      "      Tag the first 11 lines of the first text of SOURCE and print them before\n"
+      "      and after (the tagged list, or with --recombine the running text).\n"
+      "  lexmora-cli check [--tagger PATH] [--search-drives]\n"
+      "      Check the tagger, its parameter file, its tokenizer and Perl; with\n"
+      "      --search-drives, look for Perl on every local disk when it is not at\n"
+      "      its usual places. Exit code 0 when all was found.\n"
       "  lexmora-cli profile show FILE\n"
       "      Print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line.\n"
       "  lexmora-cli profile write FILE [table flags]\n"
@@ -59,6 +66,8 @@ int main(int argc, char** argv) {
     if (command == "run") return RunCommand(args);
     if (command == "profile") return ProfileCommand(args);
     if (command == "settings") return SettingsCommand(args);
+    if (command == "preview") return PreviewCommand(args);
+    if (command == "check") return CheckCommand(args);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lexmora-cli: %s\nTry 'lexmora-cli --help'.\n", e.what());

@@ -11,22 +11,34 @@
 
 namespace lexmora::cli {
 
+namespace {
+
+std::filesystem::path SettingsFile() { return ProgramFolder() / kSettingsFileName; }
+
+}  // namespace
+
+std::string TaggerPathUnchecked(const std::string& given) {
+  if (!given.empty()) return Utf8Path(std::filesystem::absolute(PathFromUtf8(given)));
+  if (!std::filesystem::exists(SettingsFile())) return "";
+  EditControl edit;
+  LoadComponentFromFile(edit, SettingsFile());
+  return edit.text;
+}
+
 std::string TaggerPathFor(const std::string& given) {
   if (!given.empty()) return Utf8Path(std::filesystem::absolute(PathFromUtf8(given)));
-  const std::filesystem::path file = ProgramFolder() / kSettingsFileName;
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::exists(SettingsFile())) {
     throw UsageError("no tagger given: use --tagger PATH, or save one with "
                      "'lexmora-cli settings set-tagger PATH' (the " +
                      std::string(TaggerExecutableName()) + " program of a TreeTagger installation)");
   }
-  EditControl edit;
-  LoadComponentFromFile(edit, file);
   // The check the window makes at start.
-  if (!IsExistingFile(edit.text) || edit.text.find(TaggerExecutableName()) == std::string::npos) {
-    throw UsageError("the saved tagger path '" + edit.text + "' names no " + TaggerExecutableName() +
+  const std::string saved = TaggerPathUnchecked("");
+  if (!IsExistingFile(saved) || saved.find(TaggerExecutableName()) == std::string::npos) {
+    throw UsageError("the saved tagger path '" + saved + "' names no " + TaggerExecutableName() +
                      ": use --tagger PATH or 'lexmora-cli settings set-tagger PATH'");
   }
-  return edit.text;
+  return saved;
 }
 
 }  // namespace lexmora::cli

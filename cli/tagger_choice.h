@@ -7,4 +7,7 @@ namespace lexmora::cli {
 // settings.dat next to the program. Throws UsageError when there is none.
 std::string TaggerPathFor(const std::string& given);
 
+// The given path made absolute, else the saved one as it stands (empty when none is saved).
+std::string TaggerPathUnchecked(const std::string& given);
+
 }  // namespace lexmora::cli

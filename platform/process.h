@@ -2,6 +2,7 @@
 // Starting the tagger batch and waiting for it.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lexmora {
 
@@ -36,5 +37,24 @@ namespace lexmora {
 // "tree-tagger.exe" and "perl.exe" on Windows, "tree-tagger" and "perl" elsewhere.
 const char* TaggerExecutableName();
 const char* PerlExecutableName();
+
+}  // namespace lexmora
+
+namespace lexmora {
+
+// Where Perl usually lies, tried in this order: "C:\perl\bin\perl.exe" and
+// "C:\progra~1\perl\bin\perl.exe" on Windows, "/usr/bin/perl" and "/usr/local/bin/perl"
+// elsewhere.
+std::vector<std::string> UsualPerlPlaces();
+
+}  // namespace lexmora
+
+namespace lexmora {
+
+// The open dialog's filter and default extension for choosing the tagger program:
+// "Anwendungen|*.exe" and "tree-tagger.exe" on Windows; on POSIX, where programs have no
+// extension, "Anwendungen|*" and none.
+std::string ExecutableFilter();
+std::string TaggerDefaultExtension();
 
 }  // namespace lexmora

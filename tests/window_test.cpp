@@ -253,6 +253,35 @@ class WindowTest : public QObject {
     QVERIFY(Read(texts.toStdString() + "/tf_garten.txt").starts_with(" die Katze schlafen"));
   }
 
+  void taggerChoiceSavesAtOnce() {
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();
+    form->Button7->click();  // cancelled
+    QCOMPARE(Shown(dialogs), (QStringList{"open: Datei wählen...", "plain: Datei  konnte nicht gefunden werden.",
+                                          "plain: No settings to save."}));
+    dialogs.shown.clear();
+    dialogs.chosen = {LEXMORA_DEMO_TAGGER};
+    form->Button7->click();
+    QCOMPARE(form->Edit1->text(), QString(LEXMORA_DEMO_TAGGER));
+    QCOMPARE(Shown(dialogs).last(),
+             QString("plain: Settings had been saved and will be load automatically after restart."));
+    QVERIFY(fs::exists(program_ / "settings.dat"));
+  }
+
+  void previewFromTheWindow() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    form->Button24->click();
+    QCOMPARE(form->Button24->text(), QString("Preview"));
+    QVERIFY(form->Memo10->toPlainText().startsWith(" Die Katzen schliefen"));
+    QVERIFY(form->Memo2->toPlainText().startsWith(" die Katze schlafen"));
+    QVERIFY(fs::exists(program_ / "preview2.dat"));
+  }
+
   // A slow tagger: the window keeps taking events, and Cancel is taken at once.
   void windowStaysResponsiveAndCancels() {
     SaveSettings(LEXMORA_DEMO_TAGGER);

@@ -42,3 +42,16 @@ const char* TaggerExecutableName() { return "tree-tagger"; }
 const char* PerlExecutableName() { return "perl"; }
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+std::vector<std::string> UsualPerlPlaces() { return {"/usr/bin/perl", "/usr/local/bin/perl"}; }
+
+}  // namespace lexmora
+
+namespace lexmora {
+
+std::string ExecutableFilter() { return "Anwendungen|*"; }
+std::string TaggerDefaultExtension() { return ""; }
+
+}  // namespace lexmora

@@ -1,0 +1,139 @@
+#pragma once
+// How the core's commands see the window: boxes and dialogs through Dialogs, the rest
+// through the window's controls. Included only by the window's handler files.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <exception>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/folders.h"
+#include "profiles/settings_commands.h"
+#include "qt_text.h"
+#include "tagging/installation_check.h"
+#include "tagging/preview.h"
+#include "tform1.h"
+
+namespace lexmora {
+
+// Message boxes of any host, shown through the window's dialogs.
+template <typename Host>
+class BoxesThrough : public Host {
+ public:
+  explicit BoxesThrough(Dialogs& dialogs) : dialogs_(dialogs) {}
+  void ShowError(const std::string& m) override { dialogs_.ShowError(m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return dialogs_.ShowInformation(m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return dialogs_.AskQuestion(m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return dialogs_.ShowPlain(m); }
+
+ protected:
+  Dialogs& dialogs_;
+};
+
+// Runs blocking work on a worker thread while the window goes on repainting and taking
+// clicks; rethrows what the work threw.
+inline void RunKeepingWindowAlive(const std::function<void()>& work) {
+  QEventLoop loop;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  if (error) std::rethrow_exception(error);
+}
+
+class TForm1::SettingsCommandsHost : public BoxesThrough<SettingsHost> {
+ public:
+  explicit SettingsCommandsHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  std::optional<std::string> ChooseFileToSave(const FileDialog& d) override { return dialogs_.ChooseFileToSave(d); }
+  std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override { return dialogs_.ChooseFileToOpen(d); }
+  void ShowControlsPage() override { form_.PageControl1->setCurrentIndex(kControlsPage); }
+
+ private:
+  TForm1& form_;
+};
+
+class TForm1::RunHost : public BoxesThrough<CorpusRunHost> {
+ public:
+  explicit RunHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  void ReportFailure(const std::string& m) override { dialogs_.ShowFailure(WithFullStop(m)); }
+  void ReportMissingOutput(const std::string&, const std::string& m) override { dialogs_.ShowError(m); }
+  void SetRunButton(const std::string& caption, bool enabled) override {
+    form_.Button6->setText(FromUtf8(caption));
+    form_.Button6->setEnabled(enabled);
+  }
+  void SetPreviewEnabled(bool enabled) override { form_.Button24->setEnabled(enabled); }
+  void SetCancelEnabled(bool enabled) override { form_.Button1->setEnabled(enabled); }
+  void ShowTarget(const std::string& text) override {
+    form_.Label16->setText(FromUtf8(text));
+    form_.Label16->adjustSize();
+  }
+  void SetProgressMaximum(int maximum) override { form_.ProgressBar1->setMaximum(maximum); }
+  void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
+  void ClearTaggedLists() override { form_.Memo3->clear(); }
+  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
+  bool CancelRequested() override { return form_.cancelRequested_; }
+  void ClearCancel() override { form_.cancelRequested_ = false; }
+  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
+
+ private:
+  TForm1& form_;
+};
+
+class TForm1::PreviewWindowHost : public BoxesThrough<PreviewHost> {
+ public:
+  explicit PreviewWindowHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  void SetPreviewCaption(const std::string& caption) override { form_.Button24->setText(FromUtf8(caption)); }
+  void ShowOld(const std::string& ansi) override { form_.Memo10->setPlainText(FromAnsi(ansi)); }
+  void ShowNew(const std::string& ansi) override { form_.Memo2->setPlainText(FromAnsi(ansi)); }
+  void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
+
+ private:
+  TForm1& form_;
+};
+
+// The drive search shows the folder it is in and can be cancelled.
+class TForm1::CheckHost : public BoxesThrough<InstallationCheckHost> {
+ public:
+  explicit CheckHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  bool SearchingFolder(const std::string& folder) override {
+    if (!progress_) {
+      progress_ = std::make_unique<QProgressDialog>("", "Cancel", 0, 0, &form_);
+      progress_->setWindowTitle(kApplicationTitle);
+      progress_->setWindowModality(Qt::WindowModal);
+      progress_->setMinimumDuration(0);
+      progress_->setMinimumWidth(480);
+    }
+    if (++folders_ % 64 == 1) {
+      progress_->setLabelText("Suche nach Perl in:\n" + FromUtf8(folder));
+      QCoreApplication::processEvents();
+    }
+    return !progress_->wasCanceled();
+  }
+  void EndSearch() { progress_.reset(); }
+  // Boxes come after the progress dialog has gone.
+  void ShowError(const std::string& m) override {
+    EndSearch();
+    BoxesThrough::ShowError(m);
+  }
+  BoxAnswer ShowInformation(const std::string& m) override {
+    EndSearch();
+    return BoxesThrough::ShowInformation(m);
+  }
+
+ private:
+  TForm1& form_;
+  std::unique_ptr<QProgressDialog> progress_;
+  long folders_ = 0;
+};
+
+}  // namespace lexmora

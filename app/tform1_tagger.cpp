@@ -1,0 +1,32 @@
+// The window's tagger commands: the preview, the choice of the tagger and the check of
+// its installation.
+#include "platform/process.h"
+#include "tagging/paths.h"
+#include "tform1_hosts.h"
+
+namespace lexmora {
+
+void TForm1::Button24Click() {
+  PreviewWindowHost host(*this);
+  RunPreview(RunInputs(), programFolder_, host);
+}
+
+void TForm1::Button7Click() {
+  const FileDialog od{"Datei wählen...", "", ExecutableFilter(), TaggerDefaultExtension()};
+  const std::string name = dialogs_.ChooseFileToOpen(od).value_or("");
+  if (IsExistingFile(name)) {
+    Edit1->setText(FromUtf8(name));
+  } else {
+    dialogs_.ShowPlain("Datei " + name + " konnte nicht gefunden werden.");
+  }
+  DirectoryListBox1->Refresh();
+  DirectoryListBox1Change();
+  Button16Click();
+}
+
+void TForm1::Button10Click() {
+  CheckHost host(*this);
+  CheckInstallation(ToUtf8(Edit1->text()), ToUtf8(ComboBox7->currentText()), SystemPerlPlaces(), host);
+}
+
+}  // namespace lexmora

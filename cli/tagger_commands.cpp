@@ -1,0 +1,117 @@
+// lexmora-cli preview and check: the window's preview and installation check.
+#include <cstdio>
+#include <filesystem>
+
+#include "commands.h"
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "table_flags.h"
+#include "tagger_choice.h"
+#include "tagging/installation_check.h"
+#include "tagging/preview.h"
+#include "tagging/source_files.h"
+#include "tagging/tagger_batch.h"
+
+namespace lexmora::cli {
+namespace {
+
+// Boxes as lines: errors on stderr, everything else on stdout.
+template <typename Host>
+class PrintedBoxes : public Host {
+ public:
+  void ShowError(const std::string& m) override { std::fprintf(stderr, "%s\n", m.c_str()); }
+  BoxAnswer ShowInformation(const std::string& m) override { return Print(m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return Print(m), answer; }
+  BoxAnswer ShowPlain(const std::string& m) override { return Print(m); }
+  BoxAnswer answer = BoxAnswer::kYes;
+
+ private:
+  BoxAnswer Print(const std::string& m) {
+    std::printf("%s\n", m.c_str());
+    return BoxAnswer::kClosed;
+  }
+};
+
+class PrintedPreview : public PrintedBoxes<PreviewHost> {
+ public:
+  void SetPreviewCaption(const std::string&) override {}
+  void ShowOld(const std::string& ansi) override { oldText = ansi; }
+  void ShowNew(const std::string& ansi) override { newText = ansi; }
+  std::string oldText, newText;
+};
+
+class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
+ public:
+  bool SearchingFolder(const std::string& folder) override {
+    if (showProgress_ && ++folders_ % 256 == 1) {
+      std::fprintf(stderr, "\rsearching %.70s\033[K", folder.c_str());
+    }
+    return true;
+  }
+  ~PrintedCheck() override {
+    if (showProgress_ && folders_ > 0) std::fputs("\r\033[K", stderr);
+  }
+
+ private:
+  bool showProgress_ = IsTerminal(stderr);
+  long folders_ = 0;
+};
+
+}  // namespace
+
+int PreviewCommand(Arguments& args) {
+  TableSettings settings;
+  CorpusRunInputs inputs;
+  std::string tagger;
+  std::string source;
+  while (!args.Empty()) {
+    const std::string word = args.Take();
+    if (word == "--tagger") {
+      tagger = args.TakeValue(word);
+    } else if (word == "--recombine") {
+      inputs.mode = RunMode::kRecombining;
+    } else if (ApplyTableFlag(word, args, settings)) {
+    } else if (word.starts_with("-") || !source.empty()) {
+      throw UsageError("unexpected " + word);
+    } else {
+      source = word;
+    }
+  }
+  if (source.empty()) throw UsageError("preview needs a SOURCE folder");
+  inputs.sourceFolder = Utf8Path(std::filesystem::absolute(PathFromUtf8(source)).lexically_normal());
+  inputs.targetFolder = inputs.sourceFolder;  // the command line needs no target folder
+  inputs.files = ListSourceFiles(inputs.sourceFolder);
+  inputs.taggerPath = TaggerPathFor(tagger);
+  inputs.rows = settings.table.Rows();
+  inputs.options = settings.options;
+  inputs.templatePath = ProgramFolder() / kTemplateName;
+  PrintedPreview host;
+  RunPreview(inputs, ProgramFolder(), host);
+  if (inputs.files.empty()) return 2;
+  std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), Utf8FromAnsi(host.oldText).c_str(),
+              Utf8FromAnsi(host.newText).c_str());
+  if (host.newText.empty() || host.newText.back() != '\n') std::printf("\n");
+  return 0;
+}
+
+int CheckCommand(Arguments& args) {
+  std::string tagger;
+  bool searchDrives = false;
+  while (!args.Empty()) {
+    const std::string word = args.Take();
+    if (word == "--tagger") {
+      tagger = args.TakeValue(word);
+    } else if (word == "--search-drives") {
+      searchDrives = true;
+    } else {
+      throw UsageError("unexpected " + word);
+    }
+  }
+  PrintedCheck host;
+  host.answer = searchDrives ? BoxAnswer::kYes : BoxAnswer::kNo;
+  return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, SystemPerlPlaces(), host) ? 0 : 1;
+}
+
+}  // namespace lexmora::cli

@@ -1,0 +1,78 @@
+#include "installation_check.h"
+
+#include "paths.h"
+#include "platform/drives.h"
+#include "platform/find_files.h"
+#include "platform/process.h"
+#include "tagger_batch.h"
+
+namespace lexmora {
+namespace {
+
+std::string Joined(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& entry : list) text += entry + "\n";
+  return text;
+}
+
+}  // namespace
+
+PerlPlaces SystemPerlPlaces() { return {UsualPerlPlaces(), FixedDriveRoots(), PerlExecutableName()}; }
+
+std::string CheckRoot(const std::string& taggerPath) {
+  const std::string bin = std::string(1, PathSeparator()) + "bin";
+  const std::size_t at = taggerPath.find(bin);
+  return at == std::string::npos ? std::string() : taggerPath.substr(0, at);
+}
+
+bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
+                       InstallationCheckHost& host) {
+  const char separator = PathSeparator();
+  const std::string root = CheckRoot(taggerPath);
+  if (!IsExistingFile(taggerPath)) {
+    host.ShowError("TreeTagger path not found!");
+    return false;
+  }
+  if (language == kLanguage &&
+      !IsExistingFile(root + separator + "lib" + separator + "german.par")) {
+    host.ShowError("german.par (Parameterfile) not found!");
+    return false;
+  }
+  if (!IsExistingFile(root + separator + "cmd" + separator + "tokenize.pl")) {
+    host.ShowError("Tokenize.pl (Perl-Script to tokenize files) not found!");
+    return false;
+  }
+  for (const std::string& place : places.usual) {
+    if (IsExistingFile(place)) {
+      host.ShowInformation("perl.exe exists. It should work.");
+      return true;
+    }
+  }
+  if (host.AskQuestion("Perl was not found in special folders. Maybe it could be installed in other "
+                       "folders. Continue searching in all other folders?") == BoxAnswer::kNo) {
+    host.ShowError("\"perl.exe\" was not found! Maybe you have to install Perl!");
+    return false;
+  }
+  // Each drive's search empties the found list first, so only the last drive counts.
+  std::vector<std::string> found;
+  bool cancelled = false;
+  for (const std::string& drive : places.drives) {
+    FindFiles(drive, places.executable, found, true, true, [&](const std::string& folder) {
+      cancelled = cancelled || !host.SearchingFolder(folder);
+      return !cancelled;
+    });
+    if (cancelled) {
+      found.clear();
+      break;
+    }
+    if (Joined(found).find(places.executable) != std::string::npos) break;
+  }
+  if (Joined(found).find(places.executable) != std::string::npos) {
+    host.ShowInformation("\"perl.exe\" was found! Everything seamed to be installed. Everything alright!");
+    return true;
+  }
+  host.ShowError("\"perl.exe\" not found! Please install Perl!");
+  return false;
+}
+
+}  // namespace lexmora

@@ -1,0 +1,34 @@
+#pragma once
+// The check of the tagger installation: the tagger, its German parameter file, its
+// tokenizer and a Perl interpreter, with a search of the fixed drives for Perl. It only
+// reports; it runs nothing and stores nothing.
+#include <string>
+#include <vector>
+
+#include "profiles/message_boxes.h"
+
+namespace lexmora {
+
+class InstallationCheckHost : public MessageBoxes {
+ public:
+  // Told each folder of the drive search; returning false cancels the search.
+  virtual bool SearchingFolder(const std::string& folder) = 0;
+};
+
+// The system's places the check looks at; tests give their own.
+struct PerlPlaces {
+  std::vector<std::string> usual;   // tried in order
+  std::vector<std::string> drives;  // the fixed drives, searched in order
+  std::string executable;           // "perl.exe" or "perl"
+};
+PerlPlaces SystemPerlPlaces();
+
+// The part of the tagger path before the first "\bin" ("/bin" on POSIX), letter case
+// counting; empty when there is none.
+std::string CheckRoot(const std::string& taggerPath);
+
+// Returns whether the check ended with good news (an information box).
+bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
+                       InstallationCheckHost& host);
+
+}  // namespace lexmora

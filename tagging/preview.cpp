@@ -1,0 +1,75 @@
+#include "preview.h"
+
+#include "paths.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "platform/text_file.h"
+#include "tagger_batch.h"
+#include "transfer/transfer_tagged_list.h"
+
+namespace lexmora {
+namespace {
+
+// Puts the caption back on every way out, errors included.
+class CaptionBack {
+ public:
+  explicit CaptionBack(PreviewHost& host) : host_(host) {}
+  ~CaptionBack() { host_.SetPreviewCaption("Preview"); }
+
+ private:
+  PreviewHost& host_;
+};
+
+bool PassChecks(const CorpusRunInputs& in, PreviewHost& host) {
+  if (in.files.empty()) {
+    host.ShowError("No files in source directory!");
+  } else if (!IsExistingFile(in.taggerPath)) {
+    host.ShowError("TreeTagger path not found!");
+  } else if (!IsExistingFolder(in.targetFolder)) {
+    host.ShowError("Check target directory! Doesnt exist!");
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PreviewSample(const std::vector<std::string>& lines) {
+  std::string sample;
+  for (std::size_t i = 0; i < lines.size() && i < kPreviewLines; ++i) sample += " " + lines[i];
+  return sample;
+}
+
+void RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFolder, PreviewHost& host) {
+  host.SetPreviewCaption("Please wait..");
+  CaptionBack captionBack(host);
+  host.ShowOld("");
+  host.ShowNew("");
+  if (!PassChecks(in, host)) return;
+
+  const TextFile first = ReadTextFile(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())));
+  const std::string sample = PreviewSample(first.lines);
+  host.ShowOld(sample);
+  const std::filesystem::path input = workFolder / kPreviewInput;
+  const std::filesystem::path output = workFolder / kPreviewOutput;
+  WriteTextLines(input, sample.empty() ? std::vector<std::string>{} : std::vector<std::string>{sample},
+                 first.encoding);
+  const auto batch = WriteTaggerBatch(in.taggerPath, in.language, in.templatePath);
+  WriteAnsiText(output, "");
+  const std::string shortBatch = ShortPathOf(batch ? Utf8Path(*batch) : std::string());
+  const std::string shortInput = ShortPathOf(Utf8Path(input));
+  const std::string shortOutput = ShortPathOf(Utf8Path(output));
+  host.RunBlocking([&] { RunAndWait(PathFromUtf8(shortBatch), shortInput, shortOutput, kShowHidden); });
+  if (batch) DeleteTaggerBatch(*batch);
+
+  if (in.mode == RunMode::kRecombining) {
+    host.ShowNew(TransferTaggedList(ReadAnsiText(output), BuildTargetSets(in.rows), in.options));
+  } else {
+    std::string list;
+    for (const std::string& line : ReadTextFile(output).lines) list += line + "\r\n";
+    host.ShowNew(list);
+  }
+}
+
+}  // namespace lexmora

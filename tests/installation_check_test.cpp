@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/error.h"
+#include "platform/find_files.h"
+#include "tagging/installation_check.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using test::WriteBytes;
+
+class RecordingCheckHost : public InstallationCheckHost {
+ public:
+  Lines log;
+  Lines searched;
+  BoxAnswer answer = BoxAnswer::kYes;
+  std::size_t cancelAfter = SIZE_MAX;  // folders searched before Cancel is pressed
+  void ShowError(const std::string& m) override { log.push_back("error: " + m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return Box("information: " + m); }
+  BoxAnswer AskQuestion(const std::string& m) override {
+    log.push_back("question");
+    return answer;
+  }
+  BoxAnswer ShowPlain(const std::string& m) override { return Box("plain: " + m); }
+  bool SearchingFolder(const std::string& folder) override {
+    searched.push_back(folder);
+    return searched.size() <= cancelAfter;
+  }
+
+ private:
+  BoxAnswer Box(const std::string& line) {
+    log.push_back(line);
+    return BoxAnswer::kOk;
+  }
+};
+
+const std::string kFound =
+    "information: \"perl.exe\" was found! Everything seamed to be installed. Everything alright!";
+const std::string kNotFound = "error: \"perl.exe\" not found! Please install Perl!";
+
+class InstallationCheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"TT/bin/tree-tagger", "TT/lib/german.par", "TT/cmd/tokenize.pl"}) Add(file);
+    places_.executable = "perl";
+  }
+  void Add(const std::string& file) {
+    fs::create_directories((folder_ / file).parent_path());
+    WriteBytes(folder_ / file, "");
+  }
+  std::string Path(const std::string& inside) const { return Utf8Path(folder_ / inside); }
+  std::string Tagger() const { return Path("TT/bin/tree-tagger"); }
+  Lines Check(const std::string& tagger) {
+    host_.log.clear();
+    CheckInstallation(tagger, "German", places_, host_);
+    return host_.log;
+  }
+
+  test::TempFolder folder_;
+  PerlPlaces places_;
+  RecordingCheckHost host_;
+};
+
+TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
+  places_.usual = {Path("nowhere/perl"), Path("usual/perl")};
+  Add("usual/perl");
+  EXPECT_EQ(Check(Tagger()), Lines{"information: perl.exe exists. It should work."});
+  fs::remove(folder_ / "usual" / "perl");
+  host_.answer = BoxAnswer::kNo;
+  EXPECT_EQ(Check(Tagger()),
+            (Lines{"question", "error: \"perl.exe\" was not found! Maybe you have to install Perl!"}));
+  fs::remove(folder_ / "TT" / "cmd" / "tokenize.pl");
+  EXPECT_EQ(Check(Tagger()), Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
+  fs::remove(folder_ / "TT" / "lib" / "german.par");
+  EXPECT_EQ(Check(Tagger()), Lines{"error: german.par (Parameterfile) not found!"});
+  host_.log.clear();
+  CheckInstallation(Tagger(), "English", places_, host_);  // no parameter file needed
+  EXPECT_EQ(host_.log, Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
+  EXPECT_EQ(Check(Tagger() + "-gone"), Lines{"error: TreeTagger path not found!"});
+  EXPECT_EQ(Check(""), Lines{"error: TreeTagger path not found!"});
+}
+
+TEST(CheckRoot, CutBeforeTheFirstBinLetterCaseCounting) {
+  EXPECT_EQ(CheckRoot("/opt/TT/bin/tree-tagger"), "/opt/TT");
+  EXPECT_EQ(CheckRoot("/binaries/TT/bin/tree-tagger"), "");
+  EXPECT_EQ(CheckRoot("/data/binaries/TT/bin/tree-tagger"), "/data");
+  EXPECT_EQ(CheckRoot("/opt/TT/Bin/tree-tagger"), "");
+}
+
+TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
+  for (const char* file : {"C/tools/perl", "D/PERL", "E/x/perl", "F/perl"}) Add(file);
+  struct Case {
+    const char* what;
+    Lines drives;
+    std::string message;
+    Lines searchedDrives;
+  };
+  const Case cases[] = {
+      {"only on E", {"C0", "D", "E", "F"}, kFound, {"C0", "D", "E"}},
+      {"on C and F", {"C", "F"}, kFound, {"C"}},
+      {"upper case only does not count", {"D"}, kNotFound, {"D"}},
+      {"no fixed drive", {}, kNotFound, {}},
+  };
+  fs::create_directories(folder_ / "C0");
+  for (const Case& c : cases) {
+    places_.drives.clear();
+    for (const std::string& drive : c.drives) places_.drives.push_back(Path(drive));
+    host_.searched.clear();
+    EXPECT_EQ(Check(Tagger()), (Lines{"question", c.message})) << c.what;
+    Lines searchedDrives;
+    for (const std::string& drive : c.drives) {
+      if (std::ranges::find(host_.searched, Path(drive) + "/") != host_.searched.end()) {
+        searchedDrives.push_back(drive);
+      }
+    }
+    EXPECT_EQ(searchedDrives, c.searchedDrives) << c.what;
+  }
+}
+
+TEST_F(InstallationCheckTest, CancellingTheSearchEndsWithNotFound) {
+  Add("C/a/b/c/perl");
+  places_.drives = {Path("C")};
+  host_.cancelAfter = 2;
+  EXPECT_EQ(Check(Tagger()), (Lines{"question", kNotFound}));
+  EXPECT_EQ(host_.searched.size(), 3u);
+}
+
+TEST(FindFiles, FilesBeforeSubFoldersDepthFirstWithoutFollowingLinks) {
+  test::TempFolder folder;
+  for (const char* file : {"b/x.txt", "b/c/y.TXT", "a.txt", ".hidden.txt", "z.dat", "d/w.txt"}) {
+    fs::create_directories((folder / file).parent_path());
+    WriteBytes(folder / file, "");
+  }
+  fs::create_directory_symlink(folder.Path(), folder / "b" / "loop");
+  std::vector<std::string> found = {"old"};
+  FindFiles(Utf8Path(folder.Path()), "*.txt", found, true, true);
+  const std::string root = Utf8Path(folder.Path()) + "/";
+  // Own files first (in listing order), then each sub-folder whole.
+  std::vector<std::string> expected;
+  std::ranges::sort(found.begin(), found.begin() + 2);
+  EXPECT_EQ(Lines(found.begin(), found.begin() + 2), (Lines{root + ".hidden.txt", root + "a.txt"}));
+  const auto at = [&](const std::string& path) { return std::ranges::find(found, path) - found.begin(); };
+  EXPECT_EQ(found.size(), 5u);
+  EXPECT_LT(at(root + "b/x.txt"), at(root + "b/c/y.TXT"));
+  EXPECT_EQ(std::abs(at(root + "b/x.txt") - at(root + "b/c/y.TXT")), 1);
+
+  FindFiles(Utf8Path(folder.Path()), "*.txt", found, false, false);
+  EXPECT_EQ(found.size(), 7u);
+  FindFiles("", "*.txt", found, true, true);
+  EXPECT_TRUE(found.empty());
+  FindFiles(Utf8Path(folder / "missing"), "*", found, true, true);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST(MatchesMask, WildcardsWithoutLetterCase) {
+  EXPECT_TRUE(MatchesMask("perl.exe", "PERL.EXE"));
+  EXPECT_TRUE(MatchesMask("text.TXT", "*.txt"));
+  EXPECT_TRUE(MatchesMask("a1.txt", "a?.txt"));
+  EXPECT_FALSE(MatchesMask("a.txt.bak", "*.txt"));
+  EXPECT_FALSE(MatchesMask("perl5", "perl"));
+}
+
+}  // namespace
+}  // namespace lexmora

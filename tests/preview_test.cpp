@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "profiles/tag_transfer_table.h"
+#include "tagging/preview.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class RecordingPreviewHost : public PreviewHost {
+ public:
+  Lines log;
+  void ShowError(const std::string& m) override { log.push_back("error: " + m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return Box("information: " + m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return Box("question: " + m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return Box("plain: " + m); }
+  void SetPreviewCaption(const std::string& caption) override { log.push_back("caption: " + caption); }
+  void ShowOld(const std::string& text) override { oldText = text; }
+  void ShowNew(const std::string& text) override { newText = text; }
+  std::string oldText, newText;
+
+ private:
+  BoxAnswer Box(const std::string& line) {
+    log.push_back(line);
+    return BoxAnswer::kOk;
+  }
+};
+
+class PreviewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_ / "source");
+    fs::create_directories(folder_ / "program");
+    fs::create_directories(folder_ / "TT" / "bin");
+    WriteBytes(folder_ / "TT" / "bin" / "tree-tagger", "");
+    WriteBytes(folder_ / "template.cfg", "cat %1 > %2\n");  // the "list" is the sample itself
+    inputs_.sourceFolder = Utf8Path(folder_ / "source");
+    inputs_.files = {"a.txt"};
+    inputs_.targetFolder = inputs_.sourceFolder;
+    inputs_.taggerPath = Utf8Path(folder_ / "TT" / "bin" / "tree-tagger");
+    inputs_.templatePath = folder_ / "template.cfg";
+    inputs_.rows = TagTransferTable().Rows();
+  }
+  void Run() { RunPreview(inputs_, folder_ / "program", host_); }
+  std::string PreviewInput() { return ReadBytes(folder_ / "program" / "preview.dat"); }
+
+  test::TempFolder folder_;
+  CorpusRunInputs inputs_;
+  RecordingPreviewHost host_;
+};
+
+TEST_F(PreviewTest, SampleIsTheFirstElevenLinesEachAfterABlank) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string sample;
+  };
+  std::string twelve;
+  for (int i = 1; i <= 12; ++i) twelve += std::to_string(i) + "\r\n";
+  const Case cases[] = {
+      {"three lines", "a\nb\nc\n", " a b c"},
+      {"twelve lines", twelve, " 1 2 3 4 5 6 7 8 9 10 11"},
+      {"empty line", "a\n\nb", " a  b"},
+      {"quotes", "\"Ja\", sagt's.", " \"Ja\", sagt's."},
+      {"empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "source" / "a.txt", c.text);
+    Run();
+    EXPECT_EQ(host_.oldText, c.sample) << c.what;
+    EXPECT_EQ(PreviewInput(), c.sample.empty() ? "" : c.sample + "\r\n") << c.what;
+    EXPECT_EQ(host_.newText, c.sample.empty() ? "" : c.sample + "\r\n") << c.what;  // tagging only
+    EXPECT_EQ(host_.log, (Lines{"caption: Please wait..", "caption: Preview"})) << c.what;
+    host_.log.clear();
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+TEST_F(PreviewTest, PreviewInputKeepsTheMarkOfTheFirstFile) {
+  WriteBytes(folder_ / "source" / "a.txt", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\n");
+  Run();
+  EXPECT_EQ(PreviewInput(), "\xEF\xBB\xBF Gr\xC3\xBC\xC3\x9F" "e\r\n");
+  EXPECT_EQ(host_.oldText, " Gr\xFC\xDF" "e");
+}
+
+TEST_F(PreviewTest, ModesFillTheNewPane) {
+  WriteBytes(folder_ / "source" / "a.txt", "Die Katzen schliefen.\n");
+  inputs_.taggerPath = LEXMORA_DEMO_TAGGER;
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  Run();
+  EXPECT_EQ(host_.newText, "Die\tART\tdie\r\nKatzen\tNN\tKatze\r\nschliefen\tVVFIN\tschlafen\r\n.\t$.\t.\r\n");
+  inputs_.mode = RunMode::kRecombining;
+  Run();
+  EXPECT_EQ(host_.newText, " die Katze schlafen .");
+}
+
+TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
+  WriteBytes(folder_ / "source" / "a.txt", "a\n");
+  struct Case {
+    const char* what;
+    std::function<void(CorpusRunInputs&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no files", [](CorpusRunInputs& in) { in.files.clear(); }, "error: No files in source directory!"},
+      {"no tagger", [](CorpusRunInputs& in) { in.taggerPath = "/nowhere/tree-tagger"; },
+       "error: TreeTagger path not found!"},
+      {"no target", [](CorpusRunInputs& in) { in.targetFolder = "[...]"; },
+       "error: Check target directory! Doesnt exist!"},
+  };
+  for (const Case& c : cases) {
+    CorpusRunInputs inputs = inputs_;
+    c.change(inputs);
+    host_.log.clear();
+    RunPreview(inputs, folder_ / "program", host_);
+    EXPECT_EQ(host_.log, (Lines{"caption: Please wait..", c.message, "caption: Preview"})) << c.what;
+    EXPECT_FALSE(fs::exists(folder_ / "program" / "preview.dat")) << c.what;
+  }
+  WriteBytes(folder_ / "template.cfg", "rem writes nothing\n");
+  inputs_.mode = RunMode::kRecombining;
+  Run();
+  EXPECT_EQ(host_.oldText, " a");
+  EXPECT_EQ(host_.newText, "");
+  EXPECT_EQ(host_.log.back(), "caption: Preview");
+
+  fs::remove(folder_ / "template.cfg");
+  EXPECT_THROW(Run(), Error);
+  EXPECT_EQ(host_.log.back(), "caption: Preview");
+}
+
+}  // namespace
+}  // namespace lexmora
