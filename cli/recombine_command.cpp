@@ -41,7 +41,7 @@ int RecombineCommand(Arguments& args) {
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   ProgressBar progress("recombining", inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const fs::path output = outputFolder / ("tf_" + inputs[i].filename().string());
+    const fs::path output = outputFolder / PathFromUtf8("tf_" + Utf8Path(inputs[i].filename()));
     TransferTaggedListFile(inputs[i], output, sets, settings.options);
     progress.Update(i + 1);
   }

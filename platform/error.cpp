@@ -19,14 +19,20 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+Error CannotOpenError(const std::filesystem::path& path, const std::error_code& reason) {
+  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " + reason.message());
+}
+
 Error CannotOpenError(const std::filesystem::path& path, int errorNumber) {
-  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " +
-               std::system_category().message(errorNumber));
+  return CannotOpenError(path, std::error_code(errorNumber, std::generic_category()));
+}
+
+Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason) {
+  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason.message());
 }
 
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber) {
-  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " +
-               std::system_category().message(errorNumber));
+  return CannotCreateError(path, std::error_code(errorNumber, std::generic_category()));
 }
 
 }  // namespace lexmora

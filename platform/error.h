@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace lexmora {
 
@@ -20,9 +21,12 @@ std::string WithFullStop(std::string message);
 std::string Utf8Path(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 
-// "Datei %s kann nicht geöffnet werden. %s", with the system's reason for errno.
+// "Datei %s kann nicht geöffnet werden. %s", with the system's reason (an errno value
+// or an error code).
 Error CannotOpenError(const std::filesystem::path& path, int errorNumber);
+Error CannotOpenError(const std::filesystem::path& path, const std::error_code& reason);
 // "Datei \"%s\" kann nicht erstellt werden. %s"
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber);
+Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason);
 
 }  // namespace lexmora

@@ -33,7 +33,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    throw CannotCreateError(path, ec.value());
+    throw CannotCreateError(path, ec);
   }
 }
 

@@ -7,3 +7,11 @@ namespace lexmora {
 bool IsTerminal(std::FILE* stream);
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+// Standard input and output as bytes: no line-end translation (Windows); nothing to do
+// elsewhere.
+void UseBinaryStandardStreams();
+
+}  // namespace lexmora

@@ -111,7 +111,7 @@ class CorpusRun {
   // Creates the output empty, so that it exists for its short path, and runs the batch.
   void TagOne(const std::string& input, const std::string& output) const {
     WriteAnsiText(PathFromUtf8(output), "");
-    const std::string batch = batch_ ? batch_->string() : std::string();
+    const std::string batch = batch_ ? Utf8Path(*batch_) : std::string();
     RunAndWait(PathFromUtf8(ShortPathOf(batch)), ShortPathOf(input), ShortPathOf(output), kShowHidden);
   }
 

@@ -98,7 +98,9 @@ TEST_F(SettingsCommandsTest, StartupCheckOfTheSavedPath) {
     edit.text = "before";
     LoadStartupSettings(edit, folder_.Path(), host);
     EXPECT_EQ(edit.text, c.text) << c.what;
-    if (c.answer == BoxAnswer::kOk) EXPECT_EQ(host.shown, c.shown) << c.what;
+    if (c.answer == BoxAnswer::kOk) {
+      EXPECT_EQ(host.shown, c.shown) << c.what;
+    }
     EXPECT_EQ(host.controlsPage, c.controlsPage) << c.what;
   }
   // "Load settings from file" then puts the rejected path back without a word.

@@ -7,3 +7,9 @@ namespace lexmora {
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 }  // namespace lexmora
+
+namespace lexmora {
+
+void UseBinaryStandardStreams() {}
+
+}  // namespace lexmora

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lexmora::UseBinaryStandardStreams();
   const Options options = ParseOptions(argc, argv);
   if (options.files.empty()) {
     std::fprintf(stderr, "USAGE: tree-tagger {-options-} <parameter file> {<input file> {<output file>}}\n");

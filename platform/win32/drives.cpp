@@ -1,0 +1,20 @@
+#include "../drives.h"
+
+#include <windows.h>
+
+#include "wide.h"
+
+namespace lexmora {
+
+bool IsFixedDrive(const std::string& root) { return GetDriveTypeW(Wide(root).c_str()) == DRIVE_FIXED; }
+
+std::vector<std::string> FixedDriveRoots() {
+  std::vector<std::string> roots;
+  for (char letter = 'C'; letter <= 'H'; ++letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    if (IsFixedDrive(root)) roots.push_back(root);
+  }
+  return roots;
+}
+
+}  // namespace lexmora
