@@ -45,5 +45,25 @@ TEST(StreamTransfer, FileOutputIsTheLineWithoutBreak) {
   EXPECT_EQ(test::ReadBytes(folder / "out.txt"), "");
 }
 
+// Files are converted in blocks cut at line starts, several at once; the blocks must
+// never change a byte, whatever the line ends and wherever the megabytes fall.
+TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
+  const std::string kinds[] = {"Hund\tNN\tHund|Hunde\r\n", "der\tART\tdie\n", "ganz ohne Tab\r",
+                               "\r\n", "x\tCARD\t@card@\r"};
+  std::string list;
+  for (std::size_t i = 0; list.size() < 3'500'000; ++i) list += kinds[(i * 7 + i / 3) % 5];
+  std::string crOnly;
+  while (crOnly.size() < 2'500'000) crOnly += "nur\tCR\tnur\r";
+  TagTransferTable table;
+  table.SetTarget(table.Find("NN"), "lemma_POS");
+  const TargetSets sets = BuildTargetSets(table.Rows());
+  test::TempFolder folder;
+  for (const std::string& text : {list, crOnly, list + "ohne Umbruch am Ende"}) {
+    test::WriteBytes(folder / "in.txt", text);
+    TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, {});
+    EXPECT_EQ(test::ReadBytes(folder / "out.txt"), TransferTaggedList(text, sets, {}));
+  }
+}
+
 }  // namespace
 }  // namespace lexmora

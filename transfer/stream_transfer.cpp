@@ -1,5 +1,11 @@
 #include "stream_transfer.h"
 
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "platform/file_handle.h"
 #include "platform/text_file.h"
 
@@ -9,7 +15,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 }  // namespace
 
 StreamTransfer::StreamTransfer(const TargetSets& sets, const TransferOptions& options, Writer writer)
-    : sets_(sets), options_(options), writer_(std::move(writer)) {
+    : options_(options), writer_(std::move(writer)), cache_(sets) {
   out_.reserve(kFlushSize * 2);
 }
 
@@ -24,25 +30,35 @@ void StreamTransfer::Finish() {
   out_.clear();
 }
 
-std::uint8_t StreamTransfer::Membership(std::string_view pos) {
+std::uint8_t MembershipCache::Of(std::string_view pos) {
   if (pos.size() > sizeof(std::uint64_t)) return MembershipOf(sets_, pos);
   // Packed in registers: a copy through memory would stall on every line.
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < pos.size(); ++i) {
     key |= std::uint64_t{static_cast<unsigned char>(pos[i])} << (8 * i);
   }
-  const std::size_t index =
-      ((key * 0x9E3779B97F4A7C15ull) >> 54 ^ pos.size()) % cache_.size();
-  CacheSlot& slot = cache_[index];
+  const std::size_t index = ((key * 0x9E3779B97F4A7C15ull) >> 54 ^ pos.size()) % slots_.size();
+  Slot& slot = slots_[index];
   if (slot.key != key || slot.length != pos.size()) {
     slot = {key, static_cast<std::uint8_t>(pos.size()), MembershipOf(sets_, pos)};
   }
   return slot.membership;
 }
 
+void AppendTransferredBlock(std::string& out, std::string_view block, MembershipCache& cache,
+                            const TransferOptions& options) {
+  LineSplitter splitter;
+  auto convert = [&](std::string_view raw, LineTabs tabs) {
+    const TaggedLine line = SplitTaggedLine(raw, tabs);
+    AppendLinePieces(out, line, cache.Of(line.pos), options);
+  };
+  splitter.Feed(block, convert);
+  splitter.Finish(convert);
+}
+
 void StreamTransfer::ConvertLine(std::string_view raw, LineTabs tabs) {
   const TaggedLine line = SplitTaggedLine(raw, tabs);
-  AppendLinePieces(out_, line, Membership(line.pos), options_);
+  AppendLinePieces(out_, line, cache_.Of(line.pos), options_);
 }
 
 void StreamTransfer::FlushIfFull() {
@@ -51,13 +67,62 @@ void StreamTransfer::FlushIfFull() {
   out_.clear();
 }
 
+namespace {
+
+// Where a text may be cut so that the rest starts a line of its own: after the last LF,
+// else after a CR that is followed by something other than an LF; 0 when nowhere.
+std::size_t SafeCut(std::string_view text) {
+  const std::size_t lf = text.rfind('\n');
+  if (lf != std::string_view::npos) return lf + 1;
+  // With no LF in the text, a CR before the last byte is followed by something else.
+  std::size_t cr = text.rfind('\r');
+  if (cr != std::string_view::npos && cr + 1 == text.size()) {
+    cr = cr == 0 ? std::string_view::npos : text.rfind('\r', cr - 1);
+  }
+  return cr == std::string_view::npos ? 0 : cr + 1;
+}
+
+}  // namespace
+
 void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                             const TargetSets& sets, const TransferOptions& options) {
+  // Blocks cut at line starts convert independently: each core takes one, and the
+  // results are written in order. Each lane keeps its buffers from block to block.
+  struct Lane {
+    explicit Lane(const TargetSets& sets) : cache(sets) {}
+    std::string block;
+    std::string out;
+    MembershipCache cache;
+  };
+  const std::size_t laneCount = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::unique_ptr<Lane>> lanes;
+  for (std::size_t i = 0; i < laneCount; ++i) lanes.push_back(std::make_unique<Lane>(sets));
   FileHandle file = CreateForWriting(output);
-  StreamTransfer transfer(sets, options,
-                          [&](std::string_view bytes) { WriteAll(file.get(), bytes, output); });
-  ReadAnsiChunks(input, [&](std::string_view chunk) { transfer.Feed(chunk); });
-  transfer.Finish();
+  std::size_t filled = 0;  // lanes holding a block
+  std::string carry;       // the start of a line that the last chunk cut
+  auto convertLanes = [&] {
+    auto convert = [&](Lane& lane) {
+      lane.out.clear();
+      AppendTransferredBlock(lane.out, lane.block, lane.cache, options);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < filled; ++i) others.push_back(std::async(std::launch::async, convert, std::ref(*lanes[i])));
+    convert(*lanes[0]);
+    for (auto& other : others) other.get();
+    for (std::size_t i = 0; i < filled; ++i) WriteAll(file.get(), lanes[i]->out, output);
+    filled = 0;
+  };
+  ReadAnsiChunks(input, [&](std::string_view chunk) {
+    std::string& block = lanes[filled]->block;
+    block.assign(carry);
+    block.append(chunk);
+    const std::size_t cut = SafeCut(block);
+    carry.assign(block, cut);
+    block.resize(cut);
+    if (!block.empty() && ++filled == lanes.size()) convertLanes();
+  });
+  if (!carry.empty()) lanes[filled++]->block = std::move(carry);
+  if (filled > 0) convertLanes();
 }
 
 }  // namespace lexmora

@@ -13,6 +13,29 @@
 
 namespace lexmora {
 
+// The sets each tag belongs to, decided once per distinct tag, in a small direct-mapped
+// table of tags of up to eight bytes (every STTS tag): fixed memory, however many
+// distinct "tags" a damaged list holds. Longer tags are decided each time.
+class MembershipCache {
+ public:
+  explicit MembershipCache(const TargetSets& sets) : sets_(sets) {}
+  std::uint8_t Of(std::string_view pos);
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint8_t length = 0xFF;  // no tag has this length: the slot is empty
+    std::uint8_t membership = 0;
+  };
+  const TargetSets& sets_;
+  std::array<Slot, 1024> slots_{};
+};
+
+// Appends the running text of a block that begins at the start of a line, as far as
+// its end (a last line without a break included).
+void AppendTransferredBlock(std::string& out, std::string_view block, MembershipCache& cache,
+                            const TransferOptions& options);
+
 class StreamTransfer {
  public:
   using Writer = std::function<void(std::string_view)>;
@@ -26,23 +49,13 @@ class StreamTransfer {
 
  private:
   void ConvertLine(std::string_view raw, LineTabs tabs);
-  std::uint8_t Membership(std::string_view pos);
   void FlushIfFull();
 
-  const TargetSets& sets_;
   const TransferOptions& options_;
   Writer writer_;
   LineSplitter splitter_;
   std::string out_;
-  // Membership decided once per distinct tag, in a small direct-mapped table of tags
-  // of up to eight bytes (every STTS tag): fixed memory, however many distinct "tags"
-  // a damaged list holds. Longer tags are decided each time.
-  struct CacheSlot {
-    std::uint64_t key = 0;
-    std::uint8_t length = 0xFF;  // no tag has this length: the slot is empty
-    std::uint8_t membership = 0;
-  };
-  std::array<CacheSlot, 1024> cache_{};
+  MembershipCache cache_;
 };
 
 // Reads a tagged list file in chunks and writes its line of running text to output
