@@ -6,6 +6,12 @@
 
 namespace lexmora {
 
+void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+    throw CannotCreateError(path, errno);
+  }
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
   FileHandle file = OpenForReading(path);
   std::string bytes;

@@ -2,13 +2,12 @@
 
 #include <filesystem>
 
+#include "ascii.h"
 #include "error.h"
 #include "process.h"
 
 namespace lexmora {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool Matches(std::string_view name, std::string_view mask) {
   if (mask.empty()) return name.empty();
@@ -19,7 +18,7 @@ bool Matches(std::string_view name, std::string_view mask) {
     return false;
   }
   if (name.empty()) return false;
-  if (mask.front() != '?' && Lower(mask.front()) != Lower(name.front())) return false;
+  if (mask.front() != '?' && AsciiLower(mask.front()) != AsciiLower(name.front())) return false;
   return Matches(name.substr(1), mask.substr(1));
 }
 

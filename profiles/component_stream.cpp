@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 
@@ -196,13 +197,7 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::string ResourceName(const std::string& name) {
-  std::string upper = name.substr(0, kMaxResourceName);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
+std::string ResourceName(const std::string& name) { return AsciiUpper(name.substr(0, kMaxResourceName)); }
 
 }  // namespace
 

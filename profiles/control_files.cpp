@@ -5,6 +5,7 @@
 #include <map>
 
 #include "component_stream.h"
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -52,15 +53,10 @@ Handlers<Control> GeometryHandlers() {
   };
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, {}, lower, lower);
-}
-
 // A file may not give its control the name of another component of the window.
 void CheckName(const std::string& name, const std::string& ownName) {
   for (const std::string& other : WindowComponentNames()) {
-    if (other != ownName && SameNameIgnoringCase(other, name)) {
+    if (other != ownName && AsciiLower(other) == AsciiLower(name)) {
       throw Error("Komponente mit der Bezeichnung " + name + " existiert bereits");
     }
   }

@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "platform/error.h"
 #include "platform/folders.h"
 
 namespace lexmora {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 std::vector<std::string> ListSourceFiles(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -25,10 +15,10 @@ std::vector<std::string> ListSourceFiles(const std::string& folder) {
        it.increment(ec)) {
     const std::string name = Utf8Path(it->path().filename());
     if (!it->is_regular_file(ec) || IsHiddenOrSystem(it->path())) continue;
-    if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".txt") names.push_back(name);
+    if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".txt") names.push_back(name);
   }
   std::ranges::sort(names, [](const std::string& a, const std::string& b) {
-    const std::string la = Lower(a), lb = Lower(b);
+    const std::string la = AsciiLower(a), lb = AsciiLower(b);
     return la != lb ? la < lb : a < b;
   });
   return names;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../ascii.h"
 #include "../code_page.h"
 #include "../text_file.h"
 #include "spawn.h"
@@ -9,16 +10,9 @@
 namespace lexmora {
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Whether line starts with the word (any letter case) followed by a blank or its end.
 bool StartsWithWord(const std::string& line, const std::string& word) {
-  if (line.size() < word.size() || Upper(line.substr(0, word.size())) != word) return false;
+  if (line.size() < word.size() || AsciiUpper(line.substr(0, word.size())) != word) return false;
   return line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
 }
 
@@ -30,16 +24,16 @@ std::string TrimLeft(const std::string& text) {
 }  // namespace
 
 const BatchInterpreter::Variable* BatchInterpreter::Find(const std::string& name) const {
-  const std::string key = Upper(name);
+  const std::string key = AsciiUpper(name);
   for (const Variable& variable : variables_) {
-    if (Upper(variable.name) == key) return &variable;
+    if (AsciiUpper(variable.name) == key) return &variable;
   }
   return nullptr;
 }
 
 void BatchInterpreter::Set(const std::string& name, std::vector<Piece> value) {
-  const std::string key = Upper(name);
-  std::erase_if(variables_, [&](const Variable& v) { return Upper(v.name) == key; });
+  const std::string key = AsciiUpper(name);
+  std::erase_if(variables_, [&](const Variable& v) { return AsciiUpper(v.name) == key; });
   if (!value.empty()) variables_.push_back({name, std::move(value)});
 }
 
@@ -98,8 +92,8 @@ bool BatchInterpreter::Interpret(const std::string& rawLine, ShellCommand& comma
   std::string line = TrimLeft(rawLine);
   if (!line.empty() && line.front() == '@') line = TrimLeft(line.substr(1));
   if (line.empty() || line.starts_with("::") || StartsWithWord(line, "REM")) return false;
-  if (StartsWithWord(line, "ECHO") && (Upper(TrimLeft(line.substr(4))) == "OFF" ||
-                                       Upper(TrimLeft(line.substr(4))) == "ON")) {
+  if (StartsWithWord(line, "ECHO") && (AsciiUpper(TrimLeft(line.substr(4))) == "OFF" ||
+                                       AsciiUpper(TrimLeft(line.substr(4))) == "ON")) {
     return false;
   }
   if (StartsWithWord(line, "SET")) {

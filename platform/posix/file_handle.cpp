@@ -20,10 +20,4 @@ FileHandle CreateForWriting(const std::filesystem::path& path) {
   return file;
 }
 
-void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    throw CannotCreateError(path, errno);
-  }
-}
-
 }  // namespace lexmora

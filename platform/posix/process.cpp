@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "../ascii.h"
 #include "batch_file.h"
 #include "spawn.h"
 
@@ -15,8 +16,7 @@ bool RunAndWait(const std::filesystem::path& program, const std::string& firstAr
   std::vector<std::string> arguments;
   if (!firstArgument.empty() && !secondArgument.empty()) arguments = {firstArgument, secondArgument};
   const std::filesystem::path folder = program.parent_path();
-  std::string extension = program.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = AsciiLower(program.extension().string());
   if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder);
 
   std::vector<std::string> argv = {program.string()};
