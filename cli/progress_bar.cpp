@@ -22,13 +22,15 @@ void ProgressBar::Update(std::size_t done) {
   if (done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  const double rate = seconds > 0 ? done / seconds : 0;
-  const double left = rate > 0 ? (total_ - done) / rate : 0;
   constexpr int kWidth = 30;
   const int filled = total_ == 0 ? kWidth : static_cast<int>(kWidth * done / total_);
-  std::fprintf(stderr, "\r%s [%.*s%*s] %zu/%zu  %.1f files/s  %.0f s left\033[K", label_.c_str(),
-               filled, "##############################", kWidth - filled, "", done, total_, rate,
-               left);
+  std::fprintf(stderr, "\r%s [%.*s%*s] %zu/%zu", label_.c_str(), filled, "##############################",
+               kWidth - filled, "", done, total_);
+  if (done > 0 && seconds > 0.5) {  // a rate from less would say little
+    const double rate = done / seconds;
+    std::fprintf(stderr, "  %.1f files/s  %.0f s left", rate, (total_ - done) / rate);
+  }
+  std::fputs("\033[K", stderr);
   std::fflush(stderr);
 }
 

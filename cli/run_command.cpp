@@ -42,23 +42,20 @@ class CliRunHost : public CorpusRunHost {
     std::fprintf(stderr, "lexmora-cli: %s: the tagger wrote no tagged list (is Perl installed?)\n",
                  file.c_str());
   }
-  void SetRunButton(const std::string& caption, bool) override { task_ = caption; }
+  void SetRunButton(const std::string& caption, bool) override {
+    inTaskTwo_ = caption.find("Task 2") != std::string::npos;
+  }
   void SetPreviewEnabled(bool) override {}
   void SetCancelEnabled(bool) override {}
   void ShowTarget(const std::string&) override {}
+  // Task 2 counts its lists from 0; the bar counts files done.
   void SetProgressMaximum(int maximum) override {
     progress_.reset();
-    progressTotal_ = static_cast<std::size_t>(maximum);
-    progressLabel_ = task_.find("Task 2") != std::string::npos ? "recombining" : "tagging";
+    progress_ = std::make_unique<ProgressBar>(inTaskTwo_ ? "recombining" : "tagging",
+                                              static_cast<std::size_t>(inTaskTwo_ ? maximum + 1 : maximum));
   }
   void SetProgress(int position) override {
-    // Task 2 counts from 0; the bar shows files done.
-    const std::size_t done = progressLabel_ == "recombining" ? position + 1 : position;
-    if (!progress_) {
-      const std::size_t total = progressLabel_ == "recombining" ? progressTotal_ + 1 : progressTotal_;
-      progress_ = std::make_unique<ProgressBar>(progressLabel_, total);
-    }
-    progress_->Update(done);
+    if (progress_) progress_->Update(static_cast<std::size_t>(inTaskTwo_ ? position + 1 : position));
   }
   void ClearTaggedLists() override {}
   void AddTaggedList(const std::string&) override {}
@@ -70,9 +67,7 @@ class CliRunHost : public CorpusRunHost {
   void EndProgress() { progress_.reset(); }
 
  private:
-  std::string task_;
-  std::string progressLabel_;
-  std::size_t progressTotal_ = 0;
+  bool inTaskTwo_ = false;
   std::unique_ptr<ProgressBar> progress_;
 };
 
