@@ -22,10 +22,10 @@ void TForm1::ConnectHandlers() {
   auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
     connect(sender, signal, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
   };
+  // Choosing a drive moves the folder list there, which refills the file list.
   connect(DriveComboBox1, &DriveComboBox::DriveChosen, this, [this](const QString& root) {
     DirectoryListBox1->SetDirectory(root);
-    filelist->SetDirectory(DirectoryListBox1->Directory());
-    Guard([this] { DirectoryListBox1Change(); });
+    emit DirectoryListBox1->DirectoryChanged();
   });
   connect(DirectoryListBox1, &DirectoryListBox::DirectoryChanged, this, [this] {
     filelist->SetDirectory(DirectoryListBox1->Directory());
