@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/preview.h"
+#include "recorded_boxes.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -13,23 +14,12 @@ using Lines = std::vector<std::string>;
 using test::ReadBytes;
 using test::WriteBytes;
 
-class RecordingPreviewHost : public PreviewHost {
+class RecordingPreviewHost : public test::RecordedBoxes<PreviewHost> {
  public:
-  Lines log;
-  void ShowError(const std::string& m) override { log.push_back("error: " + m); }
-  BoxAnswer ShowInformation(const std::string& m) override { return Box("information: " + m); }
-  BoxAnswer AskQuestion(const std::string& m) override { return Box("question: " + m); }
-  BoxAnswer ShowPlain(const std::string& m) override { return Box("plain: " + m); }
-  void SetPreviewCaption(const std::string& caption) override { log.push_back("caption: " + caption); }
+  void SetPreviewCaption(const std::string& caption) override { shown.push_back("caption: " + caption); }
   void ShowOld(const std::string& text) override { oldText = text; }
   void ShowNew(const std::string& text) override { newText = text; }
   std::string oldText, newText;
-
- private:
-  BoxAnswer Box(const std::string& line) {
-    log.push_back(line);
-    return BoxAnswer::kOk;
-  }
 };
 
 class PreviewTest : public testing::Test {
@@ -76,8 +66,8 @@ TEST_F(PreviewTest, SampleIsTheFirstElevenLinesEachAfterABlank) {
     EXPECT_EQ(host_.oldText, c.sample) << c.what;
     EXPECT_EQ(PreviewInput(), c.sample.empty() ? "" : c.sample + "\r\n") << c.what;
     EXPECT_EQ(host_.newText, c.sample.empty() ? "" : c.sample + "\r\n") << c.what;  // tagging only
-    EXPECT_EQ(host_.log, (Lines{"caption: Please wait..", "caption: Preview"})) << c.what;
-    host_.log.clear();
+    EXPECT_EQ(host_.shown, (Lines{"caption: Please wait..", "caption: Preview"})) << c.what;
+    host_.shown.clear();
   }
   EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
 }
@@ -117,9 +107,9 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
   for (const Case& c : cases) {
     CorpusRunInputs inputs = inputs_;
     c.change(inputs);
-    host_.log.clear();
+    host_.shown.clear();
     RunPreview(inputs, folder_ / "program", host_);
-    EXPECT_EQ(host_.log, (Lines{"caption: Please wait..", c.message, "caption: Preview"})) << c.what;
+    EXPECT_EQ(host_.shown, (Lines{"caption: Please wait..", c.message, "caption: Preview"})) << c.what;
     EXPECT_FALSE(fs::exists(folder_ / "program" / "preview.dat")) << c.what;
   }
   WriteBytes(folder_ / "template.cfg", "rem writes nothing\n");
@@ -127,11 +117,11 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
   Run();
   EXPECT_EQ(host_.oldText, " a");
   EXPECT_EQ(host_.newText, "");
-  EXPECT_EQ(host_.log.back(), "caption: Preview");
+  EXPECT_EQ(host_.shown.back(), "caption: Preview");
 
   fs::remove(folder_ / "template.cfg");
   EXPECT_THROW(Run(), Error);
-  EXPECT_EQ(host_.log.back(), "caption: Preview");
+  EXPECT_EQ(host_.shown.back(), "caption: Preview");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "profiles/settings_commands.h"
 #include "profiles/tag_transfer_table.h"
+#include "recorded_boxes.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -14,30 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers boxes and dialogs from scripts and records what was shown.
-class ScriptedSettingsHost : public SettingsHost {
+class ScriptedSettingsHost : public test::RecordedBoxes<SettingsHost> {
  public:
-  std::vector<std::string> shown;
-  std::deque<BoxAnswer> answers;                        // for every box, in order; OK when empty
   std::deque<std::optional<std::string>> dialogFiles;  // for every dialog, in order
   std::vector<FileDialog> dialogs;
   bool controlsPage = false;
 
-  void ShowError(const std::string& m) override { shown.push_back("error: " + m); }
-  BoxAnswer ShowInformation(const std::string& m) override { return Box("information: " + m); }
-  BoxAnswer AskQuestion(const std::string& m) override { return Box("question: " + m); }
-  BoxAnswer ShowPlain(const std::string& m) override { return Box("plain: " + m); }
   std::optional<std::string> ChooseFileToSave(const FileDialog& d) override { return Dialog(d); }
   std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override { return Dialog(d); }
   void ShowControlsPage() override { controlsPage = true; }
 
  private:
-  BoxAnswer Box(const std::string& line) {
-    shown.push_back(line);
-    if (answers.empty()) return BoxAnswer::kOk;
-    const BoxAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
   std::optional<std::string> Dialog(const FileDialog& d) {
     dialogs.push_back(d);
     const auto file = dialogFiles.front();
