@@ -98,6 +98,7 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  class RunWindowControls;
   class RunHost;
   class SettingsCommandsHost;
   class PreviewWindowHost;

@@ -13,6 +13,7 @@
 #include "qt_text.h"
 #include "tagging/installation_check.h"
 #include "tagging/preview.h"
+#include "tagging/window_run_host.h"
 #include "tform1.h"
 
 namespace lexmora {
@@ -60,11 +61,11 @@ class TForm1::SettingsCommandsHost : public BoxesThrough<SettingsHost> {
   TForm1& form_;
 };
 
-class TForm1::RunHost : public BoxesThrough<CorpusRunHost> {
+// The window's controls as a run shows itself in them.
+class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
  public:
-  explicit RunHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
-  void ReportFailure(const std::string& m) override { dialogs_.ShowFailure(WithFullStop(m)); }
-  void ReportMissingOutput(const std::string&, const std::string& m) override { dialogs_.ShowError(m); }
+  explicit RunWindowControls(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  void ShowFailure(const std::string& m) override { dialogs_.ShowFailure(WithFullStop(m)); }
   void SetRunButton(const std::string& caption, bool enabled) override {
     form_.Button6->setText(FromUtf8(caption));
     form_.Button6->setEnabled(enabled);
@@ -79,13 +80,22 @@ class TForm1::RunHost : public BoxesThrough<CorpusRunHost> {
   void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
   void ClearTaggedLists() override { form_.Memo3->clear(); }
   void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
+  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
+
+ private:
+  TForm1& form_;
+};
+
+class TForm1::RunHost : public WindowRunHost {
+ public:
+  explicit RunHost(TForm1& form) : WindowRunHost(controls_), controls_(form), form_(form) {}
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
   bool CancelRequested() override { return form_.cancelRequested_; }
   void ClearCancel() override { form_.cancelRequested_ = false; }
-  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
 
  private:
+  RunWindowControls controls_;
   TForm1& form_;
 };
 

@@ -1,5 +1,6 @@
 // lexmora-cli run: a whole corpus run without the window.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -27,49 +28,65 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
 }
 
-// The command line's side of a run: no questions, messages on stderr, a progress bar.
+// The command line's side of a run: no questions, a progress bar, each failed file named
+// with its reason on stderr, and a summary at the end.
 class CliRunHost : public CorpusRunHost {
  public:
-  void ShowError(const std::string& message) override {
-    std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str());
-  }
+  void ShowError(const std::string& message) override { Say(message); }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
   BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
-  void ReportFailure(const std::string& message) override { ShowError(message); }
-  void ReportMissingOutput(const std::string& file, const std::string&) override {
-    progress_.reset();
-    std::fprintf(stderr, "lexmora-cli: %s: the tagger wrote no tagged list (is Perl installed?)\n",
-                 file.c_str());
-  }
-  void SetRunButton(const std::string& caption, bool) override {
-    inTaskTwo_ = caption.find("Task 2") != std::string::npos;
-  }
-  void SetPreviewEnabled(bool) override {}
-  void SetCancelEnabled(bool) override {}
-  void ShowTarget(const std::string&) override {}
-  // Task 2 counts its lists from 0; the bar counts files done.
-  void SetProgressMaximum(int maximum) override {
-    progress_.reset();
-    progress_ = std::make_unique<ProgressBar>(inTaskTwo_ ? "recombining" : "tagging",
-                                              static_cast<std::size_t>(inTaskTwo_ ? maximum + 1 : maximum));
-  }
-  void SetProgress(int position) override {
-    if (progress_) progress_->Update(static_cast<std::size_t>(inTaskTwo_ ? position + 1 : position));
-  }
-  void ClearTaggedLists() override {}
-  void AddTaggedList(const std::string&) override {}
-  void ProcessEvents() override {}
-  bool CancelRequested() override { return interrupted; }
-  void ClearCancel() override {}
-  void OpenFolder(const std::string&) override {}
 
-  void EndProgress() { progress_.reset(); }
+  void RunStarted(const CorpusRunInputs&) override {}
+  void TaskStarted(RunTask task, int files, const std::string&) override {
+    progress_.reset();
+    label_ = task == RunTask::kTagging ? "tagging" : "recombining";
+    total_ = static_cast<std::size_t>(files);
+    progress_ = std::make_unique<ProgressBar>(label_, total_);
+  }
+  void FileTagged(int index, const std::string&) override { Progress(index); }
+  void ListRecombined(int index, const std::string&, const std::string&) override { Progress(index); }
+  void FileFailed(RunTask, int index, const FileFailure& failure) override {
+    progress_.reset();  // the bar is drawn again below the message
+    std::string message = failure.file + ": " + failure.reason;
+    if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
+    Say(message);
+    progress_ = std::make_unique<ProgressBar>(label_, total_);
+    Progress(index);
+  }
+  void RunEnded(const CorpusRunOutcome& outcome) override {
+    progress_.reset();
+    if (outcome.end == CorpusRunOutcome::End::kFailed) Say(outcome.error);
+  }
+  bool CancelRequested() override { return interrupted; }
 
  private:
-  bool inTaskTwo_ = false;
+  static void Say(const std::string& message) { std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str()); }
+  // The tagger's words, at most a few lines, each indented under the file's line.
+  static std::string Indented(const std::string& words) {
+    constexpr int kLinesShown = 6;
+    std::string shown;
+    int lines = 0;
+    for (const char c : words) {
+      if (c == '\r') continue;
+      if (c == '\n' && ++lines == kLinesShown) return shown + "\n  ...";
+      shown += c;
+      if (c == '\n') shown += "  ";
+    }
+    return shown;
+  }
+  void Progress(int index) {
+    if (progress_) progress_->Update(static_cast<std::size_t>(index + 1));
+  }
+
   std::unique_ptr<ProgressBar> progress_;
+  std::string label_;
+  std::size_t total_ = 0;
 };
+
+std::string Count(int count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
 
 std::string FullFolder(const std::string& text) {
   fs::path folder = fs::absolute(PathFromUtf8(text)).lexically_normal();
@@ -103,6 +120,17 @@ int RunCommand(Arguments& args) {
         inputs.jobs = 0;
       }
       if (inputs.jobs < 1) throw UsageError("--jobs needs a whole number of 1 or more");
+    } else if (word == "--timeout") {
+      const std::string value = args.TakeValue(word);
+      std::size_t used = 0;
+      long seconds = 0;
+      try {
+        seconds = std::stol(value, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != value.size() || seconds < 1) throw UsageError("--timeout needs a whole number of seconds, 1 or more");
+      inputs.timeLimit = std::chrono::seconds(seconds);
     } else if (ApplyTableFlag(word, args, settings)) {
     } else if (word.starts_with("-")) {
       throw UsageError("unknown option " + word);
@@ -119,24 +147,31 @@ int RunCommand(Arguments& args) {
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
+  inputs.ownDatedFolders = true;
 
   std::signal(SIGINT, OnInterrupt);
   CliRunHost host;
   const CorpusRunOutcome outcome = RunCorpus(inputs, host);
-  host.EndProgress();
   std::signal(SIGINT, SIG_DFL);
 
   using End = CorpusRunOutcome::End;
   if (outcome.end == End::kCheckFailed) return 2;
   if (outcome.end == End::kFailed) return 1;
-  std::printf("%s: %d file%s tagged, %d list%s recombined; lists in %s", 
-              outcome.end == End::kCancelled ? "cancelled" : "done", outcome.filesTagged,
-              outcome.filesTagged == 1 ? "" : "s", outcome.listsRecombined,
-              outcome.listsRecombined == 1 ? "" : "s", outcome.listFolder.c_str());
+  std::printf("%s: %s tagged", outcome.end == End::kCancelled ? "cancelled" : "done",
+              Count(outcome.filesTagged, "file").c_str());
+  if (!outcome.failures.empty()) std::printf(", %zu failed", outcome.failures.size());
+  if (inputs.mode == RunMode::kRecombining) {
+    std::printf(", %s recombined", Count(outcome.listsRecombined, "list").c_str());
+  }
+  if (outcome.listsDeleted) {
+    std::printf("; lists deleted");
+  } else {
+    std::printf("; lists in %s", outcome.listFolder.c_str());
+  }
   if (!outcome.textFolder.empty()) std::printf(", texts in %s", outcome.textFolder.c_str());
   std::printf("\n");
   if (outcome.end == End::kCancelled) return 130;
-  return outcome.missingOutputs.empty() ? 0 : 1;
+  return outcome.failures.empty() ? 0 : 1;
 }
 
 }  // namespace lexmora::cli

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <random>
 
@@ -22,25 +23,54 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp" + std::to_string(std::random_device{}() % 1000000);
-  try {
-    FileHandle file = CreateForWriting(temporary);
-    WriteAll(file.get(), bytes, temporary);
-  } catch (const Error&) {
-    const int error = errno;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw CannotCreateError(path, error);
+namespace {
+
+// A short name of the process's own beside the destination: short, so that it fits
+// wherever the destination's name fits; hidden on POSIX; never "*.txt", so no file list
+// shows it.
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& destination) {
+  static std::atomic<unsigned long long> counter{std::random_device{}()};
+  char name[40];
+  std::snprintf(name, sizeof name, ".lexmora-%012llx.tmp", (counter++ * 0x9E3779B97F4A7C15ull) >> 16);
+  return destination.parent_path() / name;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::filesystem::path& destination) : destination_(destination) {
+  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
+    temporary_ = TemporaryNameBeside(destination);
+    stream_ = CreateNewFile(temporary_);
+    if (!stream_ && errno != EEXIST) throw CannotCreateError(destination, errno);
   }
+  if (!stream_) throw CannotCreateError(destination, EEXIST);
+}
+
+FileReplacement::~FileReplacement() {
+  stream_.reset();
+  if (!committed_) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+}
+
+void FileReplacement::Close() {
+  if (stream_ && std::fflush(stream_.get()) != 0) throw CannotCreateError(destination_, errno);
+  stream_.reset();
+}
+
+void FileReplacement::Commit() {
+  Close();
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw CannotCreateError(path, ec);
-  }
+  std::filesystem::rename(temporary_, destination_, ec);
+  if (ec) throw CannotCreateError(destination_, ec);
+  committed_ = true;
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  FileReplacement file(path);
+  WriteAll(file.Stream(), bytes, path);
+  file.Commit();
 }
 
 }  // namespace lexmora

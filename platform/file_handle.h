@@ -1,9 +1,12 @@
 #pragma once
 // Files opened through the platform, so that wide file names work on Windows.
 // Each opener throws Error with the file layer's message when the file cannot be had.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace lexmora {
 
@@ -14,21 +17,60 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens an existing file for reading in binary mode.
 FileHandle OpenForReading(const std::filesystem::path& path);
-// Creates (or truncates) a file for writing in binary mode.
-FileHandle CreateForWriting(const std::filesystem::path& path);
+// Creates a new file for writing in binary mode. Returns null with errno set when it
+// cannot: EEXIST when the name is taken, by a file, a folder or a link alike, so that a
+// link is never followed.
+FileHandle CreateNewFile(const std::filesystem::path& path);
 // Writes all bytes and flushes; throws the "cannot be created" error on failure.
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
-}  // namespace lexmora
+// A file written under a temporary name beside its destination and renamed over it by
+// Commit. The destination's folder entry is replaced, so an existing file of that name,
+// a hard link or a symbolic link is never written through (the file it shares or points
+// to stays as it was), and a write that fails leaves the destination untouched. The
+// temporary file is removed unless committed.
+class FileReplacement {
+ public:
+  // Creates the temporary file; throws the "cannot be created" error for destination.
+  explicit FileReplacement(const std::filesystem::path& destination);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
 
-namespace lexmora {
+  // The open temporary file; null after Close.
+  std::FILE* Stream() const { return stream_.get(); }
+  // The temporary file's path, for a child program that is to write it.
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  const std::filesystem::path& Destination() const { return destination_; }
+  // Closes the stream (the file stays for a child program to write); throws on a
+  // failed flush.
+  void Close();
+  // Closes and renames the temporary file over the destination. Throws the "cannot be
+  // created" error for the destination; the temporary file is then removed.
+  void Commit();
+
+ private:
+  std::filesystem::path destination_;
+  std::filesystem::path temporary_;
+  FileHandle stream_;
+  bool committed_ = false;
+};
 
 // The whole file's bytes; throws the "cannot be opened" error.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
-// Writes the bytes to a temporary file in the same folder and renames it over path, so
-// that a failed write never leaves a damaged file behind. Throws the "cannot be created"
-// error for path.
+// Writes the bytes through a FileReplacement: a failed write never leaves a damaged
+// file behind. Throws the "cannot be created" error for path.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// What tells one file from every other on the system: device and inode on POSIX, the
+// volume serial number and file index on Windows. Links of any kind to one file share it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+// The identity of the file the path names (links followed); nothing when it names none.
+std::optional<FileId> FileIdOf(const std::filesystem::path& path);
 
 }  // namespace lexmora

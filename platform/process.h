@@ -1,5 +1,7 @@
 #pragma once
 // Starting the tagger batch and waiting for it.
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +9,16 @@
 namespace lexmora {
 
 inline constexpr int kShowHidden = 0;  // the show value every caller passes (SW_HIDE)
+
+// How a program started by RunAndWatch ended.
+struct ProgramOutcome {
+  bool started = false;     // whether it could be started at all
+  bool timedOut = false;    // it ran past its time limit and was ended
+  int exitCode = 0;         // its exit status; 128 + N for a POSIX program ended by signal N
+  std::string errorOutput;  // the start of what it wrote to its error stream, or why it
+                            // could not be started; bytes as written, never shown anywhere
+};
+inline constexpr std::size_t kErrorOutputLimit = 4096;  // bytes of errorOutput kept
 
 // Starts program with the two arguments (UTF-8) and waits, without limit, until it has
 // ended. When either argument is empty the program is started with no arguments at all.
@@ -17,6 +29,22 @@ inline constexpr int kShowHidden = 0;  // the show value every caller passes (SW
 // Returns whether the program could be started; its exit code plays no part.
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show = kShowHidden);
+
+// RunAndWait that tells how the program ended. A batch's exit status is that of its
+// last command (on POSIX a line whose program cannot be started ends with 127). The
+// error stream is captured up to kErrorOutputLimit bytes and drained beyond that, so
+// the program never blocks on it. A time limit of zero waits without limit; a program
+// that runs longer is ended with every process it started.
+// No process the program started outlives it: when it ends, whatever it left running
+// is ended too. They do not outlive this process either, however it ends (kill -9
+// included): on POSIX every batch line runs in a process group of its own, watched by
+// a guard in that group that ends the group when this process goes away; on Windows
+// the processes belong to a job object that ends them when its last handle, ours, is
+// closed.
+ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
+                           const std::string& secondArgument,
+                           std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero(),
+                           int show = kShowHidden);
 
 // The 8.3 short form of an existing path (Windows); the path itself where the volume
 // keeps no short names (every POSIX system) or no short form can be had. Never empty

@@ -48,11 +48,6 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
   return detected.encoding;
 }
 
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  FileHandle file = CreateForWriting(path);
-  WriteAll(file.get(), bytes, path);
-}
-
 }  // namespace
 
 TextFile ReadTextFile(const std::filesystem::path& path) {
@@ -85,11 +80,11 @@ void WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
   }
   std::string bytes(ByteOrderMark(encoding));
   bytes += EncodeAnsi(ansi, encoding);
-  WriteBytes(path, bytes);
+  WriteFileAtomically(path, bytes);
 }
 
 void WriteAnsiText(const std::filesystem::path& path, std::string_view text) {
-  WriteBytes(path, text);
+  WriteFileAtomically(path, text);
 }
 
 }  // namespace lexmora

@@ -2,13 +2,15 @@
 
 #include <deque>
 #include <future>
-#include <optional>
+#include <map>
+#include <memory>
 
 #include "paths.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "platform/text_file.h"
+#include "tag_file.h"
 #include "tagger_batch.h"
 #include "transfer/stream_transfer.h"
 
@@ -19,6 +21,7 @@ std::string CorpusRunHost::ShortDate() { return ShortDateText(); }
 namespace {
 
 namespace fs = std::filesystem;
+using End = CorpusRunOutcome::End;
 
 constexpr const char* kTaggerNotFound = "TreeTagger path not found!";
 constexpr const char* kTargetMissing = "Check target directory! It does not exist!";
@@ -28,18 +31,10 @@ constexpr const char* kSourceWouldBeReplaced =
     "The tagged lists would replace the source texts: the target folder is the source "
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
     "(recommended)\".";
-constexpr const char* kTaskOneCancelled = "Transfer canceled. Recombined corpus in: ";
-constexpr const char* kTaskTwoCancelled = "Transfer canceled. Rest of recombined corpus in: ";
-constexpr const char* kDone = "Transfer successfull. Rest of recombined corpus in: ";
 
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
   return fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
-}
-
-void CreateFolder(const std::string& folder) {
-  std::error_code ignored;  // a failure shows when the first file is written there
-  fs::create_directory(PathFromUtf8(folder), ignored);
 }
 
 class CorpusRun {
@@ -48,25 +43,32 @@ class CorpusRun {
 
   CorpusRunOutcome Run() {
     if (!PassChecks()) return outcome_;
+    host_.ClearCancel();
+    host_.RunStarted(in_);
     try {
       Start();
-      if (!TaskOne()) return End(CorpusRunOutcome::End::kCancelled, kTaskOneCancelled);
-      if (batch_) DeleteTaggerBatch(*batch_);
-      if (in_.mode == RunMode::kTaggingOnly) return End(CorpusRunOutcome::End::kDone, kDone);
-      if (!TaskTwo()) return End(CorpusRunOutcome::End::kCancelled, kTaskTwoCancelled);
-      return End(CorpusRunOutcome::End::kDone, kDone);
+      if (!TaskOne()) return End(End::kCancelled);
+      batch_->Remove();
+      batch_.reset();
+      if (in_.mode == RunMode::kTaggingOnly) return End(End::kDone);
+      if (!TaskTwo()) return End(End::kCancelled);
+      return End(End::kDone);
     } catch (const std::exception& error) {
-      // Files written so far stay; the window is made ready for the next run.
-      RestoreIdle();
-      if (batch_) DeleteTaggerBatch(*batch_);
-      host_.ReportFailure(error.what());
-      outcome_.end = CorpusRunOutcome::End::kFailed;
+      // Files written so far stay.
+      if (batch_) batch_->Remove();
+      outcome_.end = End::kFailed;
+      outcome_.error = error.what();
+      host_.RunEnded(outcome_);
       return outcome_;
     }
   }
 
  private:
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
+  fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
+  std::string DatedFolder(const char* prefix) const {
+    return JoinPath(in_.sourceFolder, prefix + RunStampFrom(host_.ShortDate()));
+  }
 
   bool PassChecks() {
     if (in_.files.empty()) return false;
@@ -82,78 +84,91 @@ class CorpusRun {
       host_.ShowError(kSourceWouldBeReplaced);
       return false;
     }
+    if (const std::string clash = OutputThatIsASource(); !clash.empty()) {
+      host_.ShowError(clash);
+      return false;
+    }
     if (host_.AskQuestion(kProceedQuestion) == BoxAnswer::kNo) {
-      outcome_.end = CorpusRunOutcome::End::kDeclined;
+      outcome_.end = End::kDeclined;
       return false;
     }
     return true;
   }
 
-  void Start() {
-    host_.ClearTaggedLists();
-    host_.SetProgressMaximum(static_cast<int>(in_.files.size()));
-    savedTarget_ = in_.targetFolder;
-    SetRunButton(Recombining() ? "Please wait... (Task 1/2)" : "Please wait... (Task 1/1)", false);
-    host_.SetPreviewEnabled(false);
-    host_.SetCancelEnabled(true);
-    host_.ClearCancel();
-    batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
-    outputFolder_ = in_.targetFolder;
-    if (in_.listsInSubfolder) {
-      listFolder_ = JoinPath(in_.sourceFolder, "tagged_cl_" + RunStampFrom(host_.ShortDate()));
-      CreateFolder(listFolder_);
-      outputFolder_ = listFolder_ + PathSeparator();
-      host_.ShowTarget(outputFolder_);
+  // An output that is one of the source texts under another name (a hard link, a
+  // symbolic link, a folder reached twice), whatever the folders look like. Outputs
+  // replace their folder entries and so could not harm a source, but a run that would
+  // put its lists in place of its texts is a mistake the user must hear of.
+  std::string OutputThatIsASource() const {
+    std::map<FileId, std::string> sources;
+    for (const std::string& name : in_.files) {
+      if (const auto id = FileIdOf(Source(name))) sources.emplace(*id, name);
     }
-    outcome_.listFolder = in_.listsInSubfolder ? listFolder_ : in_.targetFolder;
+    const std::string listFolder = in_.listsInSubfolder ? DatedFolder("tagged_cl_") : in_.targetFolder;
+    const std::string textFolder = DatedFolder("tagged_plaintext_");
+    for (const std::string& name : in_.files) {
+      for (const std::string& output : {JoinPath(listFolder, name), JoinPath(textFolder, "tf_" + name)}) {
+        const auto id = FileIdOf(PathFromUtf8(output));
+        if (!id || !sources.contains(*id)) continue;
+        return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
+               " under another name: the run would replace it. Choose another target folder.";
+      }
+    }
+    return {};
   }
 
-  // Creates the output empty, so that it exists for its short path, and runs the batch.
-  void TagOne(const std::string& input, const std::string& output) const {
-    WriteAnsiText(PathFromUtf8(output), "");
-    const std::string batch = batch_ ? Utf8Path(*batch_) : std::string();
-    RunAndWait(PathFromUtf8(ShortPathOf(batch)), ShortPathOf(input), ShortPathOf(output), kShowHidden);
+  // The day's folder of that kind: the same one all day, or for ownDatedFolders a new
+  // one each run ("_2", "_3" ...). A folder that cannot be created ends the run.
+  std::string CreateDatedFolder(const char* prefix) const {
+    const std::string base = DatedFolder(prefix);
+    for (int number = 1;; ++number) {
+      const std::string folder = number == 1 ? base : base + "_" + std::to_string(number);
+      std::error_code ec;
+      if (fs::create_directory(PathFromUtf8(folder), ec)) return folder;
+      if (ec) throw CannotCreateError(PathFromUtf8(folder), ec);
+      if (!in_.ownDatedFolders && IsExistingFolder(folder)) return folder;
+    }
+  }
+
+  void Start() {
+    batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
+    if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
+    outputFolder_ = in_.targetFolder;
+    if (in_.listsInSubfolder) outputFolder_ = CreateDatedFolder("tagged_cl_");
+    outcome_.listFolder = outputFolder_;
   }
 
   // Up to `jobs` files are tagged at once; their results are taken in file-list order,
   // so progress, the list of tagged files and the messages come as in a run of one.
   bool TaskOne() {
+    host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
-    std::deque<std::future<void>> inFlight;
+    std::deque<std::future<TaggingVerdict>> inFlight;
     std::size_t next = 0;
-    auto waitForAll = [&] {
-      host_.RunBlocking([&] {
-        for (auto& job : inFlight) job.wait();
-      });
-    };
     for (std::size_t i = 0; i < count; ++i) {
       for (; next < count && next < i + jobs; ++next) {
-        inFlight.push_back(std::async(std::launch::async, &CorpusRun::TagOne, this,
-                                      JoinPath(in_.sourceFolder, in_.files[next]),
-                                      JoinPath(outputFolder_, in_.files[next])));
+        inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
+                                      Utf8Path(Source(in_.files[next])),
+                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, false));
       }
       host_.RunBlocking([&] { inFlight.front().wait(); });
-      std::future<void> done = std::move(inFlight.front());
+      TaggingVerdict verdict = inFlight.front().get();
       inFlight.pop_front();
-      try {
-        done.get();
-      } catch (...) {
-        waitForAll();
-        throw;
-      }
-      host_.SetProgress(static_cast<int>(i + 1));
-      const std::string output = JoinPath(outputFolder_, in_.files[i]);
-      if (IsExistingFile(output)) {
-        host_.AddTaggedList(output);
-        taggedLists_.push_back(output);
+      const std::string list = JoinPath(outputFolder_, in_.files[i]);
+      if (verdict.tagged) {
+        taggedLists_.push_back(list);
         ++outcome_.filesTagged;
+        host_.FileTagged(static_cast<int>(i), list);
       } else {
-        outcome_.missingOutputs.push_back(in_.files[i]);
-        host_.ReportMissingOutput(in_.files[i], kMissingOutputMessage);
+        verdict.failure.file = in_.files[i];
+        outcome_.failures.push_back(verdict.failure);
+        host_.FileFailed(RunTask::kTagging, static_cast<int>(i), verdict.failure);
       }
       if (host_.CancelRequested()) {
-        waitForAll();  // the files in hand are finished
+        host_.RunBlocking([&] {  // the files in hand are finished
+          for (auto& job : inFlight) job.wait();
+        });
         return false;
       }
       host_.ProcessEvents();
@@ -162,65 +177,52 @@ class CorpusRun {
   }
 
   bool TaskTwo() {
-    textFolder_ = JoinPath(in_.sourceFolder, "tagged_plaintext_" + RunStampFrom(host_.ShortDate()));
-    CreateFolder(textFolder_);
-    outcome_.textFolder = textFolder_;
-    host_.ShowTarget(textFolder_);
-    SetRunButton("Please wait... (Task 2/2)", false);
-    const TargetSets sets = BuildTargetSets(in_.rows);
+    outcome_.lastTask = RunTask::kRecombining;
+    outcome_.textFolder = CreateDatedFolder("tagged_plaintext_");
     const std::size_t count = taggedLists_.size();
-    host_.SetProgressMaximum(count == 0 ? 0 : static_cast<int>(count - 1));
+    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(count), outcome_.textFolder);
+    const TargetSets sets = BuildTargetSets(in_.rows);
     for (std::size_t i = 0; i < count; ++i) {
       const fs::path list = PathFromUtf8(taggedLists_[i]);
-      const std::string text = JoinPath(textFolder_, "tf_" + Utf8Path(list.filename()));
-      host_.RunBlocking([&] { TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options); });
-      ++outcome_.listsRecombined;
-      host_.SetProgress(static_cast<int>(i));
+      const std::string name = Utf8Path(list.filename());
+      const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
+      std::string error;
+      host_.RunBlocking([&] {
+        try {
+          TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+      });
+      if (error.empty()) {
+        ++outcome_.listsRecombined;
+        host_.ListRecombined(static_cast<int>(i), taggedLists_[i], text);
+      } else {
+        outcome_.failures.push_back({name, error, {}, false});
+        host_.FileFailed(RunTask::kRecombining, static_cast<int>(i), outcome_.failures.back());
+      }
       host_.ProcessEvents();
       if (host_.CancelRequested()) return false;
     }
     return true;
   }
 
-  void SetRunButton(const std::string& caption, bool enabled) {
-    runCaption_ = caption;
-    host_.SetRunButton(caption, enabled);
-  }
-
-  void RestoreIdle() {
-    SetRunButton(kRunCaption, true);
-    host_.SetPreviewEnabled(true);
-    host_.SetCancelEnabled(false);
-    host_.ShowTarget(savedTarget_);
-  }
-
-  CorpusRunOutcome End(CorpusRunOutcome::End end, const char* words) {
-    SetRunButton(runCaption_, true);
-    host_.SetPreviewEnabled(true);
-    host_.SetCancelEnabled(false);
-    bool listsDeleted = false;
-    if (in_.deleteLists && Recombining() && in_.listsInSubfolder) {
-      listsDeleted = DeleteFolderTree(PathFromUtf8(listFolder_));
-    }
-    host_.ShowTarget(savedTarget_);
-    SetRunButton(kRunCaption, true);
-    // The message names a folder that exists: the texts, else the tagged lists.
-    std::string folder = !textFolder_.empty() ? textFolder_ : outcome_.listFolder;
-    if (listsDeleted && textFolder_.empty()) folder = in_.sourceFolder;
+  CorpusRunOutcome End(End end) {
     outcome_.end = end;
-    if (host_.ShowInformation(words + folder) == BoxAnswer::kOk) host_.OpenFolder(savedTarget_);
+    const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
+    if (in_.deleteLists && Recombining() && in_.listsInSubfolder && (!in_.ownDatedFolders || everyListRecombined)) {
+      outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+    }
+    if (batch_) batch_.reset();  // a run cancelled in Task 1 leaves its batch for the next
+    host_.RunEnded(outcome_);
     return outcome_;
   }
 
   const CorpusRunInputs& in_;
   CorpusRunHost& host_;
   CorpusRunOutcome outcome_;
-  std::string savedTarget_;
-  std::string runCaption_ = kRunCaption;
-  std::optional<fs::path> batch_;
-  std::string listFolder_;
-  std::string outputFolder_;  // Label16 during Task 1
-  std::string textFolder_;
+  std::unique_ptr<ClaimedFile> batch_;
+  std::string outputFolder_;  // where Task 1 writes the lists
   std::vector<std::string> taggedLists_;
 };
 

@@ -2,6 +2,7 @@
 // The corpus run: Task 1 tags every source text through the tagger batch, Task 2 turns
 // every tagged list into one line of running text. Driven by the window's "Tag and
 // recombine corpus" and by lexmora-cli run; reports through a CorpusRunHost.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,16 +30,25 @@ struct CorpusRunInputs {
   TransferOptions options;         // CheckBox2, CheckBox4, CheckBox5
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
+  std::chrono::seconds timeLimit{0};  // a file whose tagger runs longer fails; 0: no limit
+  // The command line's runs: a second run of the day gets dated folders of its own
+  // ("tagged_cl_15_12_2026_2"), and the lists are deleted only after a run that tagged
+  // and recombined every file. The window shares the day's folders and deletes the
+  // lists at every end.
+  bool ownDatedFolders = false;
 };
 
-// What a run did, for the command line's summary and exit code.
+// What a run did, for the hosts' end messages and the command line's exit code.
 struct CorpusRunOutcome {
   enum class End { kCheckFailed, kDeclined, kDone, kCancelled, kFailed } end = End::kCheckFailed;
+  RunTask lastTask = RunTask::kTagging;  // the task it ended in
   int filesTagged = 0;
   int listsRecombined = 0;
-  std::vector<std::string> missingOutputs;  // source files whose tagged list is missing
-  std::string listFolder;                   // where the tagged lists are
-  std::string textFolder;                   // where the texts are (recombining mode)
+  std::vector<FileFailure> failures;  // in the order they happened, both tasks
+  std::string listFolder;             // where the tagged lists are
+  std::string textFolder;             // where the texts are (recombining mode)
+  bool listsDeleted = false;          // the list folder was deleted at the end
+  std::string error;                  // kFailed: the run's own error, as the user sees it
 };
 
 inline constexpr const char* kRunCaption = "Tag and recombine corpus";

@@ -1,45 +1,43 @@
 #pragma once
-// What the corpus run needs of the window (or of the command line): message boxes, the
-// three buttons, the target label, the progress bar, the list of tagged files, the
-// dispatching of pending events and the cancel flag.
+// What a corpus run tells its host, and the few services it needs of it. The run reports
+// what happens (a task starts, a file was tagged, a file failed and why, a list was
+// recombined, the run ended and how); each host decides how to show it: the window as
+// its captions, buttons and boxes (WindowRunHost), the command line as progress and a
+// summary.
 #include <functional>
 #include <string>
 
 #include "profiles/message_boxes.h"
+#include "tag_file.h"
 
 namespace lexmora {
 
+struct CorpusRunInputs;
+struct CorpusRunOutcome;
+
+enum class RunTask { kTagging = 1, kRecombining = 2 };
+
 class CorpusRunHost : public MessageBoxes {
  public:
-  // An error raised in the middle of a run, as the platform reports it.
-  virtual void ReportFailure(const std::string& message) = 0;
-  // A tagger run that left no output: the window shows the message; the command line
-  // names the file.
-  virtual void ReportMissingOutput(const std::string& sourceFile, const std::string& message) = 0;
-
-  // Button6 ("Tag and recombine corpus"), Button24 ("Preview"), Button1 ("Cancel").
-  virtual void SetRunButton(const std::string& caption, bool enabled) = 0;
-  virtual void SetPreviewEnabled(bool enabled) = 0;
-  virtual void SetCancelEnabled(bool enabled) = 0;
-  // Label16.
-  virtual void ShowTarget(const std::string& text) = 0;
-  // ProgressBar1 (minimum 0).
-  virtual void SetProgressMaximum(int maximum) = 0;
-  virtual void SetProgress(int position) = 0;
-  // Memo3, the list of tagged files.
-  virtual void ClearTaggedLists() = 0;
-  virtual void AddTaggedList(const std::string& path) = 0;
+  // The checks passed and the run starts (nothing is written before this).
+  virtual void RunStarted(const CorpusRunInputs& inputs) = 0;
+  // A task starts with this many files, writing into folder.
+  virtual void TaskStarted(RunTask task, int files, const std::string& folder) = 0;
+  // File number index (from 0) of the task is done: its list, or its text.
+  virtual void FileTagged(int index, const std::string& list) = 0;
+  virtual void ListRecombined(int index, const std::string& list, const std::string& text) = 0;
+  // File number index of the task failed; the run goes on with the next.
+  virtual void FileFailed(RunTask task, int index, const FileFailure& failure) = 0;
+  // The run is over: done, cancelled, or ended by an error of the run itself.
+  virtual void RunEnded(const CorpusRunOutcome& outcome) = 0;
 
   // Dispatches the events that are waiting (a click on Cancel among them).
-  virtual void ProcessEvents() = 0;
+  virtual void ProcessEvents() {}
   // Runs blocking work (waiting for a tagger) to its end; a window keeps repainting
   // and taking clicks meanwhile.
   virtual void RunBlocking(const std::function<void()>& work) { work(); }
   virtual bool CancelRequested() = 0;
-  virtual void ClearCancel() = 0;
-
-  // Opens the folder in the file manager.
-  virtual void OpenFolder(const std::string& folder) = 0;
+  virtual void ClearCancel() {}
   // Today's short date, from which the dated folders are named.
   virtual std::string ShortDate();
 };

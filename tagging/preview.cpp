@@ -1,9 +1,11 @@
 #include "preview.h"
 
 #include "paths.h"
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
+#include "tag_file.h"
 #include "tagger_batch.h"
 #include "transfer/transfer_tagged_list.h"
 
@@ -55,13 +57,21 @@ void RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   const std::filesystem::path output = workFolder / kPreviewOutput;
   WriteTextLines(input, sample.empty() ? std::vector<std::string>{} : std::vector<std::string>{sample},
                  first.encoding);
-  const auto batch = WriteTaggerBatch(in.taggerPath, in.language, in.templatePath);
-  WriteAnsiText(output, "");
-  const std::string shortBatch = ShortPathOf(batch ? Utf8Path(*batch) : std::string());
-  const std::string shortInput = ShortPathOf(Utf8Path(input));
-  const std::string shortOutput = ShortPathOf(Utf8Path(output));
-  host.RunBlocking([&] { RunAndWait(PathFromUtf8(shortBatch), shortInput, shortOutput, kShowHidden); });
-  if (batch) DeleteTaggerBatch(*batch);
+  const TaggingVerdict verdict = [&] {
+    const auto batch = WriteTaggerBatch(in.taggerPath, in.language, in.templatePath);
+    if (!batch) throw Error("No tagger batch for the language \"" + in.language + "\"");
+    TaggingVerdict result;
+    host.RunBlocking([&] { result = TagFile(batch->Path(), Utf8Path(input), Utf8Path(output), in.timeLimit, true); });
+    batch->Remove();
+    return result;
+  }();
+  if (!verdict.tagged) {
+    // The tagger's words in place of an empty pane.
+    std::string words = verdict.failure.reason;
+    if (!verdict.failure.taggerWords.empty()) words += ":\r\n" + verdict.failure.taggerWords;
+    host.ShowNew(AnsiFromUtf8(words));
+    return;
+  }
 
   if (in.mode == RunMode::kRecombining) {
     host.ShowNew(TransferTaggedList(ReadAnsiText(output), BuildTargetSets(in.rows), in.options));

@@ -30,21 +30,26 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
   return lines;
 }
 
-std::optional<std::filesystem::path> WriteTaggerBatch(const std::string& taggerPath,
-                                                      const std::string& language,
-                                                      const std::filesystem::path& templatePath) {
-  if (language != kLanguage) return std::nullopt;
+std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, const std::string& language,
+                                              const std::filesystem::path& templatePath) {
+  if (language != kLanguage) return nullptr;
   const TextFile batchTemplate = ReadTextFile(templatePath);
   const std::string shortRoot = ShortPathOf(TaggerRoot(taggerPath));
-  const std::filesystem::path batch =
-      PathFromUtf8(TaggerFolder(taggerPath) + PathSeparator() + kBatchName);
-  WriteTextLines(batch, TaggerBatchLines(AnsiFromUtf8(shortRoot), batchTemplate.lines));
-  return batch;
-}
-
-void DeleteTaggerBatch(const std::filesystem::path& batch) {
-  std::error_code ignored;
-  std::filesystem::remove(batch, ignored);
+  std::string bytes;
+  for (const std::string& line : TaggerBatchLines(AnsiFromUtf8(shortRoot), batchTemplate.lines)) {
+    bytes += line + "\r\n";
+  }
+  const std::string folder = TaggerFolder(taggerPath) + PathSeparator();
+  constexpr int kNamesTried = 100;
+  for (int number = 1; number <= kNamesTried; ++number) {
+    const std::string name = number == 1 ? std::string(kBatchName) : "Pellwick_" + std::to_string(number) + ".bat";
+    if (auto batch = ClaimedFile::TryClaim(PathFromUtf8(folder + name))) {
+      batch->Write(bytes);
+      return batch;
+    }
+  }
+  throw Error("Datei \"" + folder + kBatchName + "\" kann nicht erstellt werden. " +
+              std::to_string(kNamesTried) + " runs use this tagger at once");
 }
 
 }  // namespace lexmora

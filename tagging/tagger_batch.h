@@ -2,9 +2,11 @@
 // The batch file through which the tagger is run: "Pellwick.bat" in the tagger's
 // folder, two header lines and then the template's lines.
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/file_claim.h"
 
 namespace lexmora {
 
@@ -23,13 +25,13 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
                                           const std::vector<std::string>& templateLines);
 
 // Writes the batch into the tagger folder from the template (read as a text file) and
-// returns its path; writes nothing and returns nothing unless language is exactly
-// "German". Throws Error when the template cannot be read or the batch not written.
-std::optional<std::filesystem::path> WriteTaggerBatch(const std::string& taggerPath,
-                                                      const std::string& language,
-                                                      const std::filesystem::path& templatePath);
-
-// Deletes the batch if it exists; a failure is not reported.
-void DeleteTaggerBatch(const std::filesystem::path& batch);
+// returns it, claimed for the caller's run; writes nothing and returns null unless
+// language is exactly "German". Runs that use one installation at once never share a
+// batch: each claims the first of "Pellwick.bat", "Pellwick_2.bat", ... that no live
+// run holds (one left behind by a crashed run is free again) and holds it until the
+// returned object goes; the file stays unless removed with ClaimedFile::Remove. Throws
+// Error when the template cannot be read or the batch not written.
+std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, const std::string& language,
+                                              const std::filesystem::path& templatePath);
 
 }  // namespace lexmora

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "fake_run_host.h"
 #include "platform/error.h"
@@ -98,8 +102,8 @@ TEST_F(CorpusRunTest, RecombiningRunShowsEachStateAndWritesListsAndTexts) {
   EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
   EXPECT_EQ(host_.log, (Lines{
       "question: Tagging and recombining could take several minutes. Do you really want to proceed?",
-      "max 3", "Button6: Please wait... (Task 1/2) (disabled)", "Button24 off", "Button1 on",
-      "Label16: " + Lists() + "/",
+      "Button6: Please wait... (Task 1/2) (disabled)", "Button24 off", "Button1 on",
+      "max 3", "Label16: " + Lists() + "/",
       "progress 1", "progress 2", "progress 3",
       "Label16: " + Texts(), "Button6: Please wait... (Task 2/2) (disabled)",
       "max 2", "progress 0", "progress 1", "progress 2",
@@ -178,25 +182,131 @@ TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
   }
 }
 
-TEST_F(CorpusRunTest, MissingOutputIsReportedAndLeftOut) {
-  UseTemplate(kNoOutputTagger);
+TEST_F(CorpusRunTest, FailingTaggerFailsItsFilesAndKeepsEarlierLists) {
+  struct Case {
+    const char* what;
+    const char* batchTemplate;
+    std::string reason;       // of every file
+    std::string taggerWords;  // quoted for every file
+  };
+  const Case cases[] = {
+      {"cannot start", "\"%TAGDIR%/bin/no-such-tagger\" %1 > %2\n", "the tagger ended with exit code 127",
+       "not found"},
+      {"exits 1", "exit 1\n", "the tagger ended with exit code 1", ""},
+      {"writes nothing", "rem nothing\n", "the tagger wrote an empty tagged list for a text that holds words", ""},
+      {"writes only to its error stream", "echo Lexikon fehlt >&2\n",
+       "the tagger wrote an empty tagged list for a text that holds words", "Lexikon fehlt"},
+      {"sleeps past the time-out", "sleep 30\ncat %1 > %2\n", "the tagger ran longer than 1 s and was stopped", ""},
+      {"deletes its input", "rm %1\n", "the tagger wrote an empty tagged list for a text that holds words", ""},
+      {"deletes its output", "rm %2\n", "the tagger wrote no tagged list", ""},
+  };
   inputs_.mode = RunMode::kRecombining;
-  const CorpusRunOutcome outcome = Run();
-  EXPECT_EQ(outcome.missingOutputs, (Lines{"a.txt", "b.txt", "c.txt"}));
-  EXPECT_EQ(host_.Lines("missing").size(), 3u);
-  EXPECT_EQ(host_.Lines("missing")[0], std::string("missing a.txt: ") + kMissingOutputMessage);
-  EXPECT_EQ(host_.Lines("max"), (Lines{"max 3", "max 0"}));
-  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
-  EXPECT_TRUE(fs::is_empty(Texts()));
+  inputs_.jobs = 3;
+  inputs_.timeLimit = std::chrono::seconds(1);
+  for (const Case& c : cases) {
+    UseTemplate(c.batchTemplate);
+    fs::remove_all(Lists());
+    fs::remove_all(Texts());
+    fs::create_directories(Lists());
+    WriteBytes(Lists() + "/a.txt", "an earlier good list");
+    host_.log.clear();
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone) << c.what;
+    ASSERT_EQ(outcome.failures.size(), 3u) << c.what;
+    EXPECT_EQ(outcome.failures[1].file, "b.txt") << c.what;
+    EXPECT_EQ(outcome.failures[1].reason, c.reason) << c.what;
+    EXPECT_NE(outcome.failures[1].taggerWords.find(c.taggerWords), std::string::npos)
+        << c.what << ": " << outcome.failures[1].taggerWords;
+    Lines lists;
+    for (const auto& e : fs::directory_iterator(Lists())) lists.push_back(e.path().filename());
+    EXPECT_EQ(lists, Lines{"a.txt"}) << c.what;
+    EXPECT_EQ(ReadBytes(Lists() + "/a.txt"), "an earlier good list") << c.what;
+    EXPECT_TRUE(fs::is_empty(Texts())) << c.what;
+    // The window: the German message for a missing list, then the count before the end.
+    EXPECT_EQ(host_.Lines("error: Achtung").size(), std::string(c.what) == "deletes its output" ? 3u : 0u);
+    const Lines errors = host_.Lines("error: 3 files failed");
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_NE(errors[0].find("\nb.txt: " + c.reason), std::string::npos) << errors[0];
+    WriteBytes(folder_ / "source" / "a.txt", "a\tNN\tA\n");
+    WriteBytes(folder_ / "source" / "b.txt", "b\tNN\tB\n");
+    WriteBytes(folder_ / "source" / "c.txt", "c\tNN\tC|D\n");
+  }
 }
 
-TEST_F(CorpusRunTest, FailingTaggerLeavesEmptyListsAndEmptyTexts) {
-  UseTemplate(kFailingTagger);
-  inputs_.mode = RunMode::kRecombining;
+TEST_F(CorpusRunTest, TargetsThatAliasTheSourcesAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path source = folder_ / "source", target = folder_ / "target";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool listsInSubfolder;
+    std::string target;
+    std::string message;
+  };
+  auto forEachSource = [&](auto link) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) link(source / name, target / name);
+  };
+  const std::string sameFile = "The output " + Target() + "/a.txt is the source text " + Source() + "/a.txt";
+  const Case cases[] = {
+      {"hard links", [&] { forEachSource([](const auto& s, const auto& t) { fs::create_hard_link(s, t); }); }, false, Target(), sameFile},
+      {"symbolic links", [&] { forEachSource([](const auto& s, const auto& t) { fs::create_symlink(s, t); }); }, false, Target(), sameFile},
+      {"the folder itself", [] {}, false, Source(), "The tagged lists would replace the source texts"},
+      {"a link to the folder", [&] { fs::create_directory_symlink(source, folder_ / "link"); }, false,
+       Utf8Path(folder_ / "link"), "The tagged lists would replace the source texts"},
+      {"a list folder that links to the sources", [&] { fs::create_directory_symlink(source, Lists()); }, true,
+       Target(), "The output " + Lists() + "/a.txt is the source text " + Source() + "/a.txt"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(target);
+    fs::create_directory(target);
+    fs::remove(folder_ / "link");
+    fs::remove(Lists());
+    c.make();
+    inputs_.listsInSubfolder = c.listsInSubfolder;
+    inputs_.targetFolder = c.target;
+    host_.log.clear();
+    EXPECT_EQ(Run().end, CorpusRunOutcome::End::kCheckFailed) << c.what;
+    ASSERT_EQ(host_.log.size(), 1u) << c.what;
+    EXPECT_TRUE(host_.log[0].starts_with("error: " + c.message)) << c.what << ": " << host_.log[0];
+    EXPECT_EQ(ReadBytes(source / "a.txt"), "a\tNN\tA\n") << c.what;
+    EXPECT_EQ(ReadBytes(source / "c.txt"), "c\tNN\tC|D\n") << c.what;
+  }
+}
+
+TEST_F(CorpusRunTest, OutputsReplaceLinksInsteadOfWritingThroughThem) {
+  // A link of the list's name to a file that is no source: the list takes its place.
+  WriteBytes(folder_ / "elsewhere.txt", "keep");
+  fs::create_symlink(folder_ / "elsewhere.txt", folder_ / "target" / "a.txt");
+  fs::create_hard_link(folder_ / "elsewhere.txt", folder_ / "target" / "b.txt");
+  inputs_.listsInSubfolder = false;
   EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
-  EXPECT_EQ(ReadBytes(Lists() + "/a.txt"), "");
-  EXPECT_TRUE(fs::exists(Texts() + "/tf_a.txt"));
-  EXPECT_EQ(ReadBytes(Texts() + "/tf_a.txt"), "");
+  EXPECT_EQ(ReadBytes(folder_ / "elsewhere.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(folder_ / "target" / "a.txt"));
+  EXPECT_EQ(ReadBytes(folder_ / "target" / "b.txt"), "b\tNN\tB\n");
+}
+
+TEST_F(CorpusRunTest, OneFileThatCannotBeWrittenFailsAlone) {
+  // A text name one byte too long for the file system: the list fits, "tf_" + it not.
+  const std::string longName = std::string(251, 'x') + ".txt";
+  WriteBytes(folder_ / "source" / longName, "x\tNN\tX\n");
+  inputs_.files = {"a.txt", longName, "c.txt"};
+  inputs_.mode = RunMode::kRecombining;
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
+  EXPECT_EQ(outcome.filesTagged, 3);
+  EXPECT_EQ(outcome.listsRecombined, 2);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_NE(outcome.failures[0].reason.find("kann nicht erstellt werden"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Texts() + "/tf_c.txt"), " C\xB5" "D");
+}
+
+TEST_F(CorpusRunTest, UnreadableListLeavesNoText) {
+  UseTemplate("cat %1 > %2\nchmod 000 %2\n");
+  inputs_.mode = RunMode::kRecombining;
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.failures.size(), 3u);
+  EXPECT_TRUE(fs::is_empty(Texts()));
 }
 
 TEST_F(CorpusRunTest, ErrorMidRunIsReportedAndTheNextRunWorks) {

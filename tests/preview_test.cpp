@@ -112,12 +112,24 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
     EXPECT_EQ(host_.shown, (Lines{"caption: Please wait..", c.message, "caption: Preview"})) << c.what;
     EXPECT_FALSE(fs::exists(folder_ / "program" / "preview.dat")) << c.what;
   }
-  WriteBytes(folder_ / "template.cfg", "rem writes nothing\n");
+  // A tagger that fails: its words in place of an empty pane.
+  struct Failing {
+    const char* what;
+    const char* batchTemplate;
+    std::string message;
+  };
+  const Failing failing[] = {
+      {"silent", "rem writes nothing\n", "the tagger wrote an empty tagged list for a text that holds words"},
+      {"speaking", "echo kein Lexikon >&2; exit 2\n", "the tagger ended with exit code 2:\r\nkein Lexikon"},
+  };
   inputs_.mode = RunMode::kRecombining;
-  Run();
-  EXPECT_EQ(host_.oldText, " a");
-  EXPECT_EQ(host_.newText, "");
-  EXPECT_EQ(host_.shown.back(), "caption: Preview");
+  for (const Failing& c : failing) {
+    WriteBytes(folder_ / "template.cfg", c.batchTemplate);
+    Run();
+    EXPECT_EQ(host_.oldText, " a") << c.what;
+    EXPECT_EQ(host_.newText, c.message) << c.what;
+    EXPECT_EQ(host_.shown.back(), "caption: Preview") << c.what;
+  }
 
   fs::remove(folder_ / "template.cfg");
   EXPECT_THROW(Run(), Error);

@@ -17,8 +17,8 @@ class TaggerBatchTest : public testing::Test {
   std::string BatchFor(std::string_view templateBytes) {
     WriteBytes(folder_ / "batchvorl_g.cfg", templateBytes);
     const auto batch = WriteTaggerBatch(taggerPath_, "German", folder_ / "batchvorl_g.cfg");
-    EXPECT_TRUE(batch.has_value());
-    return batch ? ReadBytes(*batch) : "";
+    EXPECT_TRUE(batch);
+    return batch ? ReadBytes(batch->Path()) : "";
   }
 
   TempFolder folder_;
@@ -58,6 +58,31 @@ TEST_F(TaggerBatchTest, MissingTemplateOrFolderIsAnError) {
   WriteBytes(folder_ / "batchvorl_g.cfg", "x\n");
   EXPECT_THROW(WriteTaggerBatch(root_ + "/gone/tree-tagger", "German", folder_ / "batchvorl_g.cfg"),
                Error);
+}
+
+TEST_F(TaggerBatchTest, RunsAtOnceEachHoldABatchOfTheirOwn) {
+  namespace fs = std::filesystem;
+  const fs::path bin = folder_ / "TT" / "bin";
+  WriteBytes(folder_ / "batchvorl_g.cfg", "x\n");
+  auto write = [&] { return WriteTaggerBatch(taggerPath_, "German", folder_ / "batchvorl_g.cfg"); };
+  auto first = write();
+  auto second = write();
+  EXPECT_EQ(first->Path(), bin / "Pellwick.bat");
+  EXPECT_EQ(second->Path(), bin / "Pellwick_2.bat");
+  first->Remove();  // a run that ends removes its batch while it still holds it
+  EXPECT_TRUE(fs::exists(bin / "Pellwick_2.bat"));
+  first.reset();
+  second.reset();  // a run that crashed leaves its batch, free for the next run
+  WriteBytes(bin / "Pellwick.bat", "left behind");
+  EXPECT_EQ(write()->Path(), bin / "Pellwick.bat");
+  EXPECT_NE(ReadBytes(bin / "Pellwick.bat"), "left behind");
+
+  // A link planted under the batch's name is never written through.
+  fs::remove(bin / "Pellwick.bat");
+  WriteBytes(folder_ / "victim", "keep");
+  fs::create_symlink(folder_ / "victim", bin / "Pellwick.bat");
+  EXPECT_EQ(write()->Path(), bin / "Pellwick_2.bat");
+  EXPECT_EQ(ReadBytes(folder_ / "victim"), "keep");
 }
 
 TEST(TaggerRoot, LosesExactlyFourCharacters) {

@@ -26,7 +26,7 @@ TEST(TaggingChain, SampleCorpusGivesTaggedLists) {
   for (const auto& entry : fs::directory_iterator(LEXMORA_DEMO_CORPUS)) {
     const fs::path output = folder / entry.path().filename().string();
     WriteAnsiText(output, "");
-    EXPECT_TRUE(RunAndWait(*batch, ShortPathOf(entry.path().string()), ShortPathOf(output.string())));
+    EXPECT_TRUE(RunAndWait(batch->Path(), ShortPathOf(entry.path().string()), ShortPathOf(output.string())));
     const TextFile list = ReadTextFile(output);
     EXPECT_GT(list.lines.size(), 10u) << entry.path();
     for (const std::string& line : list.lines) {
@@ -34,8 +34,8 @@ TEST(TaggingChain, SampleCorpusGivesTaggedLists) {
       EXPECT_TRUE(tags.contains(std::string(PosField(line)))) << line;
     }
   }
-  DeleteTaggerBatch(*batch);
-  EXPECT_FALSE(fs::exists(*batch));
+  batch->Remove();
+  EXPECT_FALSE(fs::exists(batch->Path()));
 }
 
 }  // namespace

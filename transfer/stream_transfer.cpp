@@ -97,7 +97,9 @@ void TransferTaggedListFile(const std::filesystem::path& input, const std::files
   const std::size_t laneCount = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<std::unique_ptr<Lane>> lanes;
   for (std::size_t i = 0; i < laneCount; ++i) lanes.push_back(std::make_unique<Lane>(sets));
-  FileHandle file = CreateForWriting(output);
+  // Written beside the output and renamed over it at the end: a list that cannot be
+  // read leaves no text, and an earlier text (or a link of that name) stays untouched.
+  FileReplacement file(output);
   std::size_t filled = 0;  // lanes holding a block
   std::string carry;       // the start of a line that the last chunk cut
   auto convertLanes = [&] {
@@ -109,7 +111,7 @@ void TransferTaggedListFile(const std::filesystem::path& input, const std::files
     for (std::size_t i = 1; i < filled; ++i) others.push_back(std::async(std::launch::async, convert, std::ref(*lanes[i])));
     convert(*lanes[0]);
     for (auto& other : others) other.get();
-    for (std::size_t i = 0; i < filled; ++i) WriteAll(file.get(), lanes[i]->out, output);
+    for (std::size_t i = 0; i < filled; ++i) WriteAll(file.Stream(), lanes[i]->out, output);
     filled = 0;
   };
   ReadAnsiChunks(input, [&](std::string_view chunk) {
@@ -123,6 +125,7 @@ void TransferTaggedListFile(const std::filesystem::path& input, const std::files
   });
   if (!carry.empty()) lanes[filled++]->block = std::move(carry);
   if (filled > 0) convertLanes();
+  file.Commit();
 }
 
 }  // namespace lexmora

@@ -59,7 +59,7 @@ class StreamTransfer {
 };
 
 // Reads a tagged list file in chunks and writes its line of running text to output
-// (created anew). Throws Error when either file cannot be had.
+// (its folder entry replaced once the whole text is written). Throws Error when either file cannot be had.
 void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                             const TargetSets& sets, const TransferOptions& options);
 

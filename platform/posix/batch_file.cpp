@@ -138,21 +138,24 @@ std::vector<std::string> BatchInterpreter::Environment() const {
   return environment;
 }
 
-bool RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& workingFolder) {
+ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& workingFolder, Deadline deadline) {
+  ProgramOutcome outcome;
   std::vector<std::string> lines;
   try {
     lines = ReadTextFile(batch).lines;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& error) {
+    outcome.errorOutput = error.what();
+    return outcome;
   }
+  outcome.started = true;
   BatchInterpreter interpreter(arguments);
   const std::vector<std::string> inherited = CurrentEnvironment();
   for (const std::string& line : lines) {
-    ShellCommand command;
-    if (!interpreter.Interpret(Utf8FromAnsi(line), command)) continue;
-    std::vector<std::string> argv = {"/bin/sh", "-c", command.script, "sh"};
-    argv.insert(argv.end(), command.parameters.begin(), command.parameters.end());
+    ShellCommand shell;
+    if (!interpreter.Interpret(Utf8FromAnsi(line), shell)) continue;
+    std::vector<std::string> argv = {"/bin/sh", "-c", kShellGuard + shell.script, "sh"};
+    argv.insert(argv.end(), shell.parameters.begin(), shell.parameters.end());
     std::vector<std::string> environment = interpreter.Environment();
     for (const std::string& entry : inherited) {
       const std::string name = entry.substr(0, entry.find('='));
@@ -161,9 +164,14 @@ bool RunBatchFile(const std::filesystem::path& batch, const std::vector<std::str
       });
       if (!overridden) environment.push_back(entry);
     }
-    SpawnHiddenAndWait(argv, environment, workingFolder);
+    const ProgramOutcome command = SpawnAndWatch(argv, environment, workingFolder, deadline, true);
+    outcome.exitCode = command.started ? command.exitCode : 127;
+    outcome.timedOut = command.timedOut;
+    outcome.errorOutput += command.errorOutput;
+    if (outcome.errorOutput.size() > kErrorOutputLimit) outcome.errorOutput.resize(kErrorOutputLimit);
+    if (command.timedOut) break;
   }
-  return true;
+  return outcome;
 }
 
 }  // namespace lexmora

@@ -3,7 +3,8 @@
 // It understands what a tagger template needs: "@echo off" / "echo off", "rem" and "::"
 // lines, "set NAME=VALUE", %NAME%, %1..%9, %~1..%~9, %% and CR LF line ends. Every
 // other line runs through /bin/sh, one after the other; a line that fails does not stop
-// the later ones.
+// the later ones, and the batch ends with the status of its last command, as a batch
+// interpreter does.
 //
 // Safety: the arguments are file names, outside input. No expanded value ever becomes
 // shell text: each is passed to /bin/sh as a positional parameter and referred to as a
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "spawn.h"
 
 namespace lexmora {
 
@@ -52,8 +55,10 @@ class BatchInterpreter {
 };
 
 // Runs a batch file with the arguments in the given working folder and waits for its
-// last command. Returns false when the file cannot be read.
-bool RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& workingFolder);
+// last command, or until the deadline (the command in hand is then ended and no later
+// one started). Not started when the file cannot be read. The error output of all its
+// lines is kept together, up to kErrorOutputLimit bytes.
+ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& workingFolder, Deadline deadline = {});
 
 }  // namespace lexmora

@@ -12,16 +12,24 @@
 namespace lexmora {
 
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
-                const std::string& secondArgument, int /*show: no console is ever visible*/) {
+                const std::string& secondArgument, int show) {
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), show).started;
+}
+
+ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
+                           const std::string& secondArgument, std::chrono::milliseconds timeLimit,
+                           int /*show: no console is ever visible*/) {
   std::vector<std::string> arguments;
   if (!firstArgument.empty() && !secondArgument.empty()) arguments = {firstArgument, secondArgument};
+  Deadline deadline;
+  if (timeLimit > std::chrono::milliseconds::zero()) deadline = std::chrono::steady_clock::now() + timeLimit;
   const std::filesystem::path folder = program.parent_path();
   const std::string extension = AsciiLower(program.extension().string());
-  if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder);
+  if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder, deadline);
 
   std::vector<std::string> argv = {program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return SpawnHiddenAndWait(argv, CurrentEnvironment(), folder);
+  return SpawnAndWatch(argv, CurrentEnvironment(), folder, deadline);
 }
 
 std::string ShortPathOf(const std::string& path) { return path; }

@@ -1,0 +1,94 @@
+#include "tag_file.h"
+
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/process.h"
+#include "platform/text_decoder.h"
+
+namespace lexmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimit) {
+  if (!run.started) return "the tagger batch could not be started";
+  if (run.timedOut) {
+    return "the tagger ran longer than " + std::to_string(timeLimit.count()) + " s and was stopped";
+  }
+  if (run.exitCode != 0) return "the tagger ended with exit code " + std::to_string(run.exitCode);
+  return {};
+}
+
+}  // namespace
+
+bool HoldsAWord(const fs::path& text) {
+  FileHandle file = OpenForReading(text);
+  char buffer[1 << 14];
+  bool first = true;
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0; first = false) {
+    const std::size_t mark = first ? DetectEncoding(std::string_view(buffer, got)).markLength : 0;
+    for (std::size_t i = mark; i < got; ++i) {
+      // NUL counts as blank: the high bytes of UTF-16 text.
+      if (buffer[i] != '\0' && std::strchr(" \t\r\n\f\v", buffer[i]) == nullptr) return true;
+    }
+  }
+  if (std::ferror(file.get())) throw CannotOpenError(text, errno);
+  return false;
+}
+
+std::string TaggerWords(const std::string& errorOutput) {
+  std::string words = IsValidUtf8(errorOutput) ? errorOutput : Utf8FromAnsi(errorOutput);
+  const std::size_t first = words.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return words.substr(first, words.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+TaggingVerdict TagFile(const fs::path& batch, const std::string& source, const std::string& list,
+                       std::chrono::seconds timeLimit, bool keepEmpty) {
+  TaggingVerdict verdict;
+  verdict.failure.file = Utf8Path(PathFromUtf8(source).filename());
+  try {
+    // Read before the tagger runs: a tagger that deletes its input cannot hide that the
+    // text held words.
+    const bool holdsAWord = HoldsAWord(PathFromUtf8(source));
+    FileReplacement output(PathFromUtf8(list));
+    output.Close();  // it exists (for its short path) and is empty
+    const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(source),
+                                           ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit);
+    verdict.failure.taggerWords = TaggerWords(run.errorOutput);
+    verdict.failure.reason = WhyItFailed(run, timeLimit);
+    std::error_code ec;
+    const bool exists = fs::exists(output.TemporaryPath(), ec);
+    const bool empty = !exists || fs::file_size(output.TemporaryPath(), ec) == 0;
+    if (verdict.failure.reason.empty() && !exists) {
+      verdict.failure.reason = "the tagger wrote no tagged list";
+      verdict.failure.listMissing = true;
+    } else if (verdict.failure.reason.empty() && empty && holdsAWord) {
+      verdict.failure.reason = "the tagger wrote an empty tagged list for a text that holds words";
+    }
+    verdict.tagged = verdict.failure.reason.empty();
+    if (exists && (verdict.tagged || !empty || keepEmpty)) output.Commit();
+  } catch (const std::exception& error) {
+    verdict.tagged = false;
+    verdict.failure.reason = error.what();
+  }
+  return verdict;
+}
+
+}  // namespace lexmora

@@ -1,0 +1,43 @@
+#pragma once
+// One text through the tagger batch, and the verdict on what came out.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace lexmora {
+
+// Why a file has no tagged list (or no text), as a host shows it.
+struct FileFailure {
+  std::string file;         // the source text's name (or the list's, in Task 2)
+  std::string reason;       // in words: "the tagger ended with exit code 1"
+  std::string taggerWords;  // what the tagger wrote to its error stream (UTF-8), if anything
+  bool listMissing = false; // the tagger left no output file at all
+};
+
+struct TaggingVerdict {
+  bool tagged = false;  // the list holds the tagger's output and may be recombined
+  FileFailure failure;  // when not tagged
+};
+
+// Runs the batch with the source text as input and, as output, a new file beside list
+// (the tagger never gets a path through which it could overwrite anything). The file
+// failed when the source cannot be read, the batch could not start, ran past the time
+// limit (zero: no limit), ended with a non-zero status, or left an empty list although
+// the source holds a word; what the tagger writes to its error stream never fails a file
+// on its own, as real taggers report their progress there. The list replaces the file
+// named list when the run went well, or when it failed but left content (kept for the
+// user to look at); an empty list of a failed run is removed, so an earlier list of that
+// name stays. With keepEmpty (the preview's work file) the output replaces list whatever
+// happened. Never throws: every error is the file's failure.
+TaggingVerdict TagFile(const std::filesystem::path& batch, const std::string& source, const std::string& list,
+                       std::chrono::seconds timeLimit, bool keepEmpty = false);
+
+// Whether the text file holds anything but blanks and line breaks (a byte-order mark
+// aside). Throws the "cannot be opened" error.
+bool HoldsAWord(const std::filesystem::path& text);
+
+// The tagger's error output as UTF-8 (taken as ANSI when it is not valid UTF-8), without
+// blanks and line breaks at either end.
+std::string TaggerWords(const std::string& errorOutput);
+
+}  // namespace lexmora

@@ -1,0 +1,101 @@
+#include "window_run_host.h"
+
+#include "paths.h"
+#include "platform/process.h"
+
+namespace lexmora {
+namespace {
+
+constexpr const char* kTaskOneCancelled = "Transfer canceled. Recombined corpus in: ";
+constexpr const char* kTaskTwoCancelled = "Transfer canceled. Rest of recombined corpus in: ";
+constexpr const char* kDone = "Transfer successfull. Rest of recombined corpus in: ";
+constexpr std::size_t kFailuresNamed = 5;
+
+}  // namespace
+
+std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
+  const std::size_t count = outcome.failures.size();
+  std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
+                        " failed and " + (count == 1 ? "was" : "were") + " left out:";
+  for (std::size_t i = 0; i < count && i < kFailuresNamed; ++i) {
+    message += "\n" + outcome.failures[i].file + ": " + outcome.failures[i].reason;
+  }
+  if (count > kFailuresNamed) message += "\n(and " + std::to_string(count - kFailuresNamed) + " more)";
+  for (const FileFailure& failure : outcome.failures) {
+    if (failure.taggerWords.empty()) continue;
+    message += "\n\nThe tagger's words for " + failure.file + ":\n" + failure.taggerWords;
+    break;
+  }
+  return message;
+}
+
+void WindowRunHost::SetRunButton(const std::string& caption, bool enabled) {
+  runCaption_ = caption;
+  controls_.SetRunButton(caption, enabled);
+}
+
+void WindowRunHost::RunStarted(const CorpusRunInputs& inputs) {
+  savedTarget_ = inputs.targetFolder;
+  sourceFolder_ = inputs.sourceFolder;
+  listsInSubfolder_ = inputs.listsInSubfolder;
+  recombining_ = inputs.mode == RunMode::kRecombining;
+  controls_.ClearTaggedLists();
+  SetRunButton(recombining_ ? "Please wait... (Task 1/2)" : "Please wait... (Task 1/1)", false);
+  controls_.SetPreviewEnabled(false);
+  controls_.SetCancelEnabled(true);
+}
+
+void WindowRunHost::TaskStarted(RunTask task, int files, const std::string& folder) {
+  if (task == RunTask::kTagging) {
+    controls_.SetProgressMaximum(files);
+    // While Task 1 runs, the label shows the list folder followed by a separator.
+    if (listsInSubfolder_) controls_.ShowTarget(folder + PathSeparator());
+  } else {
+    controls_.ShowTarget(folder);
+    SetRunButton("Please wait... (Task 2/2)", false);
+    // Task 2 counts its lists from 0, so the bar stands full after the last.
+    controls_.SetProgressMaximum(files == 0 ? 0 : files - 1);
+  }
+}
+
+void WindowRunHost::FileTagged(int index, const std::string& list) {
+  controls_.SetProgress(index + 1);
+  controls_.AddTaggedList(list);
+}
+
+void WindowRunHost::ListRecombined(int index, const std::string&, const std::string&) {
+  controls_.SetProgress(index);
+}
+
+void WindowRunHost::FileFailed(RunTask task, int index, const FileFailure& failure) {
+  controls_.SetProgress(task == RunTask::kTagging ? index + 1 : index);
+  if (failure.listMissing) controls_.ShowError(kMissingOutputMessage);
+}
+
+void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
+  using End = CorpusRunOutcome::End;
+  if (outcome.end == End::kFailed) {
+    // The window is made ready for the next run before the error is shown.
+    SetRunButton(kRunCaption, true);
+    controls_.SetPreviewEnabled(true);
+    controls_.SetCancelEnabled(false);
+    controls_.ShowTarget(savedTarget_);
+    controls_.ShowFailure(outcome.error);
+    return;
+  }
+  SetRunButton(runCaption_, true);
+  controls_.SetPreviewEnabled(true);
+  controls_.SetCancelEnabled(false);
+  controls_.ShowTarget(savedTarget_);
+  SetRunButton(kRunCaption, true);
+  if (!outcome.failures.empty()) controls_.ShowError(FailedFilesMessage(outcome));
+  const char* words = outcome.end == End::kDone                        ? kDone
+                      : outcome.lastTask == RunTask::kRecombining ? kTaskTwoCancelled
+                                                                     : kTaskOneCancelled;
+  // The message names a folder that exists: the texts, else the tagged lists.
+  std::string folder = !outcome.textFolder.empty() ? outcome.textFolder : outcome.listFolder;
+  if (outcome.listsDeleted && outcome.textFolder.empty()) folder = sourceFolder_;
+  if (controls_.ShowInformation(words + folder) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
+}
+
+}  // namespace lexmora

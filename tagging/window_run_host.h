@@ -1,0 +1,66 @@
+#pragma once
+// How the window shows a corpus run: "Tag and recombine corpus" turning into "Please
+// wait... (Task n/m)", Preview and Cancel locked and freed, the target label showing the
+// folder in hand, the progress bar, the list of tagged files, the message boxes, and the
+// folder opened after an end box closed with OK. The window's controls stand behind
+// RunControls, so the same sequence is tested without a window.
+#include <string>
+
+#include "corpus_run.h"
+
+namespace lexmora {
+
+class RunControls : public MessageBoxes {
+ public:
+  // An error that ended the run, as the platform reports it.
+  virtual void ShowFailure(const std::string& message) = 0;
+  // Button6 ("Tag and recombine corpus"), Button24 ("Preview"), Button1 ("Cancel").
+  virtual void SetRunButton(const std::string& caption, bool enabled) = 0;
+  virtual void SetPreviewEnabled(bool enabled) = 0;
+  virtual void SetCancelEnabled(bool enabled) = 0;
+  // Label16.
+  virtual void ShowTarget(const std::string& text) = 0;
+  // ProgressBar1 (minimum 0).
+  virtual void SetProgressMaximum(int maximum) = 0;
+  virtual void SetProgress(int position) = 0;
+  // Memo3, the list of tagged files.
+  virtual void ClearTaggedLists() = 0;
+  virtual void AddTaggedList(const std::string& path) = 0;
+  // Opens the folder in the file manager.
+  virtual void OpenFolder(const std::string& folder) = 0;
+};
+
+// The window's side of a run. The services (events, cancel, blocking work, the date)
+// are left to the window's own subclass.
+class WindowRunHost : public CorpusRunHost {
+ public:
+  explicit WindowRunHost(RunControls& controls) : controls_(controls) {}
+
+  void ShowError(const std::string& m) override { controls_.ShowError(m); }
+  BoxAnswer ShowInformation(const std::string& m) override { return controls_.ShowInformation(m); }
+  BoxAnswer AskQuestion(const std::string& m) override { return controls_.AskQuestion(m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return controls_.ShowPlain(m); }
+
+  void RunStarted(const CorpusRunInputs& inputs) override;
+  void TaskStarted(RunTask task, int files, const std::string& folder) override;
+  void FileTagged(int index, const std::string& list) override;
+  void ListRecombined(int index, const std::string& list, const std::string& text) override;
+  void FileFailed(RunTask task, int index, const FileFailure& failure) override;
+  void RunEnded(const CorpusRunOutcome& outcome) override;
+
+ private:
+  void SetRunButton(const std::string& caption, bool enabled);
+
+  RunControls& controls_;
+  std::string savedTarget_;
+  std::string sourceFolder_;
+  std::string runCaption_ = kRunCaption;
+  bool listsInSubfolder_ = true;
+  bool recombining_ = false;
+};
+
+// The error box shown before the end box when files failed: how many, the first few
+// with their reasons, and the tagger's own words for the first one that has any.
+std::string FailedFilesMessage(const CorpusRunOutcome& outcome);
+
+}  // namespace lexmora
