@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+#include <thread>
+
 #include "platform/error.h"
 #include "platform/process.h"
 #include "temp_folder.h"
@@ -46,6 +50,68 @@ TEST_F(RunAndWaitTest, FalseOnlyWhenNothingCouldStart) {
   WriteBytes(folder_ / "not-executable", "x");
   EXPECT_FALSE(RunAndWait(folder_ / "not-executable", "a", "b"));
   EXPECT_TRUE(RunAndWait(Batch("@echo off\r\nexit 7\r\n"), "a", "b"));
+}
+
+// Whether a process has ended (gone, or a zombie waiting for a parent that is not us).
+bool Ended(const std::string& pid) {
+  const std::string stat = ReadBytes("/proc/" + pid + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
+}
+
+TEST_F(RunAndWaitTest, WatchTellsHowTheBatchEnded) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::string_view lines;
+    milliseconds limit;
+    int exitCode;
+    bool timedOut;
+    std::string errorOutput;  // its start
+  };
+  const Case cases[] = {
+      {"the last command's status", "exit 7\r\ntrue\r\nfalse\r\n", milliseconds(0), 1, false, ""},
+      {"a failing line before a good one", "false\r\ntrue\r\n", milliseconds(0), 0, false, ""},
+      {"a program that cannot start", "true\r\nno-such-program\r\n", milliseconds(0), 127, false, "sh: 1: no-such-program: not found"},
+      {"progress on the error stream", "echo reading parameters ... >&2\r\n", milliseconds(0), 0, false,
+       "reading parameters ...\n"},
+      {"an endless error stream is cut, never blocks", "head -c 1000000 /dev/zero | tr '\\0' x >&2\r\n",
+       milliseconds(0), 0, false, std::string(kErrorOutputLimit, 'x')},
+      {"past the time limit", "sleep 30\r\necho not reached >&2\r\n", milliseconds(300), 137, true, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramOutcome outcome = RunAndWatch(Batch("@echo off\r\n" + std::string(c.lines)), "a", "b", c.limit);
+    EXPECT_TRUE(outcome.started) << c.what;
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(outcome.timedOut, c.timedOut) << c.what;
+    EXPECT_TRUE(outcome.errorOutput.starts_with(c.errorOutput)) << c.what << ": " << outcome.errorOutput;
+    EXPECT_LE(outcome.errorOutput.size(), kErrorOutputLimit) << c.what;
+  }
+  const ProgramOutcome missing = RunAndWatch(folder_ / "missing.bat", "a", "b");
+  EXPECT_FALSE(missing.started);
+  EXPECT_NE(missing.errorOutput.find("missing.bat"), std::string::npos);
+}
+
+TEST_F(RunAndWaitTest, NothingTheBatchStartedOutlivesIt) {
+  // A pipeline left in the background, and one still running at the time limit.
+  const struct {
+    const char* what;
+    std::chrono::milliseconds limit;
+  } cases[] = {{"ended by itself", std::chrono::milliseconds(0)}, {"ended at the limit", std::chrono::milliseconds(300)}};
+  for (const auto& c : cases) {
+    const fs::path batch = Batch(
+        "@echo off\r\n"
+        "sleep 60 | sleep 61 & echo $! > pids.txt\r\n"
+        "sleep 62 & echo $! >> pids.txt; [ %~1 = wait ] && sleep 63\r\n");
+    RunAndWatch(batch, c.limit.count() > 0 ? "wait" : "go", "b", c.limit);
+    std::istringstream pids(ReadBytes(folder_ / "pids.txt"));
+    int seen = 0;
+    for (std::string pid; pids >> pid; ++seen) {
+      for (int tries = 0; tries < 100 && !Ended(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(Ended(pid)) << c.what << ": " << pid;
+    }
+    EXPECT_EQ(seen, 2) << c.what;
+  }
 }
 
 TEST_F(RunAndWaitTest, BatchRunsInItsFolderAndGoesOnAfterAFailingLine) {

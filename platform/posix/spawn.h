@@ -29,7 +29,7 @@ ProgramOutcome SpawnAndWatch(const std::vector<std::string>& argv, const std::ve
 // background subshell waits on descriptor 9, whose writing end only this process holds
 // (close-on-exec, so no other child inherits it), and ends its whole group when that
 // end closes, which the system does when this process ends, kill -9 included.
-inline constexpr const char* kShellGuard = "(read _ <&9; kill -9 0) </dev/null >/dev/null 2>&1 & exec 9<&-\n";
+inline constexpr const char* kShellGuard = "(read _ <&9; kill -9 0) </dev/null >/dev/null 2>&1 & exec 9<&-; ";
 
 // The environment of this process as NAME=value texts.
 std::vector<std::string> CurrentEnvironment();
