@@ -253,6 +253,31 @@ class WindowTest : public QObject {
     QVERIFY(Read(texts.toStdString() + "/tf_garten.txt").starts_with(" die Katze schlafen"));
   }
 
+  // A tagger that fails: the run goes on, one error box names the files before the end
+  // box, and the preview shows the tagger's words.
+  void failingTaggerIsReported() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", "echo kein Lexikon >&2\nexit 3\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    const QStringList shown = Shown(dialogs);
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[1], QString("error: 3 files failed and were left out:\n"
+                               "garten.txt: the tagger ended with exit code 3\n"
+                               "regen.txt: the tagger ended with exit code 3\n"
+                               "termine.txt: the tagger ended with exit code 3\n\n"
+                               "The tagger's words for garten.txt:\nkein Lexikon"));
+    QVERIFY(shown[2].startsWith("information: Transfer successfull."));
+    QVERIFY(form->Memo3->toPlainText().isEmpty());
+    form->Button24->click();
+    QCOMPARE(form->Memo2->toPlainText(), QString("the tagger ended with exit code 3:\nkein Lexikon"));
+  }
+
   void taggerChoiceSavesAtOnce() {
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
