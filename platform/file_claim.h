@@ -3,8 +3,9 @@
 // holder in this process, that tries to claim it meanwhile is told it is taken. The
 // claim goes with its holder, so a file left behind by a program that crashed can be
 // claimed again at once. On POSIX an flock on the open file; on Windows a lock on a
-// byte range beyond the file's content (LockFileEx), so readers of the file (cmd.exe
-// running it) are never hindered.
+// byte range beyond the file's content (LockFileEx), held through a handle that only
+// reads, so that whoever opens the file meanwhile (CreateProcessW starting the batch,
+// which denies others the right to write) is never hindered.
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -26,7 +27,9 @@ class ClaimedFile {
   // Replaces the whole content; throws the "cannot be created" error.
   void Write(std::string_view bytes);
   // Removes the file while the claim still holds, so that nobody claims it in between;
-  // a failure is not reported.
+  // a failure is not reported. Release the claim right after: where the system keeps a
+  // removed file's name until its last handle closes (Windows), a claim of that name
+  // meanwhile waits a little and then fails.
   void Remove();
 
  private:

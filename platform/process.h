@@ -14,7 +14,8 @@ inline constexpr int kShowHidden = 0;  // the show value every caller passes (SW
 struct ProgramOutcome {
   bool started = false;     // whether it could be started at all
   bool timedOut = false;    // it ran past its time limit and was ended
-  int exitCode = 0;         // its exit status; 128 + N for a POSIX program ended by signal N
+  int exitCode = 0;         // its exit status; 128 + N for a POSIX program ended by signal N;
+                            // not to be read when timedOut
   std::string errorOutput;  // the start of what it wrote to its error stream, or why it
                             // could not be started; bytes as written, never shown anywhere
 };

@@ -1,9 +1,16 @@
 // What only Windows shows: the CreateProcessW command line, short names, the real
-// command interpreter running the batch, the shell's folder deletion, the ANSI batch.
+// command interpreter running the batch (its exit status, error stream, time limit and
+// leftovers), the shell's folder deletion, the ANSI batch, byte-range claims, exclusive
+// creation and file identities.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "platform/error.h"
+#include "platform/file_claim.h"
+#include "platform/file_handle.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/win32/command_line.h"
@@ -14,6 +21,7 @@ namespace lexmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -50,14 +58,15 @@ TEST(RunAndWait, BatchRunsInTheTaggerFolderWithQuotedShortPaths) {
   WriteBytes(folder / "template.cfg", "\xEF\xBB\xBFrem Gr\xC3\xBC\xC3\x9F" "e\ncd > here.txt\ncopy %1 %2 > nul\n");
   const auto batch = WriteTaggerBatch(root + "\\bin\\tree-tagger.exe", "German", folder / "template.cfg");
   ASSERT_TRUE(batch);
-  EXPECT_EQ(ReadBytes(*batch), "@echo off\r\nset TAGDIR=" + ShortPathOf(root) +
-                                   "\r\nrem Gr\xFC\xDF" "e\r\ncd > here.txt\r\ncopy %1 %2 > nul\r\n");
+  EXPECT_EQ(ReadBytes(batch->Path()), "@echo off\r\nset TAGDIR=" + ShortPathOf(root) +
+                                          "\r\nrem Gr\xFC\xDF" "e\r\ncd > here.txt\r\ncopy %1 %2 > nul\r\n");
 
   const std::string input = Utf8Path(folder.Path()) + "\\Eingabe mit \xC3\xA4.txt";
   const std::string output = Utf8Path(folder.Path()) + "\\Ausgabe & Liste.txt";
   WriteBytes(PathFromUtf8(input), "Text\r\n");
   WriteBytes(PathFromUtf8(output), "");
-  EXPECT_TRUE(RunAndWait(PathFromUtf8(ShortPathOf(Utf8Path(*batch))), ShortPathOf(input), ShortPathOf(output)));
+  EXPECT_TRUE(
+      RunAndWait(PathFromUtf8(ShortPathOf(Utf8Path(batch->Path()))), ShortPathOf(input), ShortPathOf(output)));
   EXPECT_TRUE(fs::exists(PathFromUtf8(root + "\\bin\\here.txt")));
   EXPECT_EQ(ReadBytes(PathFromUtf8(output)), "Text\r\n");
   EXPECT_FALSE(RunAndWait(folder / "missing.exe", "a", "b"));
@@ -70,6 +79,115 @@ TEST(DeleteFolderTree, RemovesReadOnlyFilesToo) {
   SetFileAttributesW((folder / "tree" / "sub" / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_TRUE(DeleteFolderTree(folder / "tree"));
   EXPECT_FALSE(fs::exists(folder / "tree"));
+}
+
+// Small batches in the real command interpreter: how each one ended, what it wrote to its
+// error stream, and a batch that never ends.
+TEST(RunAndWatch, TellsHowTheBatchEnded) {
+  test::TempFolder folder;
+  struct Case {
+    const char* name;
+    const char* batch;  // none: the program does not exist
+    std::chrono::milliseconds limit;
+    bool started, timedOut;
+    std::optional<int> exitCode;
+    const char* errorStart;  // what errorOutput starts with
+    bool errorFull;          // errorOutput holds kErrorOutputLimit bytes
+  };
+  const Case cases[] = {
+      {"exit.bat", "@echo off\r\nexit /b 3\r\n", 0ms, true, false, 3, "", false},
+      {"stderr.bat", "@echo off\r\necho oops 1>&2\r\n", 0ms, true, false, 0, "oops", false},
+      {"waits.bat", "@echo off\r\nping -n 30 127.0.0.1 > nul\r\n", 1s, true, true, std::nullopt, "", false},
+      // More than the pipe holds: kept up to the limit, the rest drained.
+      {"floods.bat",
+       "@echo off\r\nfor /l %%i in (1,1,3000) do echo 0123456789012345678901234567890123456789 1>&2\r\n", 30s,
+       true, false, 0, "0123456789", true},
+      {"missing.exe", nullptr, 0ms, false, false, std::nullopt, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.batch != nullptr) WriteBytes(folder / c.name, c.batch);
+    const ProgramOutcome outcome = RunAndWatch(folder / c.name, "", "", c.limit);
+    EXPECT_EQ(outcome.started, c.started);
+    EXPECT_EQ(outcome.timedOut, c.timedOut);
+    if (c.exitCode) {
+      EXPECT_EQ(outcome.exitCode, *c.exitCode);
+    }
+    EXPECT_EQ(outcome.errorOutput.rfind(c.errorStart, 0), 0u) << outcome.errorOutput;
+    EXPECT_EQ(outcome.errorOutput.size() == kErrorOutputLimit, c.errorFull) << outcome.errorOutput.size();
+    if (!c.started) {
+      EXPECT_FALSE(outcome.errorOutput.empty());  // the system's reason
+    }
+  }
+}
+
+// A process the batch left running (holding the error stream) is ended with it: the
+// call returns, and the process never gets to its next step.
+TEST(RunAndWatch, EndsWhatTheBatchLeftRunning) {
+  test::TempFolder folder;
+  WriteBytes(folder / "leaves.bat",
+             "@echo off\r\n"
+             "start \"\" /b cmd /c \"echo started> started.txt & ping -n 4 127.0.0.1 > nul & echo late> late.txt\"\r\n"
+             ":wait\r\nif not exist started.txt goto wait\r\n");
+  const ProgramOutcome outcome = RunAndWatch(folder / "leaves.bat", "", "", 60s);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_FALSE(outcome.timedOut);
+  ASSERT_TRUE(fs::exists(folder / "started.txt"));
+  Sleep(6000);
+  EXPECT_FALSE(fs::exists(folder / "late.txt"));
+}
+
+TEST(ClaimedFile, OneHolderAtATimeAndReadersAreNotHindered) {
+  test::TempFolder folder;
+  const fs::path path = folder / "run.bat";
+  auto first = ClaimedFile::TryClaim(path);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(ClaimedFile::TryClaim(path));
+  first->Write("echo eins\r\n");
+  first->Write("echo zwei\r\n");
+  EXPECT_EQ(ReadBytes(path), "echo zwei\r\n");  // as cmd.exe reads it while we hold it
+  first.reset();
+  auto second = ClaimedFile::TryClaim(path);
+  ASSERT_TRUE(second);
+  second->Remove();
+  second.reset();
+  EXPECT_FALSE(fs::exists(path));
+
+  // A file with a second name: writing would change the other one too.
+  WriteBytes(folder / "shared.bat", "x");
+  fs::create_hard_link(folder / "shared.bat", folder / "other.bat");
+  EXPECT_FALSE(ClaimedFile::TryClaim(folder / "shared.bat"));
+
+  // A folder cannot be written: an error, not a claim held by another.
+  fs::create_directory(folder / "sub");
+  EXPECT_THROW(ClaimedFile::TryClaim(folder / "sub"), Error);
+}
+
+TEST(CreateNewFile, RefusesEveryTakenNameAndFileIdTellsFilesApart) {
+  test::TempFolder folder;
+  WriteBytes(folder / "a.txt", "a");
+  fs::create_directory(folder / "sub");
+  for (const char* taken : {"a.txt", "sub"}) {
+    SCOPED_TRACE(taken);
+    errno = 0;
+    EXPECT_FALSE(CreateNewFile(folder / taken));
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(ReadBytes(folder / "a.txt"), "a");
+  FileHandle made = CreateNewFile(folder / "b.txt");
+  ASSERT_TRUE(made);
+  WriteAll(made.get(), "b", folder / "b.txt");
+  made.reset();
+  EXPECT_EQ(ReadBytes(folder / "b.txt"), "b");
+
+  fs::create_hard_link(folder / "a.txt", folder / "a-link.txt");
+  const auto a = FileIdOf(folder / "a.txt");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(FileIdOf(folder / "a.txt"), a);
+  EXPECT_EQ(FileIdOf(folder / "a-link.txt"), a);
+  EXPECT_NE(FileIdOf(folder / "b.txt"), a);
+  EXPECT_TRUE(FileIdOf(folder / "sub"));
+  EXPECT_FALSE(FileIdOf(folder / "missing.txt"));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "../file_handle.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
 #include <cerrno>
 
 #include "../error.h"
+#include "system_error.h"
 
 namespace lexmora {
 
@@ -14,10 +19,50 @@ FileHandle OpenForReading(const std::filesystem::path& path) {
   return file;
 }
 
-FileHandle CreateForWriting(const std::filesystem::path& path) {
-  FileHandle file(_wfopen(path.c_str(), L"wb"));
-  if (!file) throw CannotCreateError(path, errno);
+FileHandle CreateNewFile(const std::filesystem::path& path) {
+  // CREATE_NEW fails on any name that exists; FILE_FLAG_OPEN_REPARSE_POINT makes sure a
+  // link (a dangling one too) counts as such a name and is never resolved to create its
+  // target. The handle is not inheritable, so no child program holds the file open.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder (or a file being deleted) of that name gives "access denied", not "exists".
+    const bool taken = error == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const int errorNumber = taken ? EEXIST : ErrnoFromSystemError(error);
+    errno = errorNumber != 0 ? errorNumber : EIO;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    const int error = errno;
+    CloseHandle(handle);
+    errno = error;
+    return nullptr;
+  }
+  FileHandle file(_fdopen(fd, "wb"));
+  if (!file) {
+    const int error = errno;
+    _close(fd);  // closes the handle too
+    errno = error;
+  }
   return file;
+}
+
+std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
+  // FILE_FLAG_BACKUP_SEMANTICS opens folders as well; reading attributes needs no share
+  // the file's other holders could deny. The file index is 64 bits wide as this call
+  // gives it; volumes with 128-bit identities (ReFS) may in principle repeat it.
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace lexmora

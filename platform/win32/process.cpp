@@ -1,11 +1,16 @@
 #include "../process.h"
 
+#include <process.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "../error.h"
 #include "command_line.h"
+#include "system_error.h"
 #include "wide.h"
 
 namespace lexmora {
@@ -16,28 +21,236 @@ std::wstring TaggerCommandLine(const std::wstring& program, const std::wstring& 
   return program + L" \"" + first + L"\" \"" + second + L"\"";
 }
 
+namespace {
+
+// A handle closed on every path.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) { Reset(handle); }
+  ~OwnedHandle() { Reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE Get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void Reset(HANDLE handle = nullptr) {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// How long the error stream's reader may take to see the stream's end once the program
+// and all it started have been ended. Only a process outside the job (none when the job
+// works) can hold the stream open longer; the reader is then left to finish on its own.
+constexpr DWORD kReaderGraceMs = 2000;
+// The exit status of a program ended at its time limit.
+constexpr UINT kEndedExitCode = 1;
+
+// What the reader thread shares with RunAndWatch; it lives as long as either of them.
+struct ErrorStream {
+  OwnedHandle pipe;  // the read end
+  std::mutex mutex;
+  std::string kept;
+};
+
+// Reads the error stream until every holder of its write end is gone (or the read is
+// cancelled), keeping the first kErrorOutputLimit bytes and draining the rest, so the
+// program never blocks on a full pipe.
+unsigned __stdcall ReadErrorStream(void* parameter) {
+  const std::unique_ptr<std::shared_ptr<ErrorStream>> owner(static_cast<std::shared_ptr<ErrorStream>*>(parameter));
+  ErrorStream& stream = **owner;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(stream.pipe.Get(), buffer, sizeof buffer, &got, nullptr)) {
+    const std::lock_guard<std::mutex> lock(stream.mutex);
+    const std::size_t room = kErrorOutputLimit - std::min(kErrorOutputLimit, stream.kept.size());
+    stream.kept.append(buffer, std::min<std::size_t>(room, got));
+  }
+  return 0;
+}
+
+// A job whose processes all end when its last handle (ours, never inherited) is
+// closed, this process's end included. Null when the system offers none.
+HANDLE CreateKillingJob() {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+  ZeroMemory(&limits, sizeof limits);
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+// A process attribute list that lets a child inherit the given handles and no others.
+class InheritanceList {
+ public:
+  explicit InheritanceList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+    }
+  }
+  ~InheritanceList() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  InheritanceList(const InheritanceList&) = delete;
+  InheritanceList& operator=(const InheritanceList&) = delete;
+  // Null when the system cannot restrict inheritance.
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // the list points into this
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// Every start of ours makes handles inheritable for a moment; one at a time, so that a
+// child started meanwhile by another thread of ours never takes the error stream's write
+// end with it (where the inheritance list is missing), which would keep our reader from
+// seeing the stream's end. Starts by code outside this file are not covered.
+std::mutex startMutex;
+
+// StartSuspended while it holds startMutex.
+DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder, int show, HANDLE errorWrite,
+                          PROCESS_INFORMATION& process) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, OPEN_EXISTING, 0, nullptr));
+  if (!nul) return GetLastError();
+  if (!SetHandleInformation(errorWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return GetLastError();
+
+  STARTUPINFOEXW startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  startup.StartupInfo.wShowWindow = static_cast<WORD>(show);
+  startup.StartupInfo.hStdInput = nul.Get();
+  startup.StartupInfo.hStdOutput = nul.Get();
+  startup.StartupInfo.hStdError = errorWrite;
+  const InheritanceList inherited({nul.Get(), errorWrite});  // each handle once: duplicates are refused
+  startup.lpAttributeList = inherited.Get();
+
+  const DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE | CREATE_SUSPENDED;
+  const wchar_t* workingFolder = folder.empty() ? nullptr : folder.c_str();
+  if (startup.lpAttributeList != nullptr) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags | EXTENDED_STARTUPINFO_PRESENT,
+                       nullptr, workingFolder, &startup.StartupInfo, &process)) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED) return error;
+  }
+  // Without the list (a system that refuses it) the child inherits every inheritable
+  // handle of ours; the lock above keeps the error stream's write end out of others.
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, workingFolder,
+                     &startup.StartupInfo, &process)) {
+    return ERROR_SUCCESS;
+  }
+  return GetLastError();
+}
+
+// Starts the program suspended, with standard input and output on the NUL device and
+// the error stream on errorWrite, inheriting nothing else where the system can restrict
+// that. Closes errorWrite (ours) before any other start of ours can take it along.
+// Returns the system's error code, ERROR_SUCCESS when started.
+DWORD StartSuspended(std::wstring& commandLine, const std::wstring& folder, int show, OwnedHandle& errorWrite,
+                     PROCESS_INFORMATION& process) {
+  const std::lock_guard<std::mutex> lock(startMutex);
+  const DWORD error = StartHoldingTheLock(commandLine, folder, show, errorWrite.Get(), process);
+  errorWrite.Reset();
+  return error;
+}
+
+}  // namespace
+
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show) {
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), show).started;
+}
+
+ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
+                           const std::string& secondArgument, std::chrono::milliseconds timeLimit, int show) {
+  ProgramOutcome outcome;
   const std::wstring programText = program.wstring();
   std::wstring commandLine = TaggerCommandLine(programText, Wide(firstArgument), Wide(secondArgument));
-  std::wstring folder = programText.substr(0, programText.find_last_of(L'\\') + 1);  // with its backslash
+  const std::wstring folder = programText.substr(0, programText.find_last_of(L'\\') + 1);  // with its backslash
 
-  STARTUPINFOW startup;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(show);
-  PROCESS_INFORMATION process;
-  ZeroMemory(&process, sizeof process);
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                      NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    return false;
+  auto errorStream = std::make_shared<ErrorStream>();
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  if (!CreatePipe(&pipeRead, &pipeWrite, nullptr, 0)) {
+    outcome.errorOutput = SystemMessage(GetLastError());
+    return outcome;
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return true;
+  errorStream->pipe.Reset(pipeRead);
+  OwnedHandle errorWrite(pipeWrite);
+
+  PROCESS_INFORMATION started;
+  ZeroMemory(&started, sizeof started);
+  // Ours closed, the child's copy (and those of whatever it starts) are the only ones
+  // left: the reader sees the stream's end once they are all gone.
+  const DWORD startError = StartSuspended(commandLine, folder, show, errorWrite, started);
+  if (startError != ERROR_SUCCESS) {
+    outcome.errorOutput = Utf8Path(program) + ": " + SystemMessage(startError);
+    return outcome;
+  }
+  outcome.started = true;
+  const OwnedHandle process(started.hProcess);
+  const OwnedHandle thread(started.hThread);
+
+  // Put into the job before it runs, so that everything it starts belongs to the job
+  // too. A system without jobs (or one that refuses to nest ours) runs it without: then
+  // only the program itself can be ended.
+  OwnedHandle job(CreateKillingJob());
+  if (job && !AssignProcessToJobObject(job.Get(), process.Get())) job.Reset();
+
+  // Read from before it runs; without a reader the stream is closed, so that a program
+  // writing to it fails instead of waiting for us.
+  auto* readerShare = new std::shared_ptr<ErrorStream>(errorStream);  // the thread's to delete
+  OwnedHandle reader(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ReadErrorStream, readerShare, 0, nullptr)));
+  if (!reader) {
+    delete readerShare;
+    errorStream->pipe.Reset();
+  }
+
+  if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) TerminateProcess(process.Get(), kEndedExitCode);
+  DWORD wait = INFINITE;
+  if (timeLimit > std::chrono::milliseconds::zero()) {
+    wait = static_cast<DWORD>(std::min<long long>(timeLimit.count(), INFINITE - 1));
+  }
+  if (WaitForSingleObject(process.Get(), wait) == WAIT_TIMEOUT) {
+    outcome.timedOut = true;
+    if (!job) TerminateProcess(process.Get(), kEndedExitCode);
+  }
+  // Past the time limit all of it; in any case whatever it left running.
+  if (job) TerminateJobObject(job.Get(), kEndedExitCode);
+  WaitForSingleObject(process.Get(), INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.Get(), &exitCode);
+  outcome.exitCode = static_cast<int>(exitCode);
+
+  if (reader && WaitForSingleObject(reader.Get(), kReaderGraceMs) == WAIT_TIMEOUT) {
+    // A process outside the job still holds the stream: stop waiting for it.
+    CancelSynchronousIo(reader.Get());
+    WaitForSingleObject(reader.Get(), kReaderGraceMs);
+  }
+  const std::lock_guard<std::mutex> lock(errorStream->mutex);
+  outcome.errorOutput = errorStream->kept;
+  return outcome;
 }
 
 std::string ShortPathOf(const std::string& path) {
