@@ -88,12 +88,12 @@ int PreviewCommand(Arguments& args) {
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
   PrintedPreview host;
-  RunPreview(inputs, ProgramFolder(), host);
+  const bool tagged = RunPreview(inputs, ProgramFolder(), host);
   if (inputs.files.empty()) return 2;
   std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), Utf8FromAnsi(host.oldText).c_str(),
               Utf8FromAnsi(host.newText).c_str());
   if (host.newText.empty() || host.newText.back() != '\n') std::printf("\n");
-  return 0;
+  return tagged ? 0 : 1;
 }
 
 int CheckCommand(Arguments& args) {

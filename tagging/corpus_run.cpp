@@ -27,6 +27,7 @@ constexpr const char* kTaggerNotFound = "TreeTagger path not found!";
 constexpr const char* kTargetMissing = "Check target directory! It does not exist!";
 constexpr const char* kProceedQuestion =
     "Tagging and recombining could take several minutes. Do you really want to proceed?";
+constexpr const char* kRunClaimName = ".lexmora-run";  // in each dated folder while a run holds it
 constexpr const char* kSourceWouldBeReplaced =
     "The tagged lists would replace the source texts: the target folder is the source "
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
@@ -56,6 +57,7 @@ class CorpusRun {
     } catch (const std::exception& error) {
       // Files written so far stay.
       if (batch_) batch_->Remove();
+      ReleaseFolders();
       outcome_.end = End::kFailed;
       outcome_.error = error.what();
       host_.RunEnded(outcome_);
@@ -66,7 +68,7 @@ class CorpusRun {
  private:
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
   fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
-  std::string DatedFolder(const char* prefix) const {
+  std::string DayFolder(const char* prefix) const {
     return JoinPath(in_.sourceFolder, prefix + RunStampFrom(host_.ShortDate()));
   }
 
@@ -104,10 +106,16 @@ class CorpusRun {
     for (const std::string& name : in_.files) {
       if (const auto id = FileIdOf(Source(name))) sources.emplace(*id, name);
     }
-    const std::string listFolder = in_.listsInSubfolder ? DatedFolder("tagged_cl_") : in_.targetFolder;
-    const std::string textFolder = DatedFolder("tagged_plaintext_");
+    // The day's folders count where the run may share them; a run with folders of its
+    // own writes into new ones.
+    std::vector<std::string> folders;
+    if (!in_.listsInSubfolder) folders.push_back(in_.targetFolder);
+    if (!in_.ownDatedFolders && in_.listsInSubfolder) folders.push_back(DayFolder("tagged_cl_"));
     for (const std::string& name : in_.files) {
-      for (const std::string& output : {JoinPath(listFolder, name), JoinPath(textFolder, "tf_" + name)}) {
+      std::vector<std::string> outputs;
+      for (const std::string& folder : folders) outputs.push_back(JoinPath(folder, name));
+      if (!in_.ownDatedFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+      for (const std::string& output : outputs) {
         const auto id = FileIdOf(PathFromUtf8(output));
         if (!id || !sources.contains(*id)) continue;
         return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
@@ -117,16 +125,38 @@ class CorpusRun {
     return {};
   }
 
-  // The day's folder of that kind: the same one all day, or for ownDatedFolders a new
-  // one each run ("_2", "_3" ...). A folder that cannot be created ends the run.
-  std::string CreateDatedFolder(const char* prefix) const {
-    const std::string base = DatedFolder(prefix);
-    for (int number = 1;; ++number) {
+  // A dated folder held for this run: a claim inside it keeps every other live run
+  // (window or command line) from writing into it or deleting it meanwhile.
+  struct DatedFolder {
+    std::string path;
+    int number = 1;
+    std::unique_ptr<ClaimedFile> claim;
+  };
+
+  // The day's folder of that kind, from the given number on ("_2", "_3" ...): for the
+  // window the one all day, for ownDatedFolders a new one each run. A folder that a live
+  // run holds, or a file in the folder's place, passes to the next number. A folder
+  // that cannot be created ends the run.
+  DatedFolder ClaimDatedFolder(const char* prefix, int firstNumber) const {
+    const std::string base = DayFolder(prefix);
+    for (int number = firstNumber;; ++number) {
       const std::string folder = number == 1 ? base : base + "_" + std::to_string(number);
+      const fs::path path = PathFromUtf8(folder);
       std::error_code ec;
-      if (fs::create_directory(PathFromUtf8(folder), ec)) return folder;
-      if (ec) throw CannotCreateError(PathFromUtf8(folder), ec);
-      if (!in_.ownDatedFolders && IsExistingFolder(folder)) return folder;
+      const bool created = fs::create_directory(path, ec);
+      if (!created && !fs::is_directory(path)) {
+        if (fs::exists(fs::symlink_status(path))) continue;  // a file or a dangling link in the way
+        throw CannotCreateError(path, ec);
+      }
+      if (!created && in_.ownDatedFolders) continue;
+      if (auto claim = ClaimedFile::TryClaim(path / kRunClaimName)) return {folder, number, std::move(claim)};
+    }
+  }
+
+  void ReleaseFolders() {
+    for (DatedFolder* folder : {&listFolder_, &textFolder_}) {
+      if (folder->claim) folder->claim->Remove();
+      folder->claim.reset();
     }
   }
 
@@ -134,7 +164,10 @@ class CorpusRun {
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
     outputFolder_ = in_.targetFolder;
-    if (in_.listsInSubfolder) outputFolder_ = CreateDatedFolder("tagged_cl_");
+    if (in_.listsInSubfolder) {
+      listFolder_ = ClaimDatedFolder("tagged_cl_", 1);
+      outputFolder_ = listFolder_.path;
+    }
     outcome_.listFolder = outputFolder_;
   }
 
@@ -152,23 +185,10 @@ class CorpusRun {
                                       Utf8Path(Source(in_.files[next])),
                                       JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, false));
       }
-      host_.RunBlocking([&] { inFlight.front().wait(); });
-      TaggingVerdict verdict = inFlight.front().get();
-      inFlight.pop_front();
-      const std::string list = JoinPath(outputFolder_, in_.files[i]);
-      if (verdict.tagged) {
-        taggedLists_.push_back(list);
-        ++outcome_.filesTagged;
-        host_.FileTagged(static_cast<int>(i), list);
-      } else {
-        verdict.failure.file = in_.files[i];
-        outcome_.failures.push_back(verdict.failure);
-        host_.FileFailed(RunTask::kTagging, static_cast<int>(i), verdict.failure);
-      }
+      TakeVerdict(inFlight, i);
       if (host_.CancelRequested()) {
-        host_.RunBlocking([&] {  // the files in hand are finished
-          for (auto& job : inFlight) job.wait();
-        });
+        // The files in hand are finished, and what became of them is told.
+        for (std::size_t j = i + 1; j < next; ++j) TakeVerdict(inFlight, j);
         return false;
       }
       host_.ProcessEvents();
@@ -176,9 +196,27 @@ class CorpusRun {
     return true;
   }
 
+  void TakeVerdict(std::deque<std::future<TaggingVerdict>>& inFlight, std::size_t index) {
+    host_.RunBlocking([&] { inFlight.front().wait(); });
+    TaggingVerdict verdict = inFlight.front().get();
+    inFlight.pop_front();
+    const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    if (verdict.tagged) {
+      taggedLists_.push_back(list);
+      ++outcome_.filesTagged;
+      host_.FileTagged(static_cast<int>(index), list);
+    } else {
+      verdict.failure.file = in_.files[index];
+      outcome_.failures.push_back(verdict.failure);
+      host_.FileFailed(RunTask::kTagging, static_cast<int>(index), verdict.failure);
+    }
+  }
+
   bool TaskTwo() {
     outcome_.lastTask = RunTask::kRecombining;
-    outcome_.textFolder = CreateDatedFolder("tagged_plaintext_");
+    // Numbered as the list folder where it can be, so the two of a run go together.
+    textFolder_ = ClaimDatedFolder("tagged_plaintext_", listFolder_.number);
+    outcome_.textFolder = textFolder_.path;
     const std::size_t count = taggedLists_.size();
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(count), outcome_.textFolder);
     const TargetSets sets = BuildTargetSets(in_.rows);
@@ -209,6 +247,7 @@ class CorpusRun {
 
   CorpusRunOutcome End(End end) {
     outcome_.end = end;
+    ReleaseFolders();
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
     if (in_.deleteLists && Recombining() && in_.listsInSubfolder && (!in_.ownDatedFolders || everyListRecombined)) {
       outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
@@ -222,6 +261,8 @@ class CorpusRun {
   CorpusRunHost& host_;
   CorpusRunOutcome outcome_;
   std::unique_ptr<ClaimedFile> batch_;
+  DatedFolder listFolder_;    // when the lists go into a dated folder
+  DatedFolder textFolder_;
   std::string outputFolder_;  // where Task 1 writes the lists
   std::vector<std::string> taggedLists_;
 };

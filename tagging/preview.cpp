@@ -43,12 +43,12 @@ std::string PreviewSample(const std::vector<std::string>& lines) {
   return sample;
 }
 
-void RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFolder, PreviewHost& host) {
+bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFolder, PreviewHost& host) {
   host.SetPreviewCaption("Please wait..");
   CaptionBack captionBack(host);
   host.ShowOld("");
   host.ShowNew("");
-  if (!PassChecks(in, host)) return;
+  if (!PassChecks(in, host)) return false;
 
   const TextFile first = ReadTextFile(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())));
   const std::string sample = PreviewSample(first.lines);
@@ -70,7 +70,7 @@ void RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
     std::string words = verdict.failure.reason;
     if (!verdict.failure.taggerWords.empty()) words += ":\r\n" + verdict.failure.taggerWords;
     host.ShowNew(AnsiFromUtf8(words));
-    return;
+    return false;
   }
 
   if (in.mode == RunMode::kRecombining) {
@@ -80,6 +80,7 @@ void RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
     for (const std::string& line : ReadTextFile(output).lines) list += line + "\r\n";
     host.ShowNew(list);
   }
+  return true;
 }
 
 }  // namespace lexmora

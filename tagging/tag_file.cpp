@@ -1,6 +1,7 @@
 #include "tag_file.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -66,7 +67,9 @@ TaggingVerdict TagFile(const fs::path& batch, const std::string& source, const s
   try {
     // Read before the tagger runs: a tagger that deletes its input cannot hide that the
     // text held words.
-    const bool holdsAWord = HoldsAWord(PathFromUtf8(source));
+    const fs::path sourcePath = PathFromUtf8(source);
+    const std::optional<FileId> sourceId = FileIdOf(sourcePath);
+    const bool holdsAWord = HoldsAWord(sourcePath);
     FileReplacement output(PathFromUtf8(list));
     output.Close();  // it exists (for its short path) and is empty
     const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(source),
@@ -76,14 +79,22 @@ TaggingVerdict TagFile(const fs::path& batch, const std::string& source, const s
     std::error_code ec;
     const bool exists = fs::exists(output.TemporaryPath(), ec);
     const bool empty = !exists || fs::file_size(output.TemporaryPath(), ec) == 0;
+    const bool sourceGone = FileIdOf(sourcePath) != sourceId;
     if (verdict.failure.reason.empty() && !exists) {
       verdict.failure.reason = "the tagger wrote no tagged list";
       verdict.failure.listMissing = true;
     } else if (verdict.failure.reason.empty() && empty && holdsAWord) {
       verdict.failure.reason = "the tagger wrote an empty tagged list for a text that holds words";
+    } else if (verdict.failure.reason.empty() && sourceGone) {
+      verdict.failure.reason = "the source text was deleted or replaced while the tagger ran";
     }
     verdict.tagged = verdict.failure.reason.empty();
-    if (exists && (verdict.tagged || !empty || keepEmpty)) output.Commit();
+    // A failed run's list replaces nothing: it is kept only where no list of that name
+    // was (for the user to look at), or when the source text is gone and the list is
+    // all that is left of it.
+    const bool keep = verdict.tagged || keepEmpty ||
+                      (!empty && (sourceGone || !fs::exists(fs::symlink_status(PathFromUtf8(list), ec))));
+    if (exists && keep) output.Commit();
   } catch (const std::exception& error) {
     verdict.tagged = false;
     verdict.failure.reason = error.what();

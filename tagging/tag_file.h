@@ -22,13 +22,14 @@ struct TaggingVerdict {
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). The file
 // failed when the source cannot be read, the batch could not start, ran past the time
-// limit (zero: no limit), ended with a non-zero status, or left an empty list although
-// the source holds a word; what the tagger writes to its error stream never fails a file
-// on its own, as real taggers report their progress there. The list replaces the file
-// named list when the run went well, or when it failed but left content (kept for the
-// user to look at); an empty list of a failed run is removed, so an earlier list of that
-// name stays. With keepEmpty (the preview's work file) the output replaces list whatever
-// happened. Never throws: every error is the file's failure.
+// limit (zero: no limit), ended with a non-zero status, left an empty list although the
+// source holds a word, or deleted or replaced the source; what the tagger writes to its
+// error stream never fails a file on its own, as real taggers report their progress
+// there. The list replaces the file named list when the run went well. A failed run's
+// list never replaces an earlier one: it is kept only where there was none and it has
+// content, or when the source is gone; otherwise it is removed. With keepEmpty (the
+// preview's work file) the output replaces list whatever happened. Never throws: every
+// error is the file's failure.
 TaggingVerdict TagFile(const std::filesystem::path& batch, const std::string& source, const std::string& list,
                        std::chrono::seconds timeLimit, bool keepEmpty = false);
 

@@ -1,5 +1,7 @@
 #include "tagger_batch.h"
 
+#include <optional>
+
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -40,16 +42,24 @@ std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, con
     bytes += line + "\r\n";
   }
   const std::string folder = TaggerFolder(taggerPath) + PathSeparator();
+  // A name held by another run, or blocked (a link, a folder, a file of another user's),
+  // passes to the next; the first name's error is reported when none can be had.
   constexpr int kNamesTried = 100;
+  std::optional<Error> firstError;
   for (int number = 1; number <= kNamesTried; ++number) {
     const std::string name = number == 1 ? std::string(kBatchName) : "Pellwick_" + std::to_string(number) + ".bat";
-    if (auto batch = ClaimedFile::TryClaim(PathFromUtf8(folder + name))) {
-      batch->Write(bytes);
-      return batch;
+    try {
+      if (auto batch = ClaimedFile::TryClaim(PathFromUtf8(folder + name))) {
+        batch->Write(bytes);
+        return batch;
+      }
+    } catch (const Error& error) {
+      if (!firstError) firstError = error;
     }
   }
-  throw Error("Datei \"" + folder + kBatchName + "\" kann nicht erstellt werden. " +
-              std::to_string(kNamesTried) + " runs use this tagger at once");
+  if (firstError) throw *firstError;
+  throw Error("Datei \"" + folder + kBatchName + "\" kann nicht erstellt werden. " + kBatchName + " to Pellwick_" +
+              std::to_string(kNamesTried) + ".bat are all in use or blocked");
 }
 
 }  // namespace lexmora

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "fake_run_host.h"
 #include "platform/error.h"
+#include "platform/file_claim.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
 #include "temp_folder.h"
@@ -188,8 +191,14 @@ TEST_F(CorpusRunTest, FailingTaggerFailsItsFilesAndKeepsEarlierLists) {
     const char* batchTemplate;
     std::string reason;       // of every file
     std::string taggerWords;  // quoted for every file
+    Lines lists = {"a.txt"};  // what the list folder holds afterwards
+    bool earlierListKept = true;
   };
   const Case cases[] = {
+      {"writes part of a list, exits 1", "head -c 3 %1 > %2\nexit 1\n", "the tagger ended with exit code 1", "",
+       {"a.txt", "b.txt", "c.txt"}},
+      {"tags, then deletes its input", "cat %1 > %2\nrm %1\n",
+       "the source text was deleted or replaced while the tagger ran", "", {"a.txt", "b.txt", "c.txt"}, false},
       {"cannot start", "\"%TAGDIR%/bin/no-such-tagger\" %1 > %2\n", "the tagger ended with exit code 127",
        "not found"},
       {"exits 1", "exit 1\n", "the tagger ended with exit code 1", ""},
@@ -219,8 +228,9 @@ TEST_F(CorpusRunTest, FailingTaggerFailsItsFilesAndKeepsEarlierLists) {
         << c.what << ": " << outcome.failures[1].taggerWords;
     Lines lists;
     for (const auto& e : fs::directory_iterator(Lists())) lists.push_back(e.path().filename());
-    EXPECT_EQ(lists, Lines{"a.txt"}) << c.what;
-    EXPECT_EQ(ReadBytes(Lists() + "/a.txt"), "an earlier good list") << c.what;
+    std::ranges::sort(lists);
+    EXPECT_EQ(lists, c.lists) << c.what;
+    EXPECT_EQ(ReadBytes(Lists() + "/a.txt") == "an earlier good list", c.earlierListKept) << c.what;
     EXPECT_TRUE(fs::is_empty(Texts())) << c.what;
     // The window: the German message for a missing list, then the count before the end.
     EXPECT_EQ(host_.Lines("error: Achtung").size(), std::string(c.what) == "deletes its output" ? 3u : 0u);
@@ -271,6 +281,53 @@ TEST_F(CorpusRunTest, TargetsThatAliasTheSourcesAreRefused) {
     EXPECT_EQ(ReadBytes(source / "a.txt"), "a\tNN\tA\n") << c.what;
     EXPECT_EQ(ReadBytes(source / "c.txt"), "c\tNN\tC|D\n") << c.what;
   }
+}
+
+TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<ClaimedFile>()> make;
+    bool ownDatedFolders;
+    std::string lists;  // where the run puts them
+  };
+  auto held = [this] {
+    fs::create_directories(Lists());
+    return ClaimedFile::TryClaim(PathFromUtf8(Lists()) / ".lexmora-run");
+  };
+  auto blocked = [this] {
+    WriteBytes(Lists(), "a file in the folder's place");
+    return std::unique_ptr<ClaimedFile>();
+  };
+  auto earlier = [this] {
+    fs::create_directories(Lists());
+    return std::unique_ptr<ClaimedFile>();
+  };
+  const Case cases[] = {
+      {"held by a live run", held, false, Lists() + "_2"},
+      {"a file in its place", blocked, false, Lists() + "_2"},
+      {"an earlier run's, shared by the window", earlier, false, Lists()},
+      {"an earlier run's, never shared by the command line", earlier, true, Lists() + "_2"},
+  };
+  inputs_.mode = RunMode::kRecombining;
+  for (const Case& c : cases) {
+    fs::remove_all(Lists());
+    fs::remove_all(Lists() + "_2");
+    const auto claim = c.make();
+    inputs_.ownDatedFolders = c.ownDatedFolders;
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.listFolder, c.lists) << c.what;
+    EXPECT_EQ(ReadBytes(c.lists + "/a.txt"), "a\tNN\tA\n") << c.what;
+    EXPECT_FALSE(fs::exists(c.lists + "/.lexmora-run")) << c.what;
+  }
+}
+
+TEST_F(CorpusRunTest, CancelTellsWhatBecameOfTheFilesInHand) {
+  inputs_.jobs = 3;
+  host_.onProgress = [](test::FakeRunHost& host, int position) { host.cancel = position == 1; };
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kCancelled);
+  EXPECT_EQ(outcome.filesTagged, 3);
+  EXPECT_EQ(host_.taggedLists.size(), 3u);
 }
 
 TEST_F(CorpusRunTest, OutputsReplaceLinksInsteadOfWritingThroughThem) {

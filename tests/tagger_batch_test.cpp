@@ -77,11 +77,14 @@ TEST_F(TaggerBatchTest, RunsAtOnceEachHoldABatchOfTheirOwn) {
   EXPECT_EQ(write()->Path(), bin / "Pellwick.bat");
   EXPECT_NE(ReadBytes(bin / "Pellwick.bat"), "left behind");
 
-  // A link planted under the batch's name is never written through.
+  // A link planted under the batch's name is never written through; a folder in the
+  // way is passed over too.
   fs::remove(bin / "Pellwick.bat");
   WriteBytes(folder_ / "victim", "keep");
   fs::create_symlink(folder_ / "victim", bin / "Pellwick.bat");
-  EXPECT_EQ(write()->Path(), bin / "Pellwick_2.bat");
+  fs::remove(bin / "Pellwick_2.bat");
+  fs::create_directory(bin / "Pellwick_2.bat");
+  EXPECT_EQ(write()->Path(), bin / "Pellwick_3.bat");
   EXPECT_EQ(ReadBytes(folder_ / "victim"), "keep");
 }
 
