@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -355,15 +353,6 @@ TEST_F(CorpusRunTest, OneFileThatCannotBeWrittenFailsAlone) {
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_NE(outcome.failures[0].reason.find("kann nicht erstellt werden"), std::string::npos);
   EXPECT_EQ(ReadBytes(Texts() + "/tf_c.txt"), " C\xB5" "D");
-}
-
-TEST_F(CorpusRunTest, UnreadableListLeavesNoText) {
-  UseTemplate("cat %1 > %2\nchmod 000 %2\n");
-  inputs_.mode = RunMode::kRecombining;
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const CorpusRunOutcome outcome = Run();
-  EXPECT_EQ(outcome.failures.size(), 3u);
-  EXPECT_TRUE(fs::is_empty(Texts()));
 }
 
 TEST_F(CorpusRunTest, ErrorMidRunIsReportedAndTheNextRunWorks) {

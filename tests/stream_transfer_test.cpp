@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
 #include "profiles/tag_transfer_table.h"
 #include "temp_folder.h"
 #include "transfer/stream_transfer.h"
@@ -43,6 +44,23 @@ TEST(StreamTransfer, FileOutputIsTheLineWithoutBreak) {
   test::WriteBytes(folder / "empty.txt", "");
   TransferTaggedListFile(folder / "empty.txt", folder / "out.txt", sets, {});
   EXPECT_EQ(test::ReadBytes(folder / "out.txt"), "");
+}
+
+TEST(StreamTransfer, ListThatCannotBeReadLeavesTheTextAsItWas) {
+  test::TempFolder folder;
+  const TargetSets sets = BuildTargetSets(TagTransferTable().Rows());
+  struct Case {
+    const char* what;
+    const char* earlier;  // the text's content before, or nothing
+  };
+  for (const Case& c : {Case{"no text before", nullptr}, Case{"an earlier text", "earlier"}}) {
+    if (c.earlier) test::WriteBytes(folder / "tf_l.txt", c.earlier);
+    EXPECT_THROW(TransferTaggedListFile(folder / "missing.txt", folder / "tf_l.txt", sets, TransferOptions()), Error)
+        << c.what;
+    EXPECT_EQ(std::filesystem::exists(folder / "tf_l.txt"), c.earlier != nullptr) << c.what;
+    if (c.earlier) EXPECT_EQ(test::ReadBytes(folder / "tf_l.txt"), c.earlier) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), c.earlier ? 1 : 0) << c.what;
+  }
 }
 
 // Files are converted in blocks cut at line starts, several at once; the blocks must
