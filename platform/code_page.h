@@ -20,6 +20,9 @@ std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf16(std::u16string_view utf16);
 std::u16string Utf16FromAnsi(std::string_view ansi);
 
+// Whether the bytes are well-formed UTF-8 (overlong forms and surrogates not checked).
+bool IsValidUtf8(std::string_view text);
+
 // Unicode helpers shared by the converters.
 void AppendUtf8(std::string& out, char32_t codePoint);
 void AppendUtf16(std::u16string& out, char32_t codePoint);

@@ -1,5 +1,6 @@
 #include "tagger_batch.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "platform/code_page.h"
@@ -25,6 +26,31 @@ std::string TaggerRoot(const std::string& taggerPath) {
   return root;
 }
 
+std::string BatchValueOf(const std::string& folder) {
+  auto refuse = [&](const std::string& what) {
+    throw Error("The tagger installation folder \"" + (IsValidUtf8(folder) ? folder : Utf8FromAnsi(folder)) +
+                "\" holds " + what + ", which a line of the tagger batch cannot hold safely. Move the "
+                "installation to a folder without it.");
+  };
+  if (!IsValidUtf8(folder)) refuse("bytes that are not UTF-8");
+  const std::string ansi = AnsiFromUtf8(folder);
+  if (Utf8FromAnsi(ansi) != folder) refuse("a character that the ANSI code page cannot hold");
+  std::string value;
+  for (const char c : ansi) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n') refuse("a line feed");
+    if (c == '\r') refuse("a carriage return");
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", byte);
+      refuse(std::string("a control character (") + code + ")");
+    }
+    if (c == '"') refuse("a double quote");
+    value += c == '%' ? "%%" : std::string(1, c);  // read back as one "%"
+  }
+  return value;
+}
+
 std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
                                           const std::vector<std::string>& templateLines) {
   std::vector<std::string> lines = {"@echo off", "set TAGDIR=" + shortRootAnsi};
@@ -38,7 +64,7 @@ std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, con
   const TextFile batchTemplate = ReadTextFile(templatePath);
   const std::string shortRoot = ShortPathOf(TaggerRoot(taggerPath));
   std::string bytes;
-  for (const std::string& line : TaggerBatchLines(AnsiFromUtf8(shortRoot), batchTemplate.lines)) {
+  for (const std::string& line : TaggerBatchLines(BatchValueOf(shortRoot), batchTemplate.lines)) {
     bytes += line + "\r\n";
   }
   const std::string folder = TaggerFolder(taggerPath) + PathSeparator();

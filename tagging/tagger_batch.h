@@ -20,7 +20,15 @@ std::string TaggerFolder(const std::string& taggerPath);
 // folder when the tagger lies in its "bin" folder); empty for four characters or fewer.
 std::string TaggerRoot(const std::string& taggerPath);
 
-// The batch's lines (ANSI): "@echo off", "set TAGDIR=" + the short root, the template.
+// The installation folder (UTF-8) as the value of a batch variable (ANSI): every "%"
+// doubled, so that the batch reads it back as one. Throws Error, naming the character,
+// for a folder that a batch line cannot hold safely: a line break or other control
+// character would start a new command, a double quote would end a quoted word early,
+// and a character outside the ANSI code page or bytes that are not UTF-8 would name
+// another folder.
+std::string BatchValueOf(const std::string& folder);
+
+// The batch's lines (ANSI): "@echo off", "set TAGDIR=" + the root's value, the template.
 std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
                                           const std::vector<std::string>& templateLines);
 

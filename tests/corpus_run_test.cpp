@@ -381,6 +381,52 @@ TEST_F(CorpusRunTest, ParallelTaggingGivesTheSameFilesInTheSameOrder) {
   EXPECT_EQ(text, ReadBytes(Texts() + "/tf_b.txt"));
 }
 
+// An installation folder's name is data: each either works or is refused with a message
+// that names the character, and none runs a command.
+TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
+  struct Case {
+    std::string folder;
+    std::string refusal;  // empty: the run works
+  };
+  const Case cases[] = {
+      {"x\ntouch PWNED #", "a line feed"},
+      {"x\rtouch PWNED", "a carriage return"},
+      {"tab\there", "a control character (U+0009)"},
+      {"quote\"touch PWNED", "a double quote"},
+      {"Greek \xCE\xB1\xCE\xB2", "a character that the ANSI code page cannot hold"},
+      {"raw \xE4", "bytes that are not UTF-8"},
+      {"100%TAGDIR% 50%", ""},
+      {"%1 %~2 %%", ""},
+      {"M\xC3\xBCller & S\xC3\xB6hne", ""},
+      {"$(touch PWNED) `touch PWNED`", ""},
+      {"a;touch PWNED|b's", ""},
+  };
+  fs::copy(LEXMORA_DEMO_CORPUS, folder_ / "corpus");
+  inputs_.sourceFolder = Utf8Path(folder_ / "corpus");
+  inputs_.files = {"garten.txt", "regen.txt", "termine.txt"};
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  for (const Case& c : cases) {
+    const fs::path root = folder_ / "installations" / c.folder;
+    fs::create_directories(root);
+    fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), root, fs::copy_options::recursive);
+    inputs_.taggerPath = Utf8Path(root / "bin" / "tree-tagger");
+    host_.log.clear();
+    const CorpusRunOutcome outcome = Run();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(outcome.filesTagged, 3) << c.folder;
+    } else {
+      EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kFailed) << c.folder;
+      EXPECT_NE(outcome.error.find("holds " + c.refusal + ", which a line of the tagger batch cannot hold"),
+                std::string::npos)
+          << outcome.error;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+      EXPECT_NE(entry.path().filename(), "PWNED") << c.folder;
+    }
+  }
+  EXPECT_FALSE(fs::exists("PWNED"));
+}
+
 TEST_F(CorpusRunTest, DemoInstallationTagsTheSampleCorpus) {
   const fs::path corpus = folder_ / "corpus";
   fs::copy(LEXMORA_DEMO_CORPUS, corpus);
