@@ -111,7 +111,7 @@ int CheckCommand(Arguments& args) {
   }
   PrintedCheck host;
   host.answer = searchDrives ? BoxAnswer::kYes : BoxAnswer::kNo;
-  return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, SystemPerlPlaces(), host) ? 0 : 1;
+  return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, SystemPerlPlaces(), host) ? 0 : 2;
 }
 
 }  // namespace lexmora::cli

@@ -57,6 +57,9 @@ std::filesystem::path ProgramFolder();
 
 // The character that ends a folder in a path: '\' on Windows, '/' elsewhere.
 char PathSeparator();
+// Whether the character ends a folder in a path: '/' everywhere, and '\' on Windows,
+// where both are taken.
+bool IsPathSeparator(char c);
 
 }  // namespace lexmora
 
@@ -71,9 +74,10 @@ const char* PerlExecutableName();
 
 namespace lexmora {
 
-// Where Perl usually lies, tried in this order: "C:\perl\bin\perl.exe" and
-// "C:\progra~1\perl\bin\perl.exe" on Windows, "/usr/bin/perl" and "/usr/local/bin/perl"
-// elsewhere.
+// Where Perl is looked for, in this order: on Windows "C:\perl\bin\perl.exe" and
+// "C:\progra~1\perl\bin\perl.exe", then "perl.exe" in each folder of the PATH; elsewhere
+// "perl" in each folder of the PATH (where the batch finds it), then "/usr/bin/perl" and
+// "/usr/local/bin/perl".
 std::vector<std::string> UsualPerlPlaces();
 
 }  // namespace lexmora

@@ -20,9 +20,16 @@ std::string Joined(const std::vector<std::string>& list) {
 PerlPlaces SystemPerlPlaces() { return {UsualPerlPlaces(), FixedDriveRoots(), PerlExecutableName()}; }
 
 std::string CheckRoot(const std::string& taggerPath) {
-  const std::string bin = std::string(1, PathSeparator()) + "bin";
-  const std::size_t at = taggerPath.find(bin);
-  return at == std::string::npos ? std::string() : taggerPath.substr(0, at);
+  // The last folder named exactly "bin", so that "binaries" or a "bin" higher up the
+  // path does not count.
+  for (std::size_t end = taggerPath.size(); end >= 5; --end) {
+    const std::size_t at = end - 5;  // separator, "bin", separator
+    if (IsPathSeparator(taggerPath[at]) && taggerPath.compare(at + 1, 3, "bin") == 0 &&
+        IsPathSeparator(taggerPath[at + 4])) {
+      return taggerPath.substr(0, at);
+    }
+  }
+  return {};
 }
 
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
@@ -56,14 +63,15 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
   // Each drive's search empties the found list first, so only the last drive counts.
   std::vector<std::string> found;
   bool cancelled = false;
+  // A cancelled search found nothing, and says so.
   for (const std::string& drive : places.drives) {
     FindFiles(drive, places.executable, found, true, true, [&](const std::string& folder) {
       cancelled = cancelled || !host.SearchingFolder(folder);
       return !cancelled;
     });
     if (cancelled) {
-      found.clear();
-      break;
+      host.ShowError("The search for \"perl.exe\" was cancelled.");
+      return false;
     }
     if (Joined(found).find(places.executable) != std::string::npos) break;
   }

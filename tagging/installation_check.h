@@ -17,14 +17,14 @@ class InstallationCheckHost : public MessageBoxes {
 
 // The system's places the check looks at; tests give their own.
 struct PerlPlaces {
-  std::vector<std::string> usual;   // tried in order
+  std::vector<std::string> usual;   // tried in order: where the batch finds Perl
   std::vector<std::string> drives;  // the fixed drives, searched in order
   std::string executable;           // "perl.exe" or "perl"
 };
 PerlPlaces SystemPerlPlaces();
 
-// The part of the tagger path before the first "\bin" ("/bin" on POSIX), letter case
-// counting; empty when there is none.
+// The part of the tagger path before its last folder named exactly "bin" (letter case
+// counting), the installation folder; empty when there is none.
 std::string CheckRoot(const std::string& taggerPath);
 
 // Returns whether the check ended with good news (an information box).

@@ -1,5 +1,6 @@
 #include "tagger_batch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -11,8 +12,8 @@
 namespace lexmora {
 
 std::string TaggerFolder(const std::string& taggerPath) {
-  const std::size_t separator = taggerPath.rfind(PathSeparator());
-  return separator == std::string::npos ? std::string() : taggerPath.substr(0, separator);
+  const auto separator = std::find_if(taggerPath.rbegin(), taggerPath.rend(), IsPathSeparator);
+  return separator == taggerPath.rend() ? std::string() : std::string(taggerPath.begin(), separator.base() - 1);
 }
 
 std::string TaggerRoot(const std::string& taggerPath) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/error.h"
 #include "platform/find_files.h"
@@ -85,11 +86,34 @@ TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
   EXPECT_EQ(Check(""), Lines{"error: TreeTagger path not found!"});
 }
 
-TEST(CheckRoot, CutBeforeTheFirstBinLetterCaseCounting) {
-  EXPECT_EQ(CheckRoot("/opt/TT/bin/tree-tagger"), "/opt/TT");
-  EXPECT_EQ(CheckRoot("/binaries/TT/bin/tree-tagger"), "");
-  EXPECT_EQ(CheckRoot("/data/binaries/TT/bin/tree-tagger"), "/data");
-  EXPECT_EQ(CheckRoot("/opt/TT/Bin/tree-tagger"), "");
+TEST(CheckRoot, CutBeforeTheLastFolderNamedBin) {
+  struct Case {
+    std::string taggerPath, root;
+  };
+  const Case cases[] = {
+      {"/opt/TT/bin/tree-tagger", "/opt/TT"},
+      {"/binaries/TT/bin/tree-tagger", "/binaries/TT"},
+      {"/data/binaries/TreeTagger/bin/tree-tagger", "/data/binaries/TreeTagger"},
+      {"/usr/bin/tools/TT/bin/tree-tagger", "/usr/bin/tools/TT"},
+      {"/opt/TT/Bin/tree-tagger", ""},
+      {"/opt/TT/binaries/tree-tagger", ""},
+      {"/bin/tree-tagger", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckRoot(c.taggerPath), c.root) << c.taggerPath;
+}
+
+TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBinaries) {
+  // The installation under a folder whose name begins with "bin", Perl only on the PATH.
+  for (const char* file : {"binaries/TT/bin/tree-tagger", "binaries/TT/lib/german.par",
+                           "binaries/TT/cmd/tokenize.pl", "path/perl"}) {
+    Add(file);
+  }
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", ("/nowhere:" + Path("path")).c_str(), 1);
+  places_.usual = SystemPerlPlaces().usual;
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(Check(Path("binaries/TT/bin/tree-tagger")), Lines{"information: perl.exe exists. It should work."});
 }
 
 TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
@@ -122,11 +146,11 @@ TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
   }
 }
 
-TEST_F(InstallationCheckTest, CancellingTheSearchEndsWithNotFound) {
+TEST_F(InstallationCheckTest, CancellingTheSearchSaysSo) {
   Add("C/a/b/c/perl");
   places_.drives = {Path("C")};
   host_.cancelAfter = 2;
-  EXPECT_EQ(Check(Tagger()), (Lines{"question", kNotFound}));
+  EXPECT_EQ(Check(Tagger()), (Lines{"question", "error: The search for \"perl.exe\" was cancelled."}));
   EXPECT_EQ(host_.searched.size(), 3u);
 }
 

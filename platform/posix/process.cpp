@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "../ascii.h"
@@ -41,6 +43,7 @@ std::filesystem::path ProgramFolder() {
 }
 
 char PathSeparator() { return '/'; }
+bool IsPathSeparator(char c) { return c == '/'; }
 
 }  // namespace lexmora
 
@@ -53,7 +56,17 @@ const char* PerlExecutableName() { return "perl"; }
 
 namespace lexmora {
 
-std::vector<std::string> UsualPerlPlaces() { return {"/usr/bin/perl", "/usr/local/bin/perl"}; }
+std::vector<std::string> UsualPerlPlaces() {
+  std::vector<std::string> places;
+  const char* path = std::getenv("PATH");
+  for (std::string_view rest = path ? path : ""; !rest.empty();) {
+    const std::size_t colon = std::min(rest.find(':'), rest.size());
+    if (colon > 0) places.push_back(std::string(rest.substr(0, colon)) + "/perl");
+    rest.remove_prefix(std::min(colon + 1, rest.size()));
+  }
+  places.insert(places.end(), {"/usr/bin/perl", "/usr/local/bin/perl"});
+  return places;
+}
 
 }  // namespace lexmora
 

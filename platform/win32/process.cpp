@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "../error.h"
@@ -267,10 +268,24 @@ std::filesystem::path ProgramFolder() {
 }
 
 char PathSeparator() { return '\\'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 const char* TaggerExecutableName() { return "tree-tagger.exe"; }
 const char* PerlExecutableName() { return "perl.exe"; }
 std::vector<std::string> UsualPerlPlaces() {
-  return {"C:\\perl\\bin\\perl.exe", "C:\\progra~1\\perl\\bin\\perl.exe"};
+  std::vector<std::string> places = {"C:\\perl\\bin\\perl.exe", "C:\\progra~1\\perl\\bin\\perl.exe"};
+  std::vector<wchar_t> path(32768);
+  const DWORD length = GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
+  std::wstring_view rest(path.data(), length < path.size() ? length : 0);
+  while (!rest.empty()) {
+    const std::size_t semicolon = std::min(rest.find(L';'), rest.size());
+    std::wstring folder(rest.substr(0, semicolon));
+    if (!folder.empty()) {
+      if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+      places.push_back(Narrow(folder + L"perl.exe"));
+    }
+    rest.remove_prefix(std::min(semicolon + 1, rest.size()));
+  }
+  return places;
 }
 std::string ExecutableFilter() { return "Anwendungen|*.exe"; }
 std::string TaggerDefaultExtension() { return "tree-tagger.exe"; }
