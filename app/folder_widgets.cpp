@@ -17,10 +17,12 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChosen(itemText(index)); });
 }
 
-void DriveComboBox::ShowDriveOf(const QString& folder) {
+void DriveComboBox::ShowDriveOf(const QString& nativeFolder) {
+  // Compared in Qt's form: drive roots come as "C:\\", folders may come either way.
+  const QString folder = QDir::fromNativeSeparators(nativeFolder);
   int best = -1;
   for (int i = 0; i < count(); ++i) {
-    const QString root = itemText(i);
+    const QString root = QDir::fromNativeSeparators(itemText(i));
     const bool holds = folder == root || folder.startsWith(root.endsWith('/') ? root : root + '/');
     if (holds && (best < 0 || root.size() > itemText(best).size())) best = i;
   }
@@ -44,8 +46,9 @@ void DirectoryListBox::OpenItem(QListWidgetItem* item) {
   emit DirectoryChanged();
 }
 
+// The folder is kept in the system's own form, as the core takes it.
 void DirectoryListBox::SetDirectory(const QString& folder) {
-  directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+  directory_ = NativePathOf(QDir::cleanPath(QDir(folder).absolutePath()));
   QDir::setCurrent(directory_);
   Refresh();
 }
@@ -62,14 +65,14 @@ void DirectoryListBox::Refresh() {
   for (const QString& path : chain) {
     const QString name = QDir(path).isRoot() ? path : QDir(path).dirName();
     auto* item = new QListWidgetItem(QString(depth * 2, ' ') + (depth + 1 == chain.size() ? "[" + name + "]" : name), this);
-    item->setData(kPathRole, path);
+    item->setData(kPathRole, NativePathOf(path));
     ++depth;
   }
   const QStringList subFolders =
       QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& sub : subFolders) {
     auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, this);
-    item->setData(kPathRole, QDir(directory_).filePath(sub));
+    item->setData(kPathRole, NativePathOf(QDir(directory_).filePath(sub)));
   }
   setCurrentRow(static_cast<int>(chain.size()) - 1);
 }

@@ -67,7 +67,7 @@ std::optional<std::string> QtDialogs::ChooseFileToSave(const FileDialog& dialog)
   if (extension.startsWith(".")) extension.remove(0, 1);
   chooser.setDefaultSuffix(extension);
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-  return ToUtf8(chooser.selectedFiles().front());
+  return ToUtf8(NativePathOf(chooser.selectedFiles().front()));
 }
 
 std::optional<std::string> QtDialogs::ChooseFileToOpen(const FileDialog& dialog) {
@@ -78,14 +78,14 @@ std::optional<std::string> QtDialogs::ChooseFileToOpen(const FileDialog& dialog)
   if (extension.startsWith(".")) extension.remove(0, 1);
   chooser.setDefaultSuffix(extension);
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-  return ToUtf8(chooser.selectedFiles().front());
+  return ToUtf8(NativePathOf(chooser.selectedFiles().front()));
 }
 
 std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt) {
   const QString folder = QFileDialog::getExistingDirectory(owner_, FromUtf8(prompt), QString(),
                                                            QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
-  return ToUtf8(QFileInfo(folder).absoluteFilePath());
+  return ToUtf8(NativePathOf(QFileInfo(folder).absoluteFilePath()));
 }
 
 }  // namespace lexmora

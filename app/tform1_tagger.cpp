@@ -8,7 +8,7 @@ namespace lexmora {
 
 void TForm1::Button24Click() {
   PreviewWindowHost host(*this);
-  RunPreview(RunInputs(), programFolder_, host);
+  RunPreview(RunInputs(), WorkFolder(programFolder_), host);
 }
 
 void TForm1::Button7Click() {

@@ -1,9 +1,12 @@
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "error.h"
 #include "file_handle.h"
+#include "process.h"
 
 namespace lexmora {
 
@@ -25,14 +28,33 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 
 namespace {
 
-// A short name of the process's own beside the destination: short, so that it fits
-// wherever the destination's name fits; hidden on POSIX; never "*.txt", so no file list
-// shows it.
+constexpr std::string_view kTemporaryPrefix = ".lexmora-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// A short name of the process's own beside the destination: ".lexmora-<process>-<n>.tmp".
+// Short, so that it fits wherever the destination's name fits; hidden on POSIX; never
+// "*.txt", so no file list shows it; the process number says whose it is.
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& destination) {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
-  char name[40];
-  std::snprintf(name, sizeof name, ".lexmora-%012llx.tmp", (counter++ * 0x9E3779B97F4A7C15ull) >> 16);
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%d-%08llx%s", kTemporaryPrefix.data(), CurrentProcessId(),
+                ((counter++ * 0x9E3779B97F4A7C15ull) >> 32) & 0xFFFFFFFFull, kTemporarySuffix.data());
   return destination.parent_path() / name;
+}
+
+// Removes the temporary files that processes no longer running left in the folder (a
+// save or a run ended half-way).
+void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) continue;
+    const int owner = std::atoi(name.c_str() + kTemporaryPrefix.size());
+    if (owner > 0 && owner != CurrentProcessId() && !IsProcessRunning(owner)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 }  // namespace
@@ -67,9 +89,28 @@ void FileReplacement::Commit() {
   committed_ = true;
 }
 
+bool IsWritableFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = TemporaryNameBeside(folder / "probe");
+  if (!CreateNewFile(probe)) return false;
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return true;
+}
+
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  FileReplacement file(path);
+  // A link is followed: the file it names is replaced in its own folder, and the link
+  // stays a link. The new file keeps the old one's permission bits.
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
+  const std::filesystem::path destination = ec ? path : target;
+  RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
+  const std::filesystem::file_status old = std::filesystem::status(destination, ec);
+  FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);
+  file.Close();
+  if (std::filesystem::is_regular_file(old)) {
+    std::filesystem::permissions(file.TemporaryPath(), old.permissions(), ec);
+  }
   file.Commit();
 }
 

@@ -56,11 +56,18 @@ class FileReplacement {
   bool committed_ = false;
 };
 
+// Whether this process may create files in the folder (tried with a file of its own,
+// removed at once, since permission bits, read-only mounts and access lists all count).
+bool IsWritableFolder(const std::filesystem::path& folder);
+
 // The whole file's bytes; throws the "cannot be opened" error.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 // Writes the bytes through a FileReplacement: a failed write never leaves a damaged
-// file behind. Throws the "cannot be created" error for path.
+// file behind. A symbolic link is followed (its target is replaced, in the target's
+// folder), the old file's permission bits are kept, and temporary files that an
+// interrupted save of a process no longer running left in that folder are removed.
+// Throws the "cannot be created" error for path.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // What tells one file from every other on the system: device and inode on POSIX, the

@@ -17,6 +17,17 @@ void OpenFolder(const std::filesystem::path& folder);
 // Today's date in the user's short date format (e.g. "15.12.2026" or "12/15/26").
 std::string ShortDateText();
 
+// The user's own folder for the program's settings and work files, created when missing:
+// $XDG_CONFIG_HOME/lexmora, else ~/.config/lexmora (POSIX); %APPDATA%\Lexmora (Windows).
+// Throws the "cannot be created" error.
+std::filesystem::path UserConfigFolder();
+
+// A folder of the user's own for files that live as long as a run: on POSIX
+// "lexmora-<uid>" in $TMPDIR or /tmp, mode 0700, refused unless it is a folder (not a
+// link) that the user owns, since others may write /tmp; on Windows "Lexmora" in the
+// user's temporary folder. Throws the "cannot be created" error.
+std::filesystem::path UserTemporaryFolder();
+
 }  // namespace lexmora
 
 namespace lexmora {

@@ -42,15 +42,21 @@ bool RunAndWait(const std::filesystem::path& program, const std::string& firstAr
 // a guard in that group that ends the group when this process goes away; on Windows
 // the processes belong to a job object that ends them when its last handle, ours, is
 // closed.
+// The working folder is the program's folder unless one is given (a batch written
+// elsewhere because the tagger's folder may not be written still runs in that folder).
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument,
                            std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero(),
-                           int show = kShowHidden);
+                           const std::filesystem::path& workingFolder = {}, int show = kShowHidden);
 
 // The 8.3 short form of an existing path (Windows); the path itself where the volume
 // keeps no short names (every POSIX system) or no short form can be had. Never empty
 // for a non-empty path.
 std::string ShortPathOf(const std::string& path);
+
+// This process's number, and whether a process of that number runs (a zombie counts).
+int CurrentProcessId();
+bool IsProcessRunning(int processId);
 
 // The folder of the running program's executable.
 std::filesystem::path ProgramFolder();
@@ -60,6 +66,9 @@ char PathSeparator();
 // Whether the character ends a folder in a path: '/' everywhere, and '\' on Windows,
 // where both are taken.
 bool IsPathSeparator(char c);
+// The path with the system's own separator: on Windows every '/' becomes '\' (batch
+// lines and cmd.exe take only those); unchanged elsewhere.
+std::string NativePath(std::string path);
 
 }  // namespace lexmora
 

@@ -18,10 +18,12 @@ std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::file
   return std::string_view(buffer.data(), got);
 }
 
-// Decodes the file chunk by chunk; returns the encoding its mark announced. ANSI
-// chunks go to the sink as they were read, without a copy.
+// Decodes the file chunk by chunk, until its end or until enough() says so; returns the
+// encoding its mark announced. ANSI chunks go to the sink as they were read, without a
+// copy.
 TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize,
-                        const std::function<void(std::string_view)>& sink) {
+                        const std::function<void(std::string_view)>& sink,
+                        const std::function<bool()>& enough = [] { return false; }) {
   FileHandle file = OpenForReading(path);
   // No larger than the file: a fresh megabyte costs more than reading a small text.
   std::error_code ec;
@@ -32,7 +34,7 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
   const DetectedEncoding detected = DetectEncoding(chunk);
   TextDecoder decoder(detected.encoding);
   std::string ansi;
-  for (chunk.remove_prefix(detected.markLength); !chunk.empty();
+  for (chunk.remove_prefix(detected.markLength); !chunk.empty() && !enough();
        chunk = ReadChunk(file.get(), buffer, path)) {
     if (detected.encoding == TextEncoding::Ansi) {
       sink(chunk);
@@ -50,13 +52,17 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
 
 }  // namespace
 
-TextFile ReadTextFile(const std::filesystem::path& path) {
+TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines) {
   TextFile result;
   LineSplitter splitter;
-  auto add = [&](std::string_view line, LineTabs) { result.lines.emplace_back(line); };
-  result.encoding =
-      DecodeFile(path, kChunkSize, [&](std::string_view ansi) { splitter.Feed(ansi, add); });
-  splitter.Finish(add);
+  auto add = [&](std::string_view line, LineTabs) {
+    if (result.lines.size() < maxLines) result.lines.emplace_back(line);
+  };
+  auto enough = [&] { return result.lines.size() >= maxLines; };
+  // A few lines are read in small chunks: a huge text costs no more than they need.
+  const std::size_t chunkSize = maxLines == kAllLines ? kChunkSize : 1 << 16;
+  result.encoding = DecodeFile(path, chunkSize, [&](std::string_view ansi) { splitter.Feed(ansi, add); }, enough);
+  if (!enough()) splitter.Finish(add);
   return result;
 }
 

@@ -19,7 +19,10 @@ struct TextFile {
   TextEncoding encoding = TextEncoding::Ansi;
 };
 
-TextFile ReadTextFile(const std::filesystem::path& path);
+inline constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
+
+// The file's lines, or its first maxLines lines (reading no further than they need).
+TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines = kAllLines);
 
 // The whole text of a file in ANSI, line breaks as they stand.
 std::string ReadAnsiText(const std::filesystem::path& path);

@@ -1,6 +1,8 @@
 #include "settings_commands.h"
 
 #include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 
 namespace lexmora {
@@ -16,19 +18,28 @@ bool IsExistingFile(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
+  return IsWritableFolder(programFolder) ? programFolder : UserConfigFolder();
+}
+
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder) {
+  const std::filesystem::path own = WorkFolder(programFolder) / kSettingsFileName;
+  return IsExistingFile(own) ? own : programFolder / kSettingsFileName;
+}
+
 void SaveActualSettings(const EditControl& edit, const std::filesystem::path& programFolder,
                         SettingsHost& host) {
   if (edit.text.empty()) {
     host.ShowPlain("No settings to save.");
     return;
   }
-  SaveComponentToFile(edit, programFolder / kSettingsFileName);
+  SaveComponentToFile(edit, WorkFolder(programFolder) / kSettingsFileName);
   host.ShowPlain("Settings had been saved and will be load automatically after restart.");
 }
 
 void LoadSettingsFromFile(EditControl& edit, const std::filesystem::path& programFolder,
                           SettingsHost& host) {
-  const std::filesystem::path file = programFolder / kSettingsFileName;
+  const std::filesystem::path file = SettingsFileToRead(programFolder);
   if (!IsExistingFile(file)) {
     host.ShowError("Settingfile doesn`t exist yet.");
     return;
@@ -58,7 +69,7 @@ bool LoadProfile(ListViewControl& list, SettingsHost& host) {
 
 void LoadStartupSettings(EditControl& edit, const std::filesystem::path& programFolder,
                          SettingsHost& host) {
-  const std::filesystem::path file = programFolder / kSettingsFileName;
+  const std::filesystem::path file = SettingsFileToRead(programFolder);
   if (!IsExistingFile(file)) {
     if (host.ShowInformation("Please choose TreeTagger-File at Controls-Panel first bevor "
                              "choosing source- and target folder!") == BoxAnswer::kOk) {

@@ -29,7 +29,16 @@ class SettingsHost : public MessageBoxes {
   virtual void ShowControlsPage() = 0;
 };
 
-// "Save actual settings": Edit1 into settings.dat in the program's folder.
+// The folder of settings.dat and the preview's work files: the program's folder when it
+// may be written (a portable installation keeps everything beside the program), else
+// the user's own configuration folder (an installation under /opt or /usr, used by many).
+// Throws Error when that folder cannot be created.
+std::filesystem::path WorkFolder(const std::filesystem::path& programFolder);
+// settings.dat as it is read: the work folder's, or the one beside the program while the
+// user has saved none of their own.
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder);
+
+// "Save actual settings": Edit1 into settings.dat in the work folder.
 void SaveActualSettings(const EditControl& edit, const std::filesystem::path& programFolder,
                         SettingsHost& host);
 // "Load settings from file": settings.dat into Edit1, unchecked.

@@ -182,7 +182,7 @@ class CorpusRun {
     for (std::size_t i = 0; i < count; ++i) {
       for (; next < count && next < i + jobs; ++next) {
         inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
-                                      Utf8Path(Source(in_.files[next])),
+                                      PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
                                       JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, false));
       }
       TakeVerdict(inFlight, i);

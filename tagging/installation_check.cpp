@@ -19,9 +19,10 @@ std::string Joined(const std::vector<std::string>& list) {
 
 PerlPlaces SystemPerlPlaces() { return {UsualPerlPlaces(), FixedDriveRoots(), PerlExecutableName()}; }
 
-std::string CheckRoot(const std::string& taggerPath) {
+std::string CheckRoot(const std::string& tagger) {
   // The last folder named exactly "bin", so that "binaries" or a "bin" higher up the
   // path does not count.
+  const std::string taggerPath = NativePath(tagger);
   for (std::size_t end = taggerPath.size(); end >= 5; --end) {
     const std::size_t at = end - 5;  // separator, "bin", separator
     if (IsPathSeparator(taggerPath[at]) && taggerPath.compare(at + 1, 3, "bin") == 0 &&

@@ -50,7 +50,7 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   host.ShowNew("");
   if (!PassChecks(in, host)) return false;
 
-  const TextFile first = ReadTextFile(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())));
+  const TextFile first = ReadTextFile(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())), kPreviewLines);
   const std::string sample = PreviewSample(first.lines);
   host.ShowOld(sample);
   const std::filesystem::path input = workFolder / kPreviewInput;
@@ -61,7 +61,8 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
     const auto batch = WriteTaggerBatch(in.taggerPath, in.language, in.templatePath);
     if (!batch) throw Error("No tagger batch for the language \"" + in.language + "\"");
     TaggingVerdict result;
-    host.RunBlocking([&] { result = TagFile(batch->Path(), Utf8Path(input), Utf8Path(output), in.timeLimit, true); });
+    host.RunBlocking([&] { result = TagFile(batch->Path(), PathFromUtf8(TaggerFolder(in.taggerPath)), Utf8Path(input),
+                                    Utf8Path(output), in.timeLimit, true); });
     batch->Remove();
     return result;
   }();

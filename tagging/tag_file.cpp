@@ -47,8 +47,8 @@ std::string TaggerWords(const std::string& errorOutput) {
   return words.substr(first, words.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-TaggingVerdict TagFile(const fs::path& batch, const std::string& source, const std::string& list,
-                       std::chrono::seconds timeLimit, bool keepEmpty) {
+TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, const std::string& source,
+                       const std::string& list, std::chrono::seconds timeLimit, bool keepEmpty) {
   TaggingVerdict verdict;
   verdict.failure.file = Utf8Path(PathFromUtf8(source).filename());
   try {
@@ -60,7 +60,8 @@ TaggingVerdict TagFile(const fs::path& batch, const std::string& source, const s
     FileReplacement output(PathFromUtf8(list));
     output.Close();  // it exists (for its short path) and is empty
     const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(source),
-                                           ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit);
+                                           ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
+                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
     verdict.failure.reason = WhyItFailed(run, timeLimit);
     std::error_code ec;

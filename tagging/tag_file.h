@@ -30,8 +30,10 @@ struct TaggingVerdict {
 // content, or when the source is gone; otherwise it is removed. With keepEmpty (the
 // preview's work file) the output replaces list whatever happened. Never throws: every
 // error is the file's failure.
-TaggingVerdict TagFile(const std::filesystem::path& batch, const std::string& source, const std::string& list,
-                       std::chrono::seconds timeLimit, bool keepEmpty = false);
+// The batch runs in workingFolder, the tagger's folder.
+TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem::path& workingFolder,
+                       const std::string& source, const std::string& list, std::chrono::seconds timeLimit,
+                       bool keepEmpty = false);
 
 // Whether the text file holds anything but blanks and line breaks (a byte-order mark
 // aside). Throws the "cannot be opened" error.

@@ -1,19 +1,21 @@
 #include "tagger_batch.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
 
 namespace lexmora {
 
 std::string TaggerFolder(const std::string& taggerPath) {
-  const auto separator = std::find_if(taggerPath.rbegin(), taggerPath.rend(), IsPathSeparator);
-  return separator == taggerPath.rend() ? std::string() : std::string(taggerPath.begin(), separator.base() - 1);
+  const std::string path = NativePath(taggerPath);
+  const std::size_t separator = path.rfind(PathSeparator());
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
 std::string TaggerRoot(const std::string& taggerPath) {
@@ -68,7 +70,15 @@ std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, con
   for (const std::string& line : TaggerBatchLines(BatchValueOf(shortRoot), batchTemplate.lines)) {
     bytes += line + "\r\n";
   }
-  const std::string folder = TaggerFolder(taggerPath) + PathSeparator();
+  // A tagger folder the user may not write (an installation under /opt or /usr, shared
+  // by many users): the batch goes to a folder of the user's own instead, and is run in
+  // the tagger folder all the same.
+  std::string folder = TaggerFolder(taggerPath);
+  std::error_code ec;
+  if (std::filesystem::is_directory(PathFromUtf8(folder), ec) && !IsWritableFolder(PathFromUtf8(folder))) {
+    folder = Utf8Path(UserTemporaryFolder());
+  }
+  folder += PathSeparator();
   // A name held by another run, or blocked (a link, a folder, a file of another user's),
   // passes to the next; the first name's error is reported when none can be had.
   constexpr int kNamesTried = 100;

@@ -14,7 +14,8 @@ inline constexpr const char* kBatchName = "Pellwick.bat";
 inline constexpr const char* kTemplateName = "batchvorl_g.cfg";
 inline constexpr const char* kLanguage = "German";
 
-// The folder part of the tagger path: everything before its last path separator.
+// The folder part of the tagger path (in the system's own form: on Windows "/" is taken
+// too): everything before its last path separator.
 std::string TaggerFolder(const std::string& taggerPath);
 // The tagger folder less its last four characters, whatever they are (the installation
 // folder when the tagger lies in its "bin" folder); empty for four characters or fewer.
@@ -32,8 +33,10 @@ std::string BatchValueOf(const std::string& folder);
 std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
                                           const std::vector<std::string>& templateLines);
 
-// Writes the batch into the tagger folder from the template (read as a text file) and
-// returns it, claimed for the caller's run; writes nothing and returns null unless
+// Writes the batch into the tagger folder (or, when the user may not write there, into
+// UserTemporaryFolder(); callers run it with TaggerFolder as working folder all the
+// same) from the template (read as a text file) and returns it, claimed for the caller's
+// run; writes nothing and returns null unless
 // language is exactly "German". Runs that use one installation at once never share a
 // batch: each claims the first of "Pellwick.bat", "Pellwick_2.bat", ... that no live
 // run holds (one left behind by a crashed run is free again) and holds it until the

@@ -123,5 +123,30 @@ TEST(TextFile, MissingFileGivesTheOpenMessage) {
   EXPECT_THROW(WriteAnsiText(folder / "no" / "x.txt", "x"), Error);
 }
 
+// The first lines of a text cost what they need: the rest of a huge file is never read.
+TEST(TextFile, FirstLinesOnly) {
+  test::TempFolder folder;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t maxLines;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"fewer lines than asked", "a\r\nb", 11, {"a", "b"}},
+      {"cut after two", "a\nb\nc\n", 2, {"a", "b"}},
+      {"UTF-16 with its mark", std::string("\xFF\xFE" "a\0\n\0b\0", 7), 1, {"a"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(folder / "t.txt", c.bytes);
+    EXPECT_EQ(ReadTextFile(folder / "t.txt", c.maxLines).lines, c.lines) << c.what;
+  }
+  // Two lines, then 64 GB of one line without end (a sparse file): read whole, it would
+  // never fit in memory.
+  test::WriteBytes(folder / "huge.txt", "eins\nzwei\n");
+  std::filesystem::resize_file(folder / "huge.txt", std::uintmax_t{1} << 36);
+  EXPECT_EQ(ReadTextFile(folder / "huge.txt", 2).lines, (std::vector<std::string>{"eins", "zwei"}));
+}
+
 }  // namespace
 }  // namespace lexmora

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/win32/command_line.h"
+#include "tagging/installation_check.h"
 #include "tagging/tagger_batch.h"
 #include "temp_folder.h"
 
@@ -70,6 +72,23 @@ TEST(RunAndWait, BatchRunsInTheTaggerFolderWithQuotedShortPaths) {
   EXPECT_TRUE(fs::exists(PathFromUtf8(root + "\\bin\\here.txt")));
   EXPECT_EQ(ReadBytes(PathFromUtf8(output)), "Text\r\n");
   EXPECT_FALSE(RunAndWait(folder / "missing.exe", "a", "b"));
+}
+
+// Paths from Qt's dialogs, and many typed by users, are written with "/".
+TEST(TaggerPath, ForwardSlashesGiveTheSameFoldersAndBatch) {
+  test::TempFolder folder;
+  const std::string root = Utf8Path(folder.Path()) + "\\TT";
+  fs::create_directories(PathFromUtf8(root + "\\bin"));
+  std::string slashed = root + "/bin/tree-tagger.exe";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  EXPECT_EQ(TaggerFolder(slashed), root + "\\bin");
+  EXPECT_EQ(TaggerRoot(slashed), root);
+  EXPECT_EQ(CheckRoot(slashed), root);
+  WriteBytes(folder / "template.cfg", "x\n");
+  const auto batch = WriteTaggerBatch(slashed, "German", folder / "template.cfg");
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(Utf8Path(batch->Path()), root + "\\bin\\Pellwick.bat");
+  EXPECT_EQ(ReadBytes(batch->Path()), "@echo off\r\nset TAGDIR=" + ShortPathOf(root) + "\r\nx\r\n");
 }
 
 TEST(DeleteFolderTree, RemovesReadOnlyFilesToo) {

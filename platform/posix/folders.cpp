@@ -2,10 +2,15 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
+
+#include "../error.h"
 
 namespace lexmora {
 
@@ -31,6 +36,36 @@ void OpenFolder(const std::filesystem::path& folder) {
     int status;
     waitpid(pid, &status, 0);
   }
+}
+
+std::filesystem::path UserConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = std::filesystem::path(config) / "lexmora";
+  } else if (home != nullptr && home[0] != '\0') {
+    folder = std::filesystem::path(home) / ".config" / "lexmora";
+  } else {
+    throw CannotCreateError("~/.config/lexmora", ENOENT);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw CannotCreateError(folder, ec);
+  return folder;
+}
+
+std::filesystem::path UserTemporaryFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::filesystem::path folder = std::filesystem::path(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") /
+                                       ("lexmora-" + std::to_string(getuid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw CannotCreateError(folder, errno);
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0) throw CannotCreateError(folder, errno);
+  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0077) != 0) {
+    throw CannotCreateError(folder, EPERM);
+  }
+  return folder;
 }
 
 std::string ShortDateText() {

@@ -1,6 +1,9 @@
 #include "../process.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,17 +18,17 @@ namespace lexmora {
 
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show) {
-  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), show).started;
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, show).started;
 }
 
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument, std::chrono::milliseconds timeLimit,
-                           int /*show: no console is ever visible*/) {
+                           const std::filesystem::path& workingFolder, int /*show: no console is ever visible*/) {
   std::vector<std::string> arguments;
   if (!firstArgument.empty() && !secondArgument.empty()) arguments = {firstArgument, secondArgument};
   Deadline deadline;
   if (timeLimit > std::chrono::milliseconds::zero()) deadline = std::chrono::steady_clock::now() + timeLimit;
-  const std::filesystem::path folder = program.parent_path();
+  const std::filesystem::path folder = workingFolder.empty() ? program.parent_path() : workingFolder;
   const std::string extension = AsciiLower(program.extension().string());
   if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder, deadline);
 
@@ -36,6 +39,12 @@ ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::stri
 
 std::string ShortPathOf(const std::string& path) { return path; }
 
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+bool IsProcessRunning(int processId) {
+  return processId > 0 && (kill(processId, 0) == 0 || errno == EPERM);
+}
+
 std::filesystem::path ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -44,6 +53,7 @@ std::filesystem::path ProgramFolder() {
 
 char PathSeparator() { return '/'; }
 bool IsPathSeparator(char c) { return c == '/'; }
+std::string NativePath(std::string path) { return path; }
 
 }  // namespace lexmora
 

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
+#include <vector>
+
+#include "../error.h"
 #include "wide.h"
 
 namespace lexmora {
@@ -26,6 +30,31 @@ std::string ShortDateText() {
   wchar_t text[80] = {};
   if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text, 80) == 0) return "";
   return Narrow(text);
+}
+
+namespace {
+
+std::filesystem::path CreatedFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw CannotCreateError(folder, ec);
+  return folder;
+}
+
+}  // namespace
+
+std::filesystem::path UserConfigFolder() {
+  std::vector<wchar_t> appData(32768);
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
+  if (length == 0 || length >= appData.size()) throw CannotCreateError("%APPDATA%\\Lexmora", ENOENT);
+  return CreatedFolder(std::filesystem::path(std::wstring(appData.data(), length)) / L"Lexmora");
+}
+
+std::filesystem::path UserTemporaryFolder() {
+  wchar_t temporary[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+  if (length == 0 || length > MAX_PATH) throw CannotCreateError("%TEMP%\\Lexmora", ENOENT);
+  return CreatedFolder(std::filesystem::path(std::wstring(temporary, length)) / L"Lexmora");
 }
 
 bool IsHiddenOrSystem(const std::filesystem::path& path) {

@@ -180,15 +180,19 @@ DWORD StartSuspended(std::wstring& commandLine, const std::wstring& folder, int 
 
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show) {
-  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), show).started;
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, show).started;
 }
 
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
-                           const std::string& secondArgument, std::chrono::milliseconds timeLimit, int show) {
+                           const std::string& secondArgument, std::chrono::milliseconds timeLimit,
+                           const std::filesystem::path& workingFolder, int show) {
   ProgramOutcome outcome;
   const std::wstring programText = program.wstring();
   std::wstring commandLine = TaggerCommandLine(programText, Wide(firstArgument), Wide(secondArgument));
-  const std::wstring folder = programText.substr(0, programText.find_last_of(L'\\') + 1);  // with its backslash
+  // The program's folder with its backslash, unless another is given.
+  const std::wstring folder = workingFolder.empty()
+                                  ? programText.substr(0, programText.find_last_of(L'\\') + 1)
+                                  : workingFolder.wstring();
 
   auto errorStream = std::make_shared<ErrorStream>();
   HANDLE pipeRead = nullptr;
@@ -267,8 +271,23 @@ std::filesystem::path ProgramFolder() {
   return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
 }
 
+int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool IsProcessRunning(int processId) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 char PathSeparator() { return '\\'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+std::string NativePath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 const char* TaggerExecutableName() { return "tree-tagger.exe"; }
 const char* PerlExecutableName() { return "perl.exe"; }
 std::vector<std::string> UsualPerlPlaces() {

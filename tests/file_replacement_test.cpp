@@ -1,0 +1,69 @@
+// Saves and outputs that replace a file: what they keep of the old one and what they
+// clean up. POSIX only: Wine has no symbolic links, and root's files ignore their modes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
+  test::TempFolder folder;
+  fs::create_directory(folder / "real");
+  WriteBytes(folder / "real" / "profile.dat", "old");
+  fs::permissions(folder / "real" / "profile.dat", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  fs::create_symlink("real/profile.dat", folder / "link.dat");
+  // Left by a save that was killed (process 999999999 runs nowhere), and one of a live
+  // process (1, init), which may still be writing it.
+  WriteBytes(folder / "real" / ".lexmora-999999999-0000abcd.tmp", "half");
+  WriteBytes(folder / "real" / ".lexmora-1-0000abcd.tmp", "busy");
+
+  WriteFileAtomically(folder / "link.dat", "new");
+
+  EXPECT_TRUE(fs::is_symlink(folder / "link.dat"));
+  EXPECT_EQ(ReadBytes(folder / "real" / "profile.dat"), "new");
+  EXPECT_EQ(fs::status(folder / "real" / "profile.dat").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(folder / "real" / ".lexmora-999999999-0000abcd.tmp"));
+  EXPECT_TRUE(fs::exists(folder / "real" / ".lexmora-1-0000abcd.tmp"));
+}
+
+TEST(FileReplacement, NeverWritesThroughWhatHasTheName) {
+  test::TempFolder folder;
+  WriteBytes(folder / "other", "keep");
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& other, const fs::path& name);
+  };
+  const Case cases[] = {
+      {"hard link", [](const fs::path& o, const fs::path& n) { fs::create_hard_link(o, n); }},
+      {"symbolic link", [](const fs::path& o, const fs::path& n) { fs::create_symlink(o, n); }},
+      {"dangling link", [](const fs::path&, const fs::path& n) { fs::create_symlink("nowhere", n); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder / "out.txt");
+    c.make(folder / "other", folder / "out.txt");
+    FileReplacement out(folder / "out.txt");
+    WriteAll(out.Stream(), "list", folder / "out.txt");
+    out.Commit();
+    EXPECT_EQ(ReadBytes(folder / "out.txt"), "list") << c.what;
+    EXPECT_FALSE(fs::is_symlink(folder / "out.txt")) << c.what;
+    EXPECT_EQ(ReadBytes(folder / "other"), "keep") << c.what;
+    EXPECT_FALSE(fs::exists(folder / "nowhere")) << c.what;
+  }
+  // Not committed: the temporary file goes, the name keeps what it had.
+  { FileReplacement abandoned(folder / "out.txt"); }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 2);
+}
+
+}  // namespace
+}  // namespace lexmora
