@@ -1,35 +1,29 @@
 #pragma once
-// The words of a command line, taken one by one.
-#include <cstddef>
+// What every command shares about its words: the error for a command line that cannot be
+// carried out, and the checks CLI11 makes of file names and numbers as it parses.
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+namespace CLI {
+class Validator;
+}
 
 namespace lexmora::cli {
 
-// A command line that cannot be carried out as given: exit code 2, nothing written.
+// A command line that cannot be carried out as given: exit code 2, nothing written. The
+// message is what the user sees after "lexmora-cli: ".
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class Arguments {
- public:
-  Arguments(int argc, char** argv, int first) : words_(argv + first, argv + argc) {}
-  explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {}
+// For a file or folder: the empty word names none ("" would mean the current folder to
+// some calls and nothing to others), so it is refused with the argument's name.
+CLI::Validator NonEmpty();
 
-  bool Empty() const { return next_ >= words_.size(); }
-  const std::string& Peek() const { return words_.at(next_); }
-  std::string Take() { return words_.at(next_++); }
-  // The value that must follow an option.
-  std::string TakeValue(const std::string& option) {
-    if (Empty()) throw UsageError(option + " needs a value");
-    return Take();
-  }
-
- private:
-  std::vector<std::string> words_;
-  std::size_t next_ = 0;
-};
+// For a count: decimal digits only (no sign, blank, fraction, exponent, "0x" or octal
+// reading), from min to max. The word is rewritten as its plain decimal form, which
+// CLI11's own conversion then reads as the same number.
+CLI::Validator WholeNumber(long long min, long long max);
 
 }  // namespace lexmora::cli

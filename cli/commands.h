@@ -1,15 +1,49 @@
 #pragma once
-// The subcommands of lexmora-cli. Each returns the process exit code:
-// 0 done, 1 some work failed, 2 the command line or a check failed, 130 cancelled.
-#include "arguments.h"
+// The subcommands of lexmora-cli, each given the words of its command line once CLI11 has
+// parsed and checked them. Each returns the process exit code: 0 done, 1 some work
+// failed, 2 a failed check, 130 cancelled. They throw UsageError for words that prove
+// wrong only when used (a missing list, an unknown tag), Error for work that failed.
+#include <string>
+#include <vector>
+
+#include "table_flags.h"
 
 namespace lexmora::cli {
 
-int RecombineCommand(Arguments& args);
-int RunCommand(Arguments& args);
-int ProfileCommand(Arguments& args);
-int SettingsCommand(Arguments& args);
-int PreviewCommand(Arguments& args);
-int CheckCommand(Arguments& args);
+struct RecombineWords {
+  std::string outputFolder;
+  std::vector<std::string> lists;
+};
+
+struct RunWords {
+  std::string source;
+  std::string target;
+  std::string tagger;  // empty: the saved one
+  bool recombine = false;
+  bool noSubfolder = false;
+  bool deleteLists = false;
+  int jobs = 1;
+  long long timeoutSeconds = 0;  // 0: no limit
+};
+
+struct PreviewWords {
+  std::string source;
+  std::string tagger;
+  bool recombine = false;
+};
+
+struct CheckWords {
+  std::string tagger;
+  bool searchDrives = false;
+};
+
+int RecombineCommand(const RecombineWords& words, const TableSettings& settings);
+int RunCommand(const RunWords& words, const TableSettings& settings);
+int PreviewCommand(const PreviewWords& words, const TableSettings& settings);
+int CheckCommand(const CheckWords& words);
+int ProfileShowCommand(const std::string& file);
+int ProfileWriteCommand(const std::string& file, const TableSettings& settings);
+int SettingsShowCommand();
+int SettingsSetTaggerCommand(const std::string& path);
 
 }  // namespace lexmora::cli

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "arguments.h"
 #include "commands.h"
 #include "platform/error.h"
 #include "progress_bar.h"
@@ -12,23 +13,10 @@
 namespace lexmora::cli {
 namespace fs = std::filesystem;
 
-int RecombineCommand(Arguments& args) {
-  TableSettings settings;
-  fs::path outputFolder;
+int RecombineCommand(const RecombineWords& words, const TableSettings& settings) {
+  const fs::path outputFolder = PathFromUtf8(words.outputFolder);
   std::vector<fs::path> inputs;
-  while (!args.Empty()) {
-    const std::string word = args.Take();
-    if (word == "-o" || word == "--output") {
-      outputFolder = PathFromUtf8(args.TakeValue(word));
-    } else if (ApplyTableFlag(word, args, settings)) {
-    } else if (word.starts_with("-") && word != "-") {
-      throw UsageError("unknown option " + word);
-    } else {
-      inputs.push_back(PathFromUtf8(word));
-    }
-  }
-  if (outputFolder.empty()) throw UsageError("recombine needs an output folder: -o DIR");
-  if (inputs.empty()) throw UsageError("recombine needs at least one tagged list");
+  for (const std::string& list : words.lists) inputs.push_back(PathFromUtf8(list));
   for (const fs::path& input : inputs) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec)) throw UsageError("no such file: " + Utf8Path(input));
@@ -38,6 +26,7 @@ int RecombineCommand(Arguments& args) {
   fs::create_directories(outputFolder, ec);
   if (ec) throw Error("cannot create " + Utf8Path(outputFolder) + ": " + ec.message());
 
+  WarnOfUnknownTargets(settings.table);
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   ProgressBar progress("recombining", inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {

@@ -4,8 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
+#include "arguments.h"
 #include "commands.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -96,58 +96,23 @@ std::string FullFolder(const std::string& text) {
 
 }  // namespace
 
-int RunCommand(Arguments& args) {
-  TableSettings settings;
+int RunCommand(const RunWords& words, const TableSettings& settings) {
   CorpusRunInputs inputs;
-  inputs.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::string tagger;
-  std::vector<std::string> folders;
-  while (!args.Empty()) {
-    const std::string word = args.Take();
-    if (word == "--recombine") {
-      inputs.mode = RunMode::kRecombining;
-    } else if (word == "--no-subdir") {
-      inputs.listsInSubfolder = false;
-    } else if (word == "--delete-lists") {
-      inputs.deleteLists = true;
-    } else if (word == "--tagger") {
-      tagger = args.TakeValue(word);
-    } else if (word == "--jobs") {
-      const std::string value = args.TakeValue(word);
-      try {
-        inputs.jobs = std::stoi(value);
-      } catch (const std::exception&) {
-        inputs.jobs = 0;
-      }
-      if (inputs.jobs < 1) throw UsageError("--jobs needs a whole number of 1 or more");
-    } else if (word == "--timeout") {
-      const std::string value = args.TakeValue(word);
-      std::size_t used = 0;
-      long seconds = 0;
-      try {
-        seconds = std::stol(value, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != value.size() || seconds < 1) throw UsageError("--timeout needs a whole number of seconds, 1 or more");
-      inputs.timeLimit = std::chrono::seconds(seconds);
-    } else if (ApplyTableFlag(word, args, settings)) {
-    } else if (word.starts_with("-")) {
-      throw UsageError("unknown option " + word);
-    } else {
-      folders.push_back(word);
-    }
-  }
-  if (folders.size() != 2) throw UsageError("run needs a SOURCE and a TARGET folder");
-  inputs.sourceFolder = FullFolder(folders[0]);
-  inputs.targetFolder = FullFolder(folders[1]);
-  inputs.taggerPath = TaggerPathFor(tagger);
+  if (words.recombine) inputs.mode = RunMode::kRecombining;
+  inputs.listsInSubfolder = !words.noSubfolder;
+  inputs.deleteLists = words.deleteLists;
+  inputs.jobs = words.jobs;
+  inputs.timeLimit = std::chrono::seconds(words.timeoutSeconds);
+  inputs.sourceFolder = FullFolder(words.source);
+  inputs.targetFolder = FullFolder(words.target);
+  inputs.taggerPath = TaggerPathFor(words.tagger);
   inputs.files = ListSourceFiles(inputs.sourceFolder);
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
   inputs.ownDatedFolders = true;
+  WarnOfUnknownTargets(settings.table);
 
   std::signal(SIGINT, OnInterrupt);
   CliRunHost host;

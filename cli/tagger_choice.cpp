@@ -13,7 +13,7 @@ namespace lexmora::cli {
 
 namespace {
 
-std::filesystem::path SettingsFile() { return ProgramFolder() / kSettingsFileName; }
+std::filesystem::path SettingsFile() { return SettingsFileToRead(ProgramFolder()); }
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "arguments.h"
 #include "commands.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "profiles/settings_commands.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
 #include "tagging/installation_check.h"
@@ -61,25 +63,11 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
 
 }  // namespace
 
-int PreviewCommand(Arguments& args) {
-  TableSettings settings;
+int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   CorpusRunInputs inputs;
-  std::string tagger;
-  std::string source;
-  while (!args.Empty()) {
-    const std::string word = args.Take();
-    if (word == "--tagger") {
-      tagger = args.TakeValue(word);
-    } else if (word == "--recombine") {
-      inputs.mode = RunMode::kRecombining;
-    } else if (ApplyTableFlag(word, args, settings)) {
-    } else if (word.starts_with("-") || !source.empty()) {
-      throw UsageError("unexpected " + word);
-    } else {
-      source = word;
-    }
-  }
-  if (source.empty()) throw UsageError("preview needs a SOURCE folder");
+  if (words.recombine) inputs.mode = RunMode::kRecombining;
+  const std::string& source = words.source;
+  const std::string& tagger = words.tagger;
   inputs.sourceFolder = Utf8Path(std::filesystem::absolute(PathFromUtf8(source)).lexically_normal());
   inputs.targetFolder = inputs.sourceFolder;  // the command line needs no target folder
   inputs.files = ListSourceFiles(inputs.sourceFolder);
@@ -87,8 +75,9 @@ int PreviewCommand(Arguments& args) {
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
+  WarnOfUnknownTargets(settings.table);
   PrintedPreview host;
-  const bool tagged = RunPreview(inputs, ProgramFolder(), host);
+  const bool tagged = RunPreview(inputs, WorkFolder(ProgramFolder()), host);
   if (inputs.files.empty()) return 2;
   std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), Utf8FromAnsi(host.oldText).c_str(),
               Utf8FromAnsi(host.newText).c_str());
@@ -96,19 +85,9 @@ int PreviewCommand(Arguments& args) {
   return tagged ? 0 : 1;
 }
 
-int CheckCommand(Arguments& args) {
-  std::string tagger;
-  bool searchDrives = false;
-  while (!args.Empty()) {
-    const std::string word = args.Take();
-    if (word == "--tagger") {
-      tagger = args.TakeValue(word);
-    } else if (word == "--search-drives") {
-      searchDrives = true;
-    } else {
-      throw UsageError("unexpected " + word);
-    }
-  }
+int CheckCommand(const CheckWords& words) {
+  const std::string& tagger = words.tagger;
+  const bool searchDrives = words.searchDrives;
   PrintedCheck host;
   host.answer = searchDrives ? BoxAnswer::kYes : BoxAnswer::kNo;
   return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, SystemPerlPlaces(), host) ? 0 : 2;

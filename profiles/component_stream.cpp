@@ -219,7 +219,7 @@ std::string WriteComponentResource(const Component& component) {
   return file.bytes + stream.bytes;
 }
 
-Component ReadComponentResource(std::string_view bytes) {
+void ReadComponentResource(std::string_view bytes, ComponentVisitor& visitor) {
   Reader reader(bytes);
   if (reader.Left() < 3 || reader.Byte() != 0xFF || reader.U16() != kResourceType) {
     throw StreamFormatError();
@@ -228,12 +228,13 @@ Component ReadComponentResource(std::string_view bytes) {
   }
   reader.Take(2 + 4);  // flags and data size, not checked
   if (reader.Left() < 4 || reader.Take(4) != "TPF0") throw StreamFormatError();
-  Component component;
-  component.className = reader.ShortString();
-  component.name = reader.ShortString();
-  component.properties = reader.Properties(0);
+  const std::string className = reader.ShortString();
+  visitor.Begin(className, reader.ShortString());
+  for (std::uint8_t length = reader.Byte(); length != 0; length = reader.Byte()) {
+    const std::string name(reader.Take(length));
+    visitor.Property(name, reader.Value(0));
+  }
   if (reader.Byte() != 0) throw StreamFormatError();  // a child component: not ours
-  return component;
 }
 
 }  // namespace lexmora

@@ -41,11 +41,22 @@ struct Component {
 // The whole file: header (resource name = the component name in capitals) and stream.
 std::string WriteComponentResource(const Component& component);
 
-// Reads a whole file's bytes. Throws Error with "Ungültiges Stream-Format" (header or
-// signature), "Stream-Lesefehler" (the bytes end early) or "Ungültiger Eigenschaftswert"
-// (a value type that does not exist). Every length is checked against the bytes left,
-// and collections may nest only a few levels, so no input makes it crash, hang or
-// allocate more than the file's size.
-Component ReadComponentResource(std::string_view bytes);
+// What the reader finds, in the file's order: the component's class and name, then each
+// property as soon as it is read. Either may throw to end the reading there.
+class ComponentVisitor {
+ public:
+  virtual ~ComponentVisitor() = default;
+  virtual void Begin(const std::string& className, const std::string& name) = 0;
+  virtual void Property(const std::string& name, const PropertyValue& value) = 0;
+};
+
+// Reads a whole file's bytes into the visitor. Throws Error with "Ungültiges
+// Stream-Format" (header, signature, or a child component after the properties),
+// "Stream-Lesefehler" (the bytes end early) or "Ungültiger Eigenschaftswert" (a value type
+// that does not exist), besides what the visitor throws. Every length is checked against
+// the bytes left and collections may nest only a few levels, so no input makes it crash
+// or hang. Only one property is held at a time: memory stays within a small multiple of
+// the file's size (a collection of many empty items, two bytes each, is the worst case).
+void ReadComponentResource(std::string_view bytes, ComponentVisitor& visitor);
 
 }  // namespace lexmora

@@ -1,6 +1,8 @@
 #include "control_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -62,18 +64,31 @@ void CheckName(const std::string& name, const std::string& ownName) {
   }
 }
 
+// Each property is applied to a copy as soon as it is read; the control takes the copy
+// only when the whole file has read without error.
 template <typename Control>
 void Apply(std::string_view bytes, Control& control, const Handlers<Control>& handlers) {
-  const Component component = ReadComponentResource(bytes);
-  CheckName(component.name, Control().name);
-  Control changed = control;
-  changed.name = component.name;
-  for (const auto& [name, value] : component.properties) {
-    const auto handler = handlers.find(name);
-    if (handler == handlers.end()) throw UnknownProperty(name);
-    handler->second(value, changed);
-  }
-  control = std::move(changed);
+  class Applier : public ComponentVisitor {
+   public:
+    Applier(const Control& control, const Handlers<Control>& handlers)
+        : changed(control), handlers_(handlers) {}
+    void Begin(const std::string&, const std::string& name) override {
+      CheckName(name, Control().name);
+      changed.name = name;
+    }
+    void Property(const std::string& name, const Value& value) override {
+      const auto handler = handlers_.find(name);
+      if (handler == handlers_.end()) throw UnknownProperty(name);
+      handler->second(value, changed);
+    }
+    Control changed;
+
+   private:
+    const Handlers<Control>& handlers_;
+  };
+  Applier applier(control, handlers);
+  ReadComponentResource(bytes, applier);
+  control = std::move(applier.changed);
 }
 
 void ApplyColumns(const Value& value, ListViewControl& list) {
@@ -180,6 +195,44 @@ class PayloadReader {
   std::string_view bytes_;
   std::size_t at_ = 0;
 };
+
+// The format's messages say what is wrong, not where: a load names its file first.
+template <typename Action>
+void WithFileNamed(const std::filesystem::path& file, Action action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    throw Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. " + e.what());
+  }
+}
+
+Error TooLargeError(const std::filesystem::path& file) {
+  return Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. Sie ist größer als " +
+               std::to_string(kMaxControlFileSize / (1024 * 1024)) +
+               " MB, also weder Einstellungen noch ein Profil");
+}
+
+// The file's bytes, at most kMaxControlFileSize of them. A regular file that is larger is
+// refused before it is read; a device or a pipe, whose size is not known beforehand, is
+// read up to one byte past the limit and then refused, so /dev/zero ends too.
+std::string ReadControlFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);  // fails for all but regular files
+  if (!ec && size > kMaxControlFileSize) throw TooLargeError(file);
+  const FileHandle handle = OpenForReading(file);
+  std::string bytes;
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+  char buffer[1 << 14];
+  while (bytes.size() <= kMaxControlFileSize) {
+    const std::size_t wanted = std::min(sizeof buffer, kMaxControlFileSize + 1 - bytes.size());
+    const std::size_t got = std::fread(buffer, 1, wanted, handle.get());
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  if (std::ferror(handle.get())) throw CannotOpenError(file, errno);
+  if (bytes.size() > kMaxControlFileSize) throw TooLargeError(file);
+  return bytes;
+}
 
 constexpr std::uint8_t kItemDataVersion = 5;
 constexpr std::size_t kRowMinSize = 25;    // six fields and a caption length
@@ -309,10 +362,12 @@ void SaveComponentToFile(const ListViewControl& list, const std::filesystem::pat
   WriteFileAtomically(file, ProfileBytes(list));
 }
 void LoadComponentFromFile(EditControl& edit, const std::filesystem::path& file) {
-  ApplySettingsBytes(ReadFileBytes(file), edit);
+  const std::string bytes = ReadControlFile(file);
+  WithFileNamed(file, [&] { ApplySettingsBytes(bytes, edit); });
 }
 void LoadComponentFromFile(ListViewControl& list, const std::filesystem::path& file) {
-  ApplyProfileBytes(ReadFileBytes(file), list);
+  const std::string bytes = ReadControlFile(file);
+  WithFileNamed(file, [&] { ApplyProfileBytes(bytes, list); });
 }
 
 }  // namespace lexmora

@@ -5,6 +5,7 @@
 // Loading is all or nothing: the whole file is read and checked first, and the control
 // changes only when the file reads without error. Saving writes a temporary file in
 // the same folder and renames it over the old one, so a failed save leaves the old file.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,8 +47,14 @@ std::string ProfileBytes(const ListViewControl& list);
 void ApplySettingsBytes(std::string_view bytes, EditControl& edit);
 void ApplyProfileBytes(std::string_view bytes, ListViewControl& list);
 
-// Files: "Datei \"%s\" kann nicht erstellt werden. %s" and "Datei %s kann nicht
-// geöffnet werden. %s" besides the format's messages.
+// No settings file or profile comes near this size; a larger file is none of them.
+inline constexpr std::size_t kMaxControlFileSize = 1024 * 1024;
+
+// Saving throws Error "Datei \"%s\" kann nicht erstellt werden. %s". Loading throws Error
+// "Datei %s kann nicht geöffnet werden. %s", or "Datei %s kann nicht geladen werden. %s"
+// with the format's message, or with the size for a file larger than kMaxControlFileSize,
+// which is refused before it is read (a device or pipe as soon as it passes the size).
+// Loading holds at most the file's bytes and what they decode to, whatever the file.
 void SaveComponentToFile(const EditControl& edit, const std::filesystem::path& file);
 void SaveComponentToFile(const ListViewControl& list, const std::filesystem::path& file);
 void LoadComponentFromFile(EditControl& edit, const std::filesystem::path& file);

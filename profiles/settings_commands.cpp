@@ -1,6 +1,7 @@
 #include "settings_commands.h"
 
 #include "platform/error.h"
+#include "tag_transfer_table.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -64,6 +65,9 @@ bool LoadProfile(ListViewControl& list, SettingsHost& host) {
     return false;
   }
   LoadComponentFromFile(list, PathFromUtf8(*file));
+  // The rule stays (those tags write nothing), but a profile that drops tags silently is
+  // the user's to hear of.
+  if (const std::string warning = UnknownTargetsWarning(list.rows); !warning.empty()) host.ShowInformation(warning);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/code_page.h"
+
 namespace lexmora {
 
 bool IsTransferTarget(const std::string& word) {
@@ -17,6 +19,27 @@ const std::vector<std::string>& DefaultTags() {
       "PTKZU",  "PWAT",   "PWAV",  "PWS",   "TRUNC",  "VAFIN",  "VAIMP",  "VAINF", "VAPP",
       "VMFIN",  "VMINF",  "VMPP",  "VVFIN", "VVIMP",  "VVINF",  "VVIZU",  "VVPP",  "XY"};
   return tags;
+}
+
+std::vector<TagRow> RowsWithUnknownTargets(const std::vector<TagRow>& rows) {
+  std::vector<TagRow> unknown;
+  for (const TagRow& row : rows) {
+    if (row.checked && !row.target.empty() && !IsTransferTarget(row.target)) unknown.push_back(row);
+  }
+  return unknown;
+}
+
+std::string UnknownTargetsWarning(const std::vector<TagRow>& rows) {
+  const std::vector<TagRow> unknown = RowsWithUnknownTargets(rows);
+  if (unknown.empty()) return "";
+  std::string named;
+  for (std::size_t i = 0; i < unknown.size(); ++i) {
+    if (i > 0) named += i + 1 == unknown.size() ? " and " : ", ";
+    named += Utf8FromAnsi(unknown[i].tag) + " (target \"" + Utf8FromAnsi(unknown[i].target) + "\")";
+  }
+  const bool one = unknown.size() == 1;
+  return "Tokens of " + named + " will be left out: " + (one ? "its target is" : "their targets are") +
+         " none of token, lemma, POS, token_POS, lemma_POS.";
 }
 
 TagTransferTable::TagTransferTable() {

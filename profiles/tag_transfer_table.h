@@ -36,4 +36,13 @@ class TagTransferTable {
 // The 54 tags of the table as delivered, in display order.
 const std::vector<std::string>& DefaultTags();
 
+// The checked rows whose target is neither empty nor one of the five words, in the order
+// given. Their tokens are left out of the running text as surely as those of an unchecked
+// row, which is rarely what the maker of the profile meant ("lemmX" for "lemma").
+std::vector<TagRow> RowsWithUnknownTargets(const std::vector<TagRow>& rows);
+
+// A warning (UTF-8, one line) that names the tags of RowsWithUnknownTargets with their
+// targets and says that their tokens will be left out; empty when there are none.
+std::string UnknownTargetsWarning(const std::vector<TagRow>& rows);
+
 }  // namespace lexmora

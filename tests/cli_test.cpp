@@ -1,5 +1,6 @@
 // lexmora-cli as scripts call it: exit codes, and nothing written when the words are off.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <signal.h>
@@ -73,6 +74,167 @@ TEST(Cli, RunRefusesBadChecksWithCodeTwo) {
   EXPECT_EQ(test::ReadBytes(folder / "src" / "a.txt"), "Text");
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --jobs 0 --tagger " LEXMORA_DEMO_TAGGER), 2);
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --recombine --tagger " LEXMORA_DEMO_TAGGER), 0);
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs lexmora-cli with these words, unquoted by any shell, in the given working folder.
+Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder) {
+  const fs::path out = folder / ".out", err = folder / ".err";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::string> words = {LEXMORA_CLI};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::ReadBytes(out), test::ReadBytes(err)};
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A profile whose NN row has the target "lemmX": "token" of a written profile replaced by
+// another word of the same length, as a hand-edited or foreign profile may hold it.
+std::string ProfileWithLemmX(const fs::path& folder) {
+  const fs::path file = folder / "lemmx.dat";
+  EXPECT_EQ(RunCli({"profile", "write", file.string(), "--set", "NN=token"}, folder).exitCode, 0);
+  std::string bytes = test::ReadBytes(file);
+  const std::string token("t\0o\0k\0e\0n\0", 10);
+  bytes.replace(bytes.find(token), token.size(), std::string("l\0e\0m\0m\0X\0", 10));
+  test::WriteBytes(file, bytes);
+  return file.string();
+}
+
+// Every command line gets a clear answer: its exit code and the first line of what it
+// prints. Usage errors name the argument and give 2, never CLI11's own codes (105, 106...)
+// and never an abort.
+TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
+  test::WriteBytes(folder / "l.txt", "Katzen\tNN\tKatze\r\n");
+  test::WriteBytes(folder / "big.dat", std::string(2 * 1024 * 1024, '\xFF'));
+  const std::string lemmX = ProfileWithLemmX(folder.Path());
+  const std::string tagger = LEXMORA_DEMO_TAGGER;
+  const std::string kHelp = "lexmora-cli: prepare German text corpora with TreeTagger, without the window.";
+  const std::string kWarning =
+      "lexmora-cli: warning: Tokens of NN (target \"lemmX\") will be left out: its target is none of token, "
+      "lemma, POS, token_POS, lemma_POS.";
+  enum Stream { kOut, kErr };
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    Stream stream;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      // help and version
+      {{}, 2, kErr, kHelp},
+      {{"--help"}, 0, kOut, kHelp},
+      {{"--version"}, 0, kOut, "lexmora-cli " LEXMORA_VERSION},
+      {{"recombine", "--help"}, 0, kOut, "turn tagged lists into running text"},
+      {{"run", "-h"}, 0, kOut, "tag every *.txt file of a folder, and recombine the lists"},
+      {{"preview", "--help"}, 0, kOut, "tag the start of a folder's first text and show it"},
+      {{"check", "--help"}, 0, kOut, "check the tagger installation and Perl"},
+      {{"profile", "--help"}, 0, kOut, "show or write a profile, the tag table the window saves"},
+      {{"profile", "show", "--help"}, 0, kOut, "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line"},
+      {{"profile", "write", "--help"}, 0, kOut, "save the table the flags make as a profile the window can load"},
+      {{"settings", "--help"}, 0, kOut, "show or save the tagger path in settings.dat"},
+      {{"settings", "show", "--help"}, 0, kOut, "print the saved tagger path"},
+      {{"settings", "set-tagger", "--help"}, 0, kOut, "save the tagger path"},
+      // --opt=value and --
+      {{"recombine", "--output=out", "--set=NN=token_POS", "l.txt"}, 0, kOut, "1 recombined text in out"},
+      {{"profile", "write", "--all-to=POS", "--", "-p.dat"}, 0, kOut, ""},
+      {{"profile", "show", "--", "-p.dat"}, 0, kOut, "$(\tPOS\t1"},
+      {{"profile", "show", "-p.dat"}, 2, kErr, "lexmora-cli: unknown option -p.dat"},
+      // numbers: whole and in range
+      {{"run", "src", "src", "--jobs", "2x"}, 2, kErr, "lexmora-cli: --jobs: '2x' is not a whole number from 1 to 256"},
+      {{"run", "src", "src", "--jobs=1e9"}, 2, kErr, "lexmora-cli: --jobs: '1e9' is not a whole number from 1 to 256"},
+      {{"run", "src", "src", "--jobs", "0"}, 2, kErr, "lexmora-cli: --jobs: '0' is not a whole number from 1 to 256"},
+      {{"run", "src", "src", "--jobs", "257"}, 2, kErr, "lexmora-cli: --jobs: '257' is not a whole number from 1 to 256"},
+      {{"run", "src", "src", "--jobs", "-1"}, 2, kErr, "lexmora-cli: --jobs: '-1' is not a whole number from 1 to 256"},
+      {{"run", "src", "src", "--timeout", "1.5"}, 2, kErr,
+       "lexmora-cli: --timeout: '1.5' is not a whole number from 1 to 2147483647"},
+      {{"run", "src", "src", "--timeout", "99999999999999999999"}, 2, kErr,
+       "lexmora-cli: --timeout: '99999999999999999999' is not a whole number from 1 to 2147483647"},
+      // empty folder and file names
+      {{"run", "", "src"}, 2, kErr, "lexmora-cli: SOURCE: must not be empty"},
+      {{"run", "src", ""}, 2, kErr, "lexmora-cli: TARGET: must not be empty"},
+      {{"run", "src", "src", "--tagger", ""}, 2, kErr, "lexmora-cli: --tagger: must not be empty"},
+      {{"recombine", "-o", "", "l.txt"}, 2, kErr, "lexmora-cli: --output: must not be empty"},
+      {{"recombine", "-o", "out", "l.txt", ""}, 2, kErr, "lexmora-cli: LIST: must not be empty"},
+      {{"recombine", "-o", "out", "--profile=", "l.txt"}, 2, kErr, "lexmora-cli: --profile: must not be empty"},
+      {{"profile", "show", ""}, 2, kErr, "lexmora-cli: FILE: must not be empty"},
+      {{"settings", "set-tagger", ""}, 2, kErr, "lexmora-cli: PATH: must not be empty"},
+      // missing words
+      {{"run", "src"}, 2, kErr, "lexmora-cli: TARGET is required"},
+      {{"run", "src", "src", "--jobs"}, 2, kErr, "lexmora-cli: --jobs: 1 required N missing"},
+      {{"recombine", "l.txt"}, 2, kErr, "lexmora-cli: --output is required"},
+      {{"recombine", "-o", "out"}, 2, kErr, "lexmora-cli: LIST is required"},
+      {{"profile"}, 2, kErr, "lexmora-cli: A subcommand is required"},
+      {{"profile", "show"}, 2, kErr, "lexmora-cli: FILE is required"},
+      // unknown words
+      {{"nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
+      {{"--frobnicate"}, 2, kErr, "lexmora-cli: unknown option --frobnicate"},
+      {{"profile", "nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
+      {{"run", "src", "src", "--frobnicate"}, 2, kErr, "lexmora-cli: unknown option --frobnicate"},
+      {{"check", "extra"}, 2, kErr, "lexmora-cli: The following argument was not expected: extra"},
+      // files that are no profile
+      {{"profile", "show", "/dev/zero"}, 1, kErr,
+       "lexmora-cli: Datei /dev/zero kann nicht geladen werden. Sie ist größer als 1 MB, also weder Einstellungen "
+       "noch ein Profil"},
+      {{"profile", "show", "big.dat"}, 1, kErr,
+       "lexmora-cli: Datei big.dat kann nicht geladen werden. Sie ist größer als 1 MB, also weder Einstellungen "
+       "noch ein Profil"},
+      {{"profile", "show", "l.txt"}, 1, kErr,
+       "lexmora-cli: Datei l.txt kann nicht geladen werden. Ungültiges Stream-Format"},
+      // targets that are none of the five words: warned of, before the work starts
+      {{"profile", "show", lemmX}, 0, kErr, kWarning},
+      {{"recombine", "-o", "out", "--profile", lemmX, "l.txt"}, 0, kErr, kWarning},
+      {{"run", "src", "src", "--profile", lemmX, "--tagger", tagger}, 0, kErr, kWarning},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& word : c.words) words += " '" + word + "'";
+    const Outcome outcome = RunCli(c.words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << words << "\n" << outcome.err;
+    EXPECT_EQ(FirstLine(c.stream == kOut ? outcome.out : outcome.err), c.firstLine) << words;
+  }
+}
+
+// Table flags apply one after the other, as given, whichever flags they are.
+TEST(Cli, TableFlagsApplyInTheOrderGiven) {
+  test::TempFolder folder;
+  ASSERT_EQ(RunCli({"profile", "write", "pos.dat", "--all-to", "POS"}, folder.Path()).exitCode, 0);
+  struct Case {
+    std::vector<std::string> flags;
+    std::string nnRow;
+  };
+  const Case cases[] = {
+      {{"--all-to", "POS", "--set", "NN=token"}, "NN\ttoken\t1"},
+      {{"--set", "NN=token", "--all-to", "POS"}, "NN\tPOS\t1"},
+      {{"--profile", "pos.dat", "--set", "NN=token", "--uncheck", "NN"}, "NN\ttoken\t0"},
+      {{"--uncheck", "NN", "--set=NN=token", "--profile", "pos.dat"}, "NN\tPOS\t1"},
+      {{"--uncheck", "NN", "--check", "NN", "--uncheck", "NN"}, "NN\tlemma\t0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"profile", "write", "out.dat"};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    ASSERT_EQ(RunCli(words, folder.Path()).exitCode, 0);
+    const std::string shown = RunCli({"profile", "show", "out.dat"}, folder.Path()).out;
+    EXPECT_NE(shown.find("\n" + c.nnRow + "\n"), std::string::npos) << words.back() << "\n" << shown;
+  }
 }
 
 // A copy of the sample corpus, each text seven times under other names.

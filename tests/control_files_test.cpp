@@ -184,6 +184,63 @@ TEST(ControlFiles, SaveLeavesOneWholeFileAndNamesTheFileOnErrors) {
                   .starts_with("Datei " + Utf8Path(folder / "none.dat") + " kann nicht geöffnet werden. "));
 }
 
+// A loaded file's message names the file; a file larger than any real one is refused
+// with its size, from one byte past the limit on, whatever it holds.
+TEST(ControlFiles, LoadNamesTheFileInEveryMessage) {
+  test::TempFolder folder;
+  const std::string good = ProfileBytes(BuiltInList());
+  EditControl edit;
+  edit.text = "/opt/tt/bin/tree-tagger";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string reason;  // after "Datei FILE kann nicht geladen werden. "
+  };
+  const std::string tooLarge = "Sie ist größer als 1 MB, also weder Einstellungen noch ein Profil";
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() - 1), "Stream-Lesefehler"},
+      {"settings file", SettingsBytes(edit), "Komponente mit der Bezeichnung Edit1 existiert bereits"},
+      {"at the limit", std::string(kMaxControlFileSize, '\0'), "Ungültiges Stream-Format"},
+      {"a byte past the limit", std::string(kMaxControlFileSize + 1, '\0'), tooLarge},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = folder / "p.dat";
+    test::WriteBytes(file, c.bytes);
+    ListViewControl list = BuiltInList();
+    list.rows[0].checked = false;
+    const ListViewControl before = list;
+    EXPECT_EQ(MessageOf([&] { LoadComponentFromFile(list, file); }),
+              "Datei " + Utf8Path(file) + " kann nicht geladen werden. " + c.reason)
+        << c.what;
+    EXPECT_TRUE(list.rows == before.rows) << c.what;
+  }
+  const std::filesystem::path settings = folder / "settings.dat";
+  test::WriteBytes(settings, good);
+  EXPECT_EQ(MessageOf([&] { LoadComponentFromFile(edit, settings); }),
+            "Datei " + Utf8Path(settings) + " kann nicht geladen werden. Komponente mit der Bezeichnung "
+            "ListView1 existiert bereits");
+}
+
+// Checked rows whose target is none of the five words lose their tokens: they are named.
+TEST(ProfileFile, TargetsOutsideTheFiveWordsAreNamed) {
+  const std::vector<TagRow> rows = {
+      {"ADV", "tokn", true},     {"APPR", "lemmX", false},  // unchecked: left out anyway
+      {"ART", "", true},                                     // empty: the table's own way to write nothing
+      {"KON", "Lemma", true},    {"NN", "lemmX", true},     {"VVFIN", "lemma_POS", true},
+      {"\xE4X", "t\xF6ken", true},  // ANSI bytes, named in UTF-8
+  };
+  const std::vector<TagRow> expected = {
+      {"ADV", "tokn", true}, {"KON", "Lemma", true}, {"NN", "lemmX", true}, {"\xE4X", "t\xF6ken", true}};
+  EXPECT_EQ(RowsWithUnknownTargets(rows), expected);
+  EXPECT_EQ(UnknownTargetsWarning(rows),
+            "Tokens of ADV (target \"tokn\"), KON (target \"Lemma\"), NN (target \"lemmX\") and äX (target "
+            "\"töken\") will be left out: their targets are none of token, lemma, POS, token_POS, lemma_POS.");
+  EXPECT_EQ(UnknownTargetsWarning({{"NN", "lemmX", true}}),
+            "Tokens of NN (target \"lemmX\") will be left out: its target is none of token, lemma, POS, "
+            "token_POS, lemma_POS.");
+  EXPECT_EQ(UnknownTargetsWarning(TagTransferTable().Rows()), "");
+}
+
 TEST(ErrorBox, FullStopAddedAfterCharactersAboveIt) {
   EXPECT_EQ(WithFullStop("Stream-Lesefehler"), "Stream-Lesefehler.");
   EXPECT_EQ(WithFullStop("Fertig!"), "Fertig!");

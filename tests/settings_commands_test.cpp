@@ -148,7 +148,8 @@ TEST_F(SettingsCommandsTest, ProfileCommands) {
     LoadProfile(other, host_);
     FAIL();
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Komponente mit der Bezeichnung Edit1 existiert bereits");
+    EXPECT_EQ(std::string(e.what()), "Datei " + Utf8Path(folder_ / "settings.dat") +
+                                         " kann nicht geladen werden. Komponente mit der Bezeichnung Edit1 existiert bereits");
   }
   EXPECT_EQ(other.rows, list.rows);
 }

@@ -1,0 +1,232 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <thread>
+
+#include "arguments.h"
+#include "commands.h"
+
+#ifndef LEXMORA_VERSION
+#error "LEXMORA_VERSION comes from CMake's project() version"
+#endif
+
+namespace lexmora::cli {
+namespace {
+
+constexpr int kMaxJobs = 256;
+// Seconds that still fit the process layer's deadline arithmetic (milliseconds added to
+// the steady clock's nanoseconds) with room to spare: about 68 years.
+constexpr long long kMaxTimeoutSeconds = std::numeric_limits<int>::max();
+
+constexpr const char* kDescription =
+    "lexmora-cli: prepare German text corpora with TreeTagger, without the window.";
+constexpr const char* kExitCodes =
+    "Each command explains itself: lexmora-cli COMMAND --help.\n"
+    "\n"
+    "Exit codes: 0 done, 1 some work failed (each failed file is named),\n"
+    "2 a wrong command line or a failed check, 130 cancelled.";
+
+constexpr const char* kRunFooter =
+    "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
+    "SOURCE/tagged_cl_DATE (or to TARGET with --no-subdir); with --recombine each list\n"
+    "also becomes a text tf_NAME in SOURCE/tagged_plaintext_DATE.\n"
+    "A second run on the same day gets dated folders of its own (DATE_2 ...).\n"
+    "A file fails when its tagger cannot start, ends with an error, runs past --timeout\n"
+    "or writes an empty list for a text with words; each failed file is named with its\n"
+    "reason and the others go on. --delete-lists deletes only after every file was\n"
+    "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
+    "Ctrl-C ends at once, taggers included.";
+
+// The subcommand whose words were being read: the one a hint about its help should name.
+const CLI::App& Deepest(const CLI::App& app) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  return chosen.empty() ? app : Deepest(*chosen.front());
+}
+
+std::string CommandPath(const CLI::App& command) {
+  const CLI::App* parent = command.get_parent();
+  return parent == nullptr ? command.get_name() : CommandPath(*parent) + " " + command.get_name();
+}
+
+int Refuse(const std::string& message, const CLI::App& app) {
+  std::fprintf(stderr, "lexmora-cli: %s\nRun '%s --help' for help.\n", message.c_str(),
+               CommandPath(Deepest(app)).c_str());
+  return 2;
+}
+
+// CLI11's message, except where it misses the point: it reports what is missing before what
+// was not understood ("FILE is required" for "profile show -p.dat") and calls an unknown
+// command a missing one.
+std::string WhatWasWrong(const CLI::ParseError& error, const CLI::App& app) {
+  const CLI::App& at = Deepest(app);
+  const std::vector<std::string> left = app.remaining(true);
+  if (left.empty()) return error.what();
+  if (left.front().starts_with("-")) return "unknown option " + left.front();
+  if (at.get_require_subcommand_min() > 0 && at.get_subcommands().empty()) {
+    return "unknown command '" + left.front() + "'";
+  }
+  return error.what();
+}
+
+// Whether some command has an option of this long name that takes a value.
+bool TakesValue(CLI::App& command, const std::string& name) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_items_expected_min() > 0 && option->check_lname(name)) return true;
+  }
+  for (CLI::App* sub : command.get_subcommands([](CLI::App*) { return true; })) {
+    if (TakesValue(*sub, name)) return true;
+  }
+  return false;
+}
+
+// CLI11 reads "--profile=" as "--profile" and takes the next word for its value. None of
+// our values may be empty, so such a word is refused up front; returns its option name.
+std::string OptionGivenEmpty(CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word.size() > 3 && word.starts_with("--") && word.find('=') == word.size() - 1 &&
+        TakesValue(app, word.substr(2, word.size() - 3))) {
+      return word.substr(0, word.size() - 1);
+    }
+  }
+  return "";
+}
+
+// A file or folder named by its place on the command line: required, and never empty.
+template <typename Variable>
+void AddName(CLI::App& command, const std::string& name, Variable& variable, const std::string& help) {
+  command.add_option(name, variable, help)->type_name("")->required()->check(NonEmpty());
+}
+
+CLI::Option* AddTagger(CLI::App& command, std::string& tagger) {
+  return command
+      .add_option("--tagger", tagger, "the tree-tagger program (default: the one saved in settings.dat)")
+      ->type_name("PATH")
+      ->check(NonEmpty());
+}
+
+int DefaultJobs() {
+  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxJobs));
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  CLI::App app(kDescription, "lexmora-cli");
+  app.set_help_flag("-h,--help", "print this help and exit");  // before the subcommands, which copy it
+  app.set_version_flag("--version", std::string("lexmora-cli ") + LEXMORA_VERSION,
+                       "print the version and exit");
+  app.require_subcommand(1);
+
+  CLI::App& recombine = *app.add_subcommand("recombine", "turn tagged lists into running text");
+  recombine.footer(
+      "Each tagged list (token TAB tag TAB lemma, one token a line) becomes one line of running\n"
+      "text, written to DIR as tf_ + the list's name.");
+  RecombineWords recombineWords;
+  recombine
+      .add_option("-o,--output", recombineWords.outputFolder, "the folder for the texts (made when missing)")
+      ->type_name("DIR")
+      ->required()
+      ->check(NonEmpty());
+  AddName(recombine, "LIST", recombineWords.lists, "tagged lists");
+  TableFlags recombineTable(recombine);
+
+  CLI::App& run = *app.add_subcommand("run", "tag every *.txt file of a folder, and recombine the lists");
+  RunWords runWords;
+  runWords.jobs = DefaultJobs();
+  AddName(run, "SOURCE", runWords.source, "the folder of the texts");
+  AddName(run, "TARGET", runWords.target, "the folder for the lists with --no-subdir");
+  AddTagger(run, runWords.tagger);
+  run.add_flag("--recombine", runWords.recombine, "recombine the tagged lists into running text");
+  run.add_flag("--no-subdir", runWords.noSubfolder, "put the tagged lists into TARGET");
+  run.add_flag("--delete-lists", runWords.deleteLists, "delete the dated list folder after recombining");
+  run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the number of cores)")
+      ->type_name("N")
+      ->transform(WholeNumber(1, kMaxJobs));
+  run.add_option("--timeout", runWords.timeoutSeconds,
+                 "fail a file whose tagger runs longer, and end that tagger")
+      ->type_name("SECONDS")
+      ->transform(WholeNumber(1, kMaxTimeoutSeconds));
+  TableFlags runTable(run);
+  run.footer(kRunFooter);
+
+  CLI::App& preview = *app.add_subcommand("preview", "tag the start of a folder's first text and show it");
+  preview.footer(
+      "Tags the first 11 lines of the first text of SOURCE and prints them before and after\n"
+      "(the tagged list, or with --recombine the running text).");
+  PreviewWords previewWords;
+  AddName(preview, "SOURCE", previewWords.source, "the folder of the texts");
+  AddTagger(preview, previewWords.tagger);
+  preview.add_flag("--recombine", previewWords.recombine, "show the running text instead of the tagged list");
+  TableFlags previewTable(preview);
+
+  CLI::App& check = *app.add_subcommand("check", "check the tagger installation and Perl");
+  check.footer(
+      "Checks the tagger, its parameter file, its tokenizer and Perl; exit code 0 when all\n"
+      "was found, 2 when something is missing.");
+  CheckWords checkWords;
+  AddTagger(check, checkWords.tagger);
+  check.add_flag("--search-drives", checkWords.searchDrives,
+                 "look for Perl on every local disk when it is not at its usual places");
+
+  CLI::App& profile =
+      *app.add_subcommand("profile", "show or write a profile, the tag table the window saves");
+  profile.require_subcommand(1);
+  std::string profileFile;
+  CLI::App& profileShow = *profile.add_subcommand(
+      "show", "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line");
+  AddName(profileShow, "FILE", profileFile, "the profile");
+  CLI::App& profileWrite =
+      *profile.add_subcommand("write", "save the table the flags make as a profile the window can load");
+  AddName(profileWrite, "FILE", profileFile, "the profile to write");
+  TableFlags profileTable(profileWrite);
+
+  CLI::App& settings = *app.add_subcommand("settings", "show or save the tagger path in settings.dat");
+  settings.require_subcommand(1);
+  std::string taggerPath;
+  CLI::App& settingsShow = *settings.add_subcommand("show", "print the saved tagger path");
+  CLI::App& settingsSetTagger = *settings.add_subcommand("set-tagger", "save the tagger path");
+  AddName(settingsSetTagger, "PATH", taggerPath, "the tree-tagger program");
+
+  app.footer(kExitCodes);  // after the subcommands, which would copy it
+
+  if (argc < 2) {
+    std::fputs(app.help().c_str(), stderr);
+    return 2;
+  }
+  if (const std::string option = OptionGivenEmpty(app, argc, argv); !option.empty()) {
+    return Refuse(option + ": must not be empty", app);
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // CLI11's own codes (105, 106 ...) are not ours: help and version are done, all else is
+    // a wrong command line.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(e, std::cout, std::cerr);
+      return 0;
+    }
+    return Refuse(WhatWasWrong(e, app), app);
+  }
+
+  try {
+    if (recombine.parsed()) return RecombineCommand(recombineWords, recombineTable.Settings());
+    if (run.parsed()) return RunCommand(runWords, runTable.Settings());
+    if (preview.parsed()) return PreviewCommand(previewWords, previewTable.Settings());
+    if (check.parsed()) return CheckCommand(checkWords);
+    if (profileShow.parsed()) return ProfileShowCommand(profileFile);
+    if (profileWrite.parsed()) return ProfileWriteCommand(profileFile, profileTable.Settings());
+    if (settingsShow.parsed()) return SettingsShowCommand();
+    if (settingsSetTagger.parsed()) return SettingsSetTaggerCommand(taggerPath);
+  } catch (const UsageError& e) {
+    return Refuse(e.what(), app);
+  }
+  return Refuse("no command given", app);  // require_subcommand makes this unreachable
+}
+
+}  // namespace lexmora::cli
