@@ -31,9 +31,17 @@ std::string TaggerRoot(const std::string& taggerPath) {
 
 std::string BatchValueOf(const std::string& folder) {
   auto refuse = [&](const std::string& what) {
-    throw Error("The tagger installation folder \"" + (IsValidUtf8(folder) ? folder : Utf8FromAnsi(folder)) +
-                "\" holds " + what + ", which a line of the tagger batch cannot hold safely. Move the "
-                "installation to a folder without it.");
+    // Shown with its control characters escaped, so that the message stays one line.
+    std::string shown;
+    for (const char c : IsValidUtf8(folder) ? folder : Utf8FromAnsi(folder)) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : (byte < 0x20 || byte == 0x7F) ? escaped : std::string(1, c);
+    }
+    throw Error("The tagger installation folder \"" + shown + "\" holds " + what +
+                ", which a line of the tagger batch cannot hold safely. Move the installation to a folder "
+                "without it.");
   };
   if (!IsValidUtf8(folder)) refuse("bytes that are not UTF-8");
   const std::string ansi = AnsiFromUtf8(folder);
