@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +11,24 @@
 namespace lexmora {
 namespace {
 
+// Notes a box closed without an answer: by Escape or by its title bar. Qt counts both
+// as a click on a box's only button, so an OK box would report OK.
+class DismissalWatch : public QObject {
+ public:
+  bool dismissed = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close ||
+        (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)) {
+      dismissed = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A box with OK reports kOk only when OK was pressed; Escape or the title bar give
+// kClosed. A Yes/No box behaves as the platform's: Escape and the title bar answer No.
 BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& message,
                bool question = false) {
   QMessageBox box(icon, caption, FromUtf8(message), QMessageBox::NoButton, owner);
@@ -20,16 +39,17 @@ BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, c
     yes = box.addButton("Ja", QMessageBox::YesRole);
     no = box.addButton("Nein", QMessageBox::NoRole);
     box.setDefaultButton(yes);
+    box.setEscapeButton(no);
   } else {
     ok = box.addButton("OK", QMessageBox::AcceptRole);
-    box.setEscapeButton(ok);
   }
+  DismissalWatch watch;
+  box.installEventFilter(&watch);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  if (clicked == nullptr) return BoxAnswer::kClosed;
-  if (clicked == ok) return BoxAnswer::kOk;
-  if (clicked == yes) return BoxAnswer::kYes;
-  if (clicked == no) return BoxAnswer::kNo;
+  if (clicked == yes && yes != nullptr) return BoxAnswer::kYes;
+  if (clicked == no && no != nullptr) return BoxAnswer::kNo;
+  if (clicked == ok && ok != nullptr && !watch.dismissed) return BoxAnswer::kOk;
   return BoxAnswer::kClosed;
 }
 

@@ -37,7 +37,10 @@ class TForm1 : public QWidget {
   enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5 };
 
   const TagTransferTable& Table() const { return table_; }
-  bool Running() const { return running_; }
+  // The commands that must never overlap: a corpus run, a preview, an installation check.
+  enum class Command { kNone, kRun, kPreview, kCheck };
+  Command Busy() const { return busy_; }
+  bool Running() const { return busy_ == Command::kRun; }
 
   // Controls, named as in the layout.
   QTabWidget* PageControl1;
@@ -114,6 +117,10 @@ class TForm1 : public QWidget {
 
   // Runs a handler; an error that escapes it is shown as the platform shows errors.
   void Guard(const std::function<void()>& handler);
+  // Runs one of the commands that must not overlap. While it runs every other handler
+  // but Cancel is ignored, so that no command starts inside it and no box of another
+  // command halts it; a close asked for meanwhile closes the window after it.
+  void RunCommand(Command command, const std::function<void()>& body);
   void ShowTable();
   int SelectedRow() const;
   ListViewControl ListViewState() const;
@@ -125,7 +132,8 @@ class TForm1 : public QWidget {
   EditControl edit1State_;     // name and geometry as settings.dat holds them
   ListViewControl listState_;  // name, geometry and column as profiles hold them
   bool cancelRequested_ = false;
-  bool running_ = false;
+  Command busy_ = Command::kNone;
+  bool closeRequested_ = false;  // while a command runs: no more boxes, close at its end
   bool showingTable_ = false;
 };
 

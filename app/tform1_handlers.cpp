@@ -18,9 +18,24 @@ void TForm1::Guard(const std::function<void()>& handler) {
   }
 }
 
+void TForm1::RunCommand(Command command, const std::function<void()>& body) {
+  busy_ = command;
+  struct Idle {
+    TForm1& form;
+    ~Idle() { form.busy_ = Command::kNone; }
+  } idle{*this};
+  body();
+}
+
 void TForm1::ConnectHandlers() {
+  // While a command runs, only Cancel is taken: any other handler could start a command
+  // inside it or open a box that holds it up.
   auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-    connect(sender, signal, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] {
+      if (busy_ != Command::kNone && handler != &TForm1::Button1Click) return;
+      Guard([this, handler] { (this->*handler)(); });
+      if (closeRequested_ && busy_ == Command::kNone) close();
+    });
   };
   // Choosing a drive moves the folder list there, which refills the file list.
   connect(DriveComboBox1, &DriveComboBox::DriveChosen, this, [this](const QString& root) {
@@ -67,17 +82,18 @@ void TForm1::ConnectHandlers() {
   on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
 }
 
-// Start-up: an error ends the sequence at its step, and the window opens all the same.
+// Start-up: an error of the settings is shown, and the steps after it still run, so the
+// window opens in the state its mode gives, with its help.
 void TForm1::FormCreate() {
+  Label9->setText(DirectoryListBox1->Directory());
+  Label9->adjustSize();
   Guard([this] {
-    Label9->setText(DirectoryListBox1->Directory());
-    Label9->adjustSize();
     SettingsCommandsHost host(*this);
     LoadStartupSettings(edit1State_, programFolder_, host);
     Edit1->setText(FromUtf8(edit1State_.text));
-    RadioButton1Click();
-    LoadHelpFile();
   });
+  RadioButton1Click();
+  Guard([this] { LoadHelpFile(); });
 }
 
 void TForm1::LoadHelpFile() {
@@ -265,22 +281,19 @@ CorpusRunInputs TForm1::RunInputs() const {
 }
 
 void TForm1::Button6Click() {
-  RunHost host(*this);
-  running_ = true;
-  try {
+  RunCommand(Command::kRun, [this] {
+    RunHost host(*this);
     RunCorpus(RunInputs(), host);
-  } catch (...) {
-    running_ = false;
-    throw;
-  }
-  running_ = false;
+  });
 }
 
 void TForm1::Button1Click() { cancelRequested_ = true; }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The tagger in hand is finished first; the window closes after the run.
+  if (busy_ != Command::kNone) {
+    // A run finishes the file in hand first and shows no end box; any command ends
+    // before the window closes (the handler closes it then).
+    closeRequested_ = true;
     cancelRequested_ = true;
     event->ignore();
     return;

@@ -18,18 +18,25 @@
 
 namespace lexmora {
 
-// Message boxes of any host, shown through the window's dialogs.
+// Message boxes of any host, shown through the window's dialogs. Once the user has
+// closed the window during a command, the command's remaining boxes are not shown: they
+// count as closed without an answer (a question as No).
 template <typename Host>
 class BoxesThrough : public Host {
  public:
-  explicit BoxesThrough(Dialogs& dialogs) : dialogs_(dialogs) {}
-  void ShowError(const std::string& m) override { dialogs_.ShowError(m); }
-  BoxAnswer ShowInformation(const std::string& m) override { return dialogs_.ShowInformation(m); }
-  BoxAnswer AskQuestion(const std::string& m) override { return dialogs_.AskQuestion(m); }
-  BoxAnswer ShowPlain(const std::string& m) override { return dialogs_.ShowPlain(m); }
+  BoxesThrough(Dialogs& dialogs, const bool& closing) : dialogs_(dialogs), closing_(closing) {}
+  void ShowError(const std::string& m) override {
+    if (!closing_) dialogs_.ShowError(m);
+  }
+  BoxAnswer ShowInformation(const std::string& m) override {
+    return closing_ ? BoxAnswer::kClosed : dialogs_.ShowInformation(m);
+  }
+  BoxAnswer AskQuestion(const std::string& m) override { return closing_ ? BoxAnswer::kNo : dialogs_.AskQuestion(m); }
+  BoxAnswer ShowPlain(const std::string& m) override { return closing_ ? BoxAnswer::kClosed : dialogs_.ShowPlain(m); }
 
  protected:
   Dialogs& dialogs_;
+  const bool& closing_;
 };
 
 // Runs blocking work on a worker thread while the window goes on repainting and taking
@@ -52,7 +59,7 @@ inline void RunKeepingWindowAlive(const std::function<void()>& work) {
 
 class TForm1::SettingsCommandsHost : public BoxesThrough<SettingsHost> {
  public:
-  explicit SettingsCommandsHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  explicit SettingsCommandsHost(TForm1& form) : BoxesThrough(form.dialogs_, form.closeRequested_), form_(form) {}
   std::optional<std::string> ChooseFileToSave(const FileDialog& d) override { return dialogs_.ChooseFileToSave(d); }
   std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override { return dialogs_.ChooseFileToOpen(d); }
   void ShowControlsPage() override { form_.PageControl1->setCurrentIndex(kControlsPage); }
@@ -64,8 +71,10 @@ class TForm1::SettingsCommandsHost : public BoxesThrough<SettingsHost> {
 // The window's controls as a run shows itself in them.
 class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
  public:
-  explicit RunWindowControls(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
-  void ShowFailure(const std::string& m) override { dialogs_.ShowFailure(WithFullStop(m)); }
+  explicit RunWindowControls(TForm1& form) : BoxesThrough(form.dialogs_, form.closeRequested_), form_(form) {}
+  void ShowFailure(const std::string& m) override {
+    if (!closing_) dialogs_.ShowFailure(WithFullStop(m));
+  }
   void SetRunButton(const std::string& caption, bool enabled) override {
     form_.Button6->setText(FromUtf8(caption));
     form_.Button6->setEnabled(enabled);
@@ -101,7 +110,7 @@ class TForm1::RunHost : public WindowRunHost {
 
 class TForm1::PreviewWindowHost : public BoxesThrough<PreviewHost> {
  public:
-  explicit PreviewWindowHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  explicit PreviewWindowHost(TForm1& form) : BoxesThrough(form.dialogs_, form.closeRequested_), form_(form) {}
   void SetPreviewCaption(const std::string& caption) override { form_.Button24->setText(FromUtf8(caption)); }
   void ShowOld(const std::string& ansi) override { form_.Memo10->setPlainText(FromAnsi(ansi)); }
   void ShowNew(const std::string& ansi) override { form_.Memo2->setPlainText(FromAnsi(ansi)); }
@@ -114,20 +123,23 @@ class TForm1::PreviewWindowHost : public BoxesThrough<PreviewHost> {
 // The drive search shows the folder it is in and can be cancelled.
 class TForm1::CheckHost : public BoxesThrough<InstallationCheckHost> {
  public:
-  explicit CheckHost(TForm1& form) : BoxesThrough(form.dialogs_), form_(form) {}
+  explicit CheckHost(TForm1& form) : BoxesThrough(form.dialogs_, form.closeRequested_), form_(form) {}
   bool SearchingFolder(const std::string& folder) override {
     if (!progress_) {
-      progress_ = std::make_unique<QProgressDialog>("", "Cancel", 0, 0, &form_);
+      // Shown at once (not after the dialog's own delay), in the language of the boxes.
+      progress_ = std::make_unique<QProgressDialog>("", "Abbrechen", 0, 0, &form_);
       progress_->setWindowTitle(kApplicationTitle);
       progress_->setWindowModality(Qt::WindowModal);
       progress_->setMinimumDuration(0);
       progress_->setMinimumWidth(480);
+      progress_->show();
     }
     if (++folders_ % 64 == 1) {
       progress_->setLabelText("Suche nach Perl in:\n" + FromUtf8(folder));
       QCoreApplication::processEvents();
     }
-    return !progress_->wasCanceled();
+    // Closing the window ends the search too.
+    return !progress_->wasCanceled() && !form_.closeRequested_;
   }
   void EndSearch() { progress_.reset(); }
   // Boxes come after the progress dialog has gone.

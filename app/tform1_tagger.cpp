@@ -7,8 +7,10 @@
 namespace lexmora {
 
 void TForm1::Button24Click() {
-  PreviewWindowHost host(*this);
-  RunPreview(RunInputs(), WorkFolder(programFolder_), host);
+  RunCommand(Command::kPreview, [this] {
+    PreviewWindowHost host(*this);
+    RunPreview(RunInputs(), WorkFolder(programFolder_), host);
+  });
 }
 
 void TForm1::Button7Click() {
@@ -25,8 +27,10 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button10Click() {
-  CheckHost host(*this);
-  CheckInstallation(ToUtf8(Edit1->text()), ToUtf8(ComboBox7->currentText()), SystemPerlPlaces(), host);
+  RunCommand(Command::kCheck, [this] {
+    CheckHost host(*this);
+    CheckInstallation(ToUtf8(Edit1->text()), ToUtf8(ComboBox7->currentText()), SystemPerlPlaces(), host);
+  });
 }
 
 }  // namespace lexmora

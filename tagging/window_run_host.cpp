@@ -1,5 +1,7 @@
 #include "window_run_host.h"
 
+#include <algorithm>
+
 #include "paths.h"
 #include "platform/process.h"
 
@@ -46,15 +48,20 @@ void WindowRunHost::RunStarted(const CorpusRunInputs& inputs) {
 }
 
 void WindowRunHost::TaskStarted(RunTask task, int files, const std::string& folder) {
+  // The bar never gets an empty range (drawn as an endless busy bar) and starts empty.
   if (task == RunTask::kTagging) {
-    controls_.SetProgressMaximum(files);
+    controls_.SetProgressMaximum(std::max(files, 1));
+    controls_.SetProgress(0);
     // While Task 1 runs, the label shows the list folder followed by a separator.
     if (listsInSubfolder_) controls_.ShowTarget(folder + PathSeparator());
   } else {
     controls_.ShowTarget(folder);
     SetRunButton("Please wait... (Task 2/2)", false);
-    // Task 2 counts its lists from 0, so the bar stands full after the last.
-    controls_.SetProgressMaximum(files == 0 ? 0 : files - 1);
+    // Task 2 counts its lists from 0, so the bar stands full after the last; a single
+    // list counts from 1 on a range of one.
+    taskTwoFirst_ = files == 1 ? 1 : 0;
+    controls_.SetProgressMaximum(std::max(files - 1, 1));
+    controls_.SetProgress(0);
   }
 }
 
@@ -64,11 +71,11 @@ void WindowRunHost::FileTagged(int index, const std::string& list) {
 }
 
 void WindowRunHost::ListRecombined(int index, const std::string&, const std::string&) {
-  controls_.SetProgress(index);
+  controls_.SetProgress(taskTwoFirst_ + index);
 }
 
 void WindowRunHost::FileFailed(RunTask task, int index, const FileFailure& failure) {
-  controls_.SetProgress(task == RunTask::kTagging ? index + 1 : index);
+  controls_.SetProgress(task == RunTask::kTagging ? index + 1 : taskTwoFirst_ + index);
   if (failure.listMissing) controls_.ShowError(kMissingOutputMessage);
 }
 

@@ -57,6 +57,7 @@ class WindowRunHost : public CorpusRunHost {
   std::string runCaption_ = kRunCaption;
   bool listsInSubfolder_ = true;
   bool recombining_ = false;
+  int taskTwoFirst_ = 0;  // the bar's position for Task 2's first list
 };
 
 // The error box shown before the end box when files failed: how many, the first few

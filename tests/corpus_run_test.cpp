@@ -104,10 +104,10 @@ TEST_F(CorpusRunTest, RecombiningRunShowsEachStateAndWritesListsAndTexts) {
   EXPECT_EQ(host_.log, (Lines{
       "question: Tagging and recombining could take several minutes. Do you really want to proceed?",
       "Button6: Please wait... (Task 1/2) (disabled)", "Button24 off", "Button1 on",
-      "max 3", "Label16: " + Lists() + "/",
+      "max 3", "progress 0", "Label16: " + Lists() + "/",
       "progress 1", "progress 2", "progress 3",
       "Label16: " + Texts(), "Button6: Please wait... (Task 2/2) (disabled)",
-      "max 2", "progress 0", "progress 1", "progress 2",
+      "max 2", "progress 0", "progress 0", "progress 1", "progress 2",
       "Button6: Please wait... (Task 2/2)", "Button24 on", "Button1 off",
       "Label16: " + Target(), "Button6: Tag and recombine corpus",
       "information: Transfer successfull. Rest of recombined corpus in: " + Texts(),
@@ -115,6 +115,16 @@ TEST_F(CorpusRunTest, RecombiningRunShowsEachStateAndWritesListsAndTexts) {
   EXPECT_EQ(host_.taggedLists, (Lines{Lists() + "/a.txt", Lists() + "/b.txt", Lists() + "/c.txt"}));
   EXPECT_EQ(ReadBytes(Texts() + "/tf_c.txt"), " C\xB5" "D");
   EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+// The bar starts empty and never gets an empty range, which is drawn as a busy bar; a
+// single list still ends with a full bar.
+TEST_F(CorpusRunTest, ProgressRangeIsNeverEmpty) {
+  inputs_.mode = RunMode::kRecombining;
+  inputs_.files = {"a.txt"};
+  Run();
+  EXPECT_EQ(host_.Lines("max"), (Lines{"max 1", "max 1"}));
+  EXPECT_EQ(host_.Lines("progress"), (Lines{"progress 0", "progress 1", "progress 0", "progress 1"}));
 }
 
 TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
@@ -152,15 +162,16 @@ TEST_F(CorpusRunTest, SlashDateMakesOneFolderLevel) {
 TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
   struct Case {
     const char* what;
+    bool inTaskTwo;
     int cancelAtProgress;
     bool deleteLists;
     std::string message;
     Lines texts;
   };
   const Case cases[] = {
-      {"task 1", 1, false, "Transfer canceled. Recombined corpus in: " + Lists(), {}},
-      {"task 1, lists deleted", 1, true, "Transfer canceled. Recombined corpus in: " + Source(), {}},
-      {"task 2", 0, false, "Transfer canceled. Rest of recombined corpus in: " + Texts(), {"tf_a.txt"}},
+      {"task 1", false, 1, false, "Transfer canceled. Recombined corpus in: " + Lists(), {}},
+      {"task 1, lists deleted", false, 1, true, "Transfer canceled. Recombined corpus in: " + Source(), {}},
+      {"task 2", true, 0, false, "Transfer canceled. Rest of recombined corpus in: " + Texts(), {"tf_a.txt"}},
   };
   for (const Case& c : cases) {
     inputs_.mode = RunMode::kRecombining;
@@ -170,7 +181,8 @@ TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
     host_.log.clear();
     // Task 1 counts from 1, Task 2 from 0.
     host_.onProgress = [&](test::FakeRunHost& host, int position) {
-      if (position == c.cancelAtProgress) host.cancel = true;
+      const bool inTaskTwo = !host.Lines("Label16: " + Texts()).empty();
+      if (inTaskTwo == c.inTaskTwo && position == c.cancelAtProgress) host.cancel = true;
     };
     EXPECT_EQ(Run().end, CorpusRunOutcome::End::kCancelled) << c.what;
     EXPECT_EQ(host_.Lines("information"), Lines{"information: " + c.message}) << c.what;

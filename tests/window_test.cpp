@@ -7,7 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#include <QMessageBox>
+
 #include "platform/error.h"
+#include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "tform1.h"
 
@@ -23,6 +26,24 @@ void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path,
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Does to the next message box what a user does, once it is open.
+void WhenBoxOpens(const std::function<void(QMessageBox&)>& act, int triesLeft = 200) {
+  QTimer::singleShot(10, qApp, [=] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      act(*box);
+    } else if (triesLeft > 0) {
+      WhenBoxOpens(act, triesLeft - 1);
+    }
+  });
+}
+
+QAbstractButton* ButtonOf(QMessageBox& box, const QString& text) {
+  for (QAbstractButton* button : box.buttons()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
 }
 
 QStringList Shown(const ScriptedDialogs& dialogs) {
@@ -251,6 +272,99 @@ class WindowTest : public QObject {
                                              QString::fromStdString(corpus_.string()) + "/tagged_plaintext_"));
     const QString texts = Shown(dialogs).last().section(": ", 2);
     QVERIFY(Read(texts.toStdString() + "/tf_garten.txt").starts_with(" die Katze schlafen"));
+  }
+
+  // Only OK counts as OK: a follow-up must not happen after Escape or the title bar. A
+  // Yes/No box answers No to both, as the platform's own do.
+  void boxesTellHowTheyWereClosed_data() {
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK pressed") << false << "OK" << int(BoxAnswer::kOk);
+    QTest::newRow("OK box, Escape") << false << "escape" << int(BoxAnswer::kClosed);
+    QTest::newRow("OK box, title bar") << false << "close" << int(BoxAnswer::kClosed);
+    QTest::newRow("Ja pressed") << true << "Ja" << int(BoxAnswer::kYes);
+    QTest::newRow("Nein pressed") << true << "Nein" << int(BoxAnswer::kNo);
+    QTest::newRow("question, Escape") << true << "escape" << int(BoxAnswer::kNo);
+    QTest::newRow("question, title bar") << true << "close" << int(BoxAnswer::kNo);
+  }
+  void boxesTellHowTheyWereClosed() {
+    QFETCH(bool, question);
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    QWidget owner;
+    lexmora::QtDialogs dialogs(&owner);
+    WhenBoxOpens([action](QMessageBox& box) {
+      if (action == "escape") {
+        QTest::keyClick(&box, Qt::Key_Escape);
+      } else if (action == "close") {
+        box.close();
+      } else {
+        ButtonOf(box, action)->click();
+      }
+    });
+    const BoxAnswer got = question ? dialogs.AskQuestion("Weiter?") : dialogs.ShowInformation("Fertig.");
+    QCOMPARE(int(got), answer);
+  }
+
+  // While a preview waits for its tagger, no other command starts, and no box of
+  // another command can appear; the same while a run tags.
+  void oneCommandAtATime() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", "sleep 1\ncat %1 > %2\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    QStringList seenDuring;
+    auto pressEverything = [&] {
+      for (QPushButton* button : {form->Button6, form->Button24, form->Button10, form->Button7, form->Button16}) {
+        button->click();
+      }
+      seenDuring = Shown(dialogs);
+    };
+    QTimer::singleShot(300, form.get(), pressEverything);
+    form->Button24->click();
+    QCOMPARE(seenDuring, QStringList());
+    QCOMPARE(form->Button24->text(), QString("Preview"));
+    QVERIFY(form->Memo3->toPlainText().isEmpty());  // no run started
+
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    QTimer::singleShot(300, form.get(), pressEverything);
+    form->Button6->click();
+    QCOMPARE(seenDuring, QStringList{"question: Tagging and recombining could take several minutes. Do you "
+                                     "really want to proceed?"});
+    QCOMPARE(Shown(dialogs).size(), 2);  // the question and the run's end box, nothing else
+    QCOMPARE(form->Busy(), TForm1::Command::kNone);
+  }
+
+  // Closing the window during a run: the file in hand is finished, no end box, then the
+  // window closes.
+  void closeDuringARunEndsAfterTheFileInHand() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", "sleep 1\ncat %1 > %2\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.answers = {BoxAnswer::kYes};
+    QTimer::singleShot(300, form.get(), [&] { form->close(); });
+    form->Button6->click();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(Shown(dialogs).size(), 1);  // the question only
+    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
+    QVERIFY(Read(form->Memo3->toPlainText().toStdString()).size() > 100);
+  }
+
+  // A damaged settings file: its error, then the rest of the start-up all the same.
+  void startupAfterADamagedSettingsFile() {
+    Write(program_ / "settings.dat", "TPF0 damaged");
+    Write(program_ / "Lexmora_Kurzanleitung.rtf", "{\\rtf1\\ansi Hilfe}");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QCOMPARE(Shown(dialogs).size(), 1);
+    QVERIFY(Shown(dialogs).front().startsWith("failure: "));
+    QVERIFY(!form->ListView1->isEnabled() && !form->CheckBox2->isEnabled() && !form->GroupBox4->isEnabled());
+    QCOMPARE(form->RichEdit1->toPlainText(), QString("Hilfe"));
   }
 
   // A tagger that fails: the run goes on, one error box names the files before the end
