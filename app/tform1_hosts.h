@@ -112,8 +112,8 @@ class TForm1::PreviewWindowHost : public BoxesThrough<PreviewHost> {
  public:
   explicit PreviewWindowHost(TForm1& form) : BoxesThrough(form.dialogs_, form.closeRequested_), form_(form) {}
   void SetPreviewCaption(const std::string& caption) override { form_.Button24->setText(FromUtf8(caption)); }
-  void ShowOld(const std::string& ansi) override { form_.Memo10->setPlainText(FromAnsi(ansi)); }
-  void ShowNew(const std::string& ansi) override { form_.Memo2->setPlainText(FromAnsi(ansi)); }
+  void ShowOld(const std::string& utf8) override { form_.Memo10->setPlainText(FromUtf8(utf8)); }
+  void ShowNew(const std::string& utf8) override { form_.Memo2->setPlainText(FromUtf8(utf8)); }
   void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
 
  private:

@@ -110,6 +110,15 @@ CLI::Option* AddTagger(CLI::App& command, std::string& tagger) {
       ->check(NonEmpty());
 }
 
+// "auto", "ansi" or "utf-8", checked when the words are read.
+CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string& variable, const std::string& help,
+                         bool withAuto = true) {
+  const std::vector<std::string> words = withAuto ? std::vector<std::string>{"auto", "ansi", "utf-8"}
+                                                  : std::vector<std::string>{"ansi", "utf-8"};
+  return command.add_option(name, variable, help)->type_name(withAuto ? "auto|ansi|utf-8" : "ansi|utf-8")
+      ->check(CLI::IsMember(words, CLI::ignore_case));
+}
+
 int DefaultJobs() {
   return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxJobs));
 }
@@ -134,6 +143,11 @@ int RunCommandLine(int argc, char** argv) {
       ->required()
       ->check(NonEmpty());
   AddName(recombine, "LIST", recombineWords.lists, "tagged lists");
+  AddEncoding(recombine, "--encoding", recombineWords.encoding,
+              "the lists' encoding when they have no mark (auto: UTF-8 when valid UTF-8 with a multi-byte "
+              "character, else ANSI)");
+  AddEncoding(recombine, "--output-encoding", recombineWords.outputEncoding,
+              "the texts' encoding (default: the list's)", false);
   TableFlags recombineTable(recombine);
 
   CLI::App& run = *app.add_subcommand("run", "tag every *.txt file of a folder, and recombine the lists");
@@ -152,6 +166,11 @@ int RunCommandLine(int argc, char** argv) {
                  "fail a file whose tagger runs longer, and end that tagger")
       ->type_name("SECONDS")
       ->transform(WholeNumber(1, kMaxTimeoutSeconds));
+  AddEncoding(run, "--source-encoding", runWords.sourceEncoding,
+              "the texts' encoding when they have no mark (auto: UTF-8 when valid UTF-8 with a multi-byte "
+              "character, else ANSI)");
+  AddEncoding(run, "--tagger-encoding", runWords.taggerEncoding,
+              "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   TableFlags runTable(run);
   run.footer(kRunFooter);
 

@@ -13,6 +13,8 @@ namespace lexmora::cli {
 struct RecombineWords {
   std::string outputFolder;
   std::vector<std::string> lists;
+  std::string encoding = "auto";  // of the lists without a mark
+  std::string outputEncoding;     // of the texts; empty: the list's
 };
 
 struct RunWords {
@@ -24,6 +26,8 @@ struct RunWords {
   bool deleteLists = false;
   int jobs = 1;
   long long timeoutSeconds = 0;  // 0: no limit
+  std::string sourceEncoding = "auto";
+  std::string taggerEncoding = "auto";
 };
 
 struct PreviewWords {

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "platform/unicode_text.h"
 #include "progress_bar.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
@@ -57,6 +58,13 @@ class CliRunHost : public CorpusRunHost {
   void RunEnded(const CorpusRunOutcome& outcome) override {
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(outcome.error);
+  }
+  void CharactersNotHeld(const CharacterLoss& loss) override {
+    progress_.reset();
+    Say(loss.file + ": " + std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters") + " that " +
+        EncodingName(loss.encoding) + " cannot hold became \"?\" in " +
+        (loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text"));
+    progress_ = std::make_unique<ProgressBar>(label_, total_);
   }
   bool CancelRequested() override { return interrupted; }
 
@@ -112,6 +120,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
   inputs.ownDatedFolders = true;
+  ParseEncodingChoice(words.sourceEncoding, inputs.sourceEncoding);  // checked by the parser
+  ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);
 
   std::signal(SIGINT, OnInterrupt);
@@ -134,6 +144,12 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     std::printf("; lists in %s", outcome.listFolder.c_str());
   }
   if (!outcome.textFolder.empty()) std::printf(", texts in %s", outcome.textFolder.c_str());
+  std::printf("\n");
+  std::size_t lost = 0;
+  for (const CharacterLoss& loss : outcome.losses) lost += loss.count;
+  std::printf("tagger encoding: %s (%s)", EncodingName(outcome.taggerEncoding),
+              outcome.taggerEncodingFound ? "decided from its parameter file" : "as given");
+  if (lost > 0) std::printf("; %zu characters became \"?\" (named above)", lost);
   std::printf("\n");
   if (outcome.end == End::kCancelled) return 130;
   return outcome.failures.empty() ? 0 : 1;

@@ -39,8 +39,8 @@ class PrintedBoxes : public Host {
 class PrintedPreview : public PrintedBoxes<PreviewHost> {
  public:
   void SetPreviewCaption(const std::string&) override {}
-  void ShowOld(const std::string& ansi) override { oldText = ansi; }
-  void ShowNew(const std::string& ansi) override { newText = ansi; }
+  void ShowOld(const std::string& utf8) override { oldText = utf8; }
+  void ShowNew(const std::string& utf8) override { newText = utf8; }
   std::string oldText, newText;
 };
 
@@ -79,8 +79,8 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   PrintedPreview host;
   const bool tagged = RunPreview(inputs, WorkFolder(ProgramFolder()), host);
   if (inputs.files.empty()) return 2;
-  std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), Utf8FromAnsi(host.oldText).c_str(),
-              Utf8FromAnsi(host.newText).c_str());
+  std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), host.oldText.c_str(),
+              host.newText.c_str());
   if (host.newText.empty() || host.newText.back() != '\n') std::printf("\n");
   return tagged ? 0 : 1;
 }

@@ -77,6 +77,18 @@ void ReadAnsiChunks(const std::filesystem::path& path,
   DecodeFile(path, chunkSize < 4 ? 4 : chunkSize, sink);
 }
 
+void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
+                    std::size_t chunkSize, std::size_t limit) {
+  FileHandle file = OpenForReading(path);
+  std::string buffer(std::max<std::size_t>(chunkSize, 4), '\0');
+  std::size_t read = 0;
+  for (std::string_view chunk = ReadChunk(file.get(), buffer, path); !chunk.empty() && read < limit;
+       chunk = ReadChunk(file.get(), buffer, path)) {
+    read += chunk.size();
+    sink(chunk);
+  }
+}
+
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
                     TextEncoding encoding) {
   std::string ansi;

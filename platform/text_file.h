@@ -33,6 +33,11 @@ void ReadAnsiChunks(const std::filesystem::path& path,
                     const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize = 1 << 20);
 
+// Reads a file's bytes as they are, in chunks of about chunkSize bytes, until its end
+// or until at least limit bytes were read.
+void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
+                    std::size_t chunkSize = 1 << 20, std::size_t limit = static_cast<std::size_t>(-1));
+
 // Every line followed by CR LF, in the given encoding with its mark (none for ANSI).
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
                     TextEncoding encoding = TextEncoding::Ansi);

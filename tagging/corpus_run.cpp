@@ -9,7 +9,9 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
+#include "platform/code_page.h"
 #include "platform/process.h"
+#include "installation_check.h"
 #include "tag_file.h"
 #include "tagger_batch.h"
 #include "transfer/stream_transfer.h"
@@ -161,6 +163,16 @@ class CorpusRun {
   }
 
   void Start() {
+    switch (in_.taggerEncoding) {
+      case EncodingChoice::kAnsi: tagger_.encoding = TextEncoding::Ansi; break;
+      case EncodingChoice::kUtf8: tagger_.encoding = TextEncoding::Utf8; break;
+      case EncodingChoice::kAuto:
+        tagger_.encoding = ParameterFileEncoding(PathFromUtf8(ParameterFileOf(in_.taggerPath)));
+        outcome_.taggerEncodingFound = true;
+        break;
+    }
+    tagger_.sourceChoice = in_.sourceEncoding;
+    outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
     outputFolder_ = in_.targetFolder;
@@ -183,7 +195,7 @@ class CorpusRun {
       for (; next < count && next < i + jobs; ++next) {
         inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
                                       PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
-                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, false));
+                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, tagger_, false));
       }
       TakeVerdict(inFlight, i);
       if (host_.CancelRequested()) {
@@ -201,8 +213,12 @@ class CorpusRun {
     TaggingVerdict verdict = inFlight.front().get();
     inFlight.pop_front();
     const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    if (verdict.unrepresentable > 0) {
+      outcome_.losses.push_back({in_.files[index], RunTask::kTagging, verdict.unrepresentable, tagger_.encoding});
+      host_.CharactersNotHeld(outcome_.losses.back());
+    }
     if (verdict.tagged) {
-      taggedLists_.push_back(list);
+      taggedLists_.push_back({list, verdict.sourceForm});
       ++outcome_.filesTagged;
       host_.FileTagged(static_cast<int>(index), list);
     } else {
@@ -219,22 +235,40 @@ class CorpusRun {
     outcome_.textFolder = textFolder_.path;
     const std::size_t count = taggedLists_.size();
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(count), outcome_.textFolder);
+    // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
+    // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
     const TargetSets sets = BuildTargetSets(in_.rows);
+    std::vector<TagRow> utf8Rows = in_.rows;
+    for (TagRow& row : utf8Rows) row.tag = Utf8FromAnsi(row.tag);
+    const TargetSets utf8Sets = BuildTargetSets(utf8Rows);
+    TransferOptions utf8Options = in_.options;
+    utf8Options.microSign = kMicroSignUtf8;
     for (std::size_t i = 0; i < count; ++i) {
-      const fs::path list = PathFromUtf8(taggedLists_[i]);
+      const fs::path list = PathFromUtf8(taggedLists_[i].path);
+      const TextForm form = taggedLists_[i].sourceForm;
       const std::string name = Utf8Path(list.filename());
       const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
       std::string error;
+      std::size_t unrepresentable = 0;
       host_.RunBlocking([&] {
         try {
-          TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
+          if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{}) {
+            TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
+          } else {
+            unrepresentable = TransferTaggedListFile(list, PathFromUtf8(text), utf8Sets, utf8Options,
+                                                     {tagger_.encoding, form});
+          }
         } catch (const std::exception& e) {
           error = e.what();
         }
       });
+      if (unrepresentable > 0) {
+        outcome_.losses.push_back({name, RunTask::kRecombining, unrepresentable, form.encoding});
+        host_.CharactersNotHeld(outcome_.losses.back());
+      }
       if (error.empty()) {
         ++outcome_.listsRecombined;
-        host_.ListRecombined(static_cast<int>(i), taggedLists_[i], text);
+        host_.ListRecombined(static_cast<int>(i), taggedLists_[i].path, text);
       } else {
         outcome_.failures.push_back({name, error, {}, false});
         host_.FileFailed(RunTask::kRecombining, static_cast<int>(i), outcome_.failures.back());
@@ -264,7 +298,12 @@ class CorpusRun {
   DatedFolder listFolder_;    // when the lists go into a dated folder
   DatedFolder textFolder_;
   std::string outputFolder_;  // where Task 1 writes the lists
-  std::vector<std::string> taggedLists_;
+  struct TaggedList {
+    std::string path;
+    TextForm sourceForm;  // the text is written in its source's form
+  };
+  std::vector<TaggedList> taggedLists_;
+  TaggerText tagger_;
 };
 
 }  // namespace

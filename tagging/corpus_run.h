@@ -31,6 +31,10 @@ struct CorpusRunInputs {
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
   std::chrono::seconds timeLimit{0};  // a file whose tagger runs longer fails; 0: no limit
+  // The encoding of sources without a mark, and the one the tagger expects (auto: from
+  // its parameter file's bytes).
+  EncodingChoice sourceEncoding = EncodingChoice::kAuto;
+  EncodingChoice taggerEncoding = EncodingChoice::kAuto;
   // The command line's runs: a second run of the day gets dated folders of its own
   // ("tagged_cl_15_12_2026_2"), and the lists are deleted only after a run that tagged
   // and recombined every file. The window shares the day's folders and deletes the
@@ -45,6 +49,9 @@ struct CorpusRunOutcome {
   int filesTagged = 0;
   int listsRecombined = 0;
   std::vector<FileFailure> failures;  // in the order they happened, both tasks
+  std::vector<CharacterLoss> losses;  // characters an encoding could not hold, by file
+  TextEncoding taggerEncoding = TextEncoding::Ansi;
+  bool taggerEncodingFound = false;   // decided from the parameter file, not given
   std::string listFolder;             // where the tagged lists are
   std::string textFolder;             // where the texts are (recombining mode)
   bool listsDeleted = false;          // the list folder was deleted at the end

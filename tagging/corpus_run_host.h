@@ -17,6 +17,15 @@ struct CorpusRunOutcome;
 
 enum class RunTask { kTagging = 1, kRecombining = 2 };
 
+// Characters of one file that an encoding could not hold and that were written as "?":
+// in the copy given to the tagger (Task 1) or in the recombined text (Task 2).
+struct CharacterLoss {
+  std::string file;
+  RunTask task = RunTask::kTagging;
+  std::size_t count = 0;
+  TextEncoding encoding = TextEncoding::Ansi;  // the one that could not hold them
+};
+
 class CorpusRunHost : public MessageBoxes {
  public:
   // The checks passed and the run starts (nothing is written before this).
@@ -28,6 +37,8 @@ class CorpusRunHost : public MessageBoxes {
   virtual void ListRecombined(int index, const std::string& list, const std::string& text) = 0;
   // File number index of the task failed; the run goes on with the next.
   virtual void FileFailed(RunTask task, int index, const FileFailure& failure) = 0;
+  // Some of the file's characters could not be held (they are never dropped unsaid).
+  virtual void CharactersNotHeld(const CharacterLoss& loss) = 0;
   // The run is over: done, cancelled, or ended by an error of the run itself.
   virtual void RunEnded(const CorpusRunOutcome& outcome) = 0;
 

@@ -33,6 +33,11 @@ std::string CheckRoot(const std::string& tagger) {
   return {};
 }
 
+std::string ParameterFileOf(const std::string& taggerPath) {
+  const char separator = PathSeparator();
+  return CheckRoot(taggerPath) + separator + "lib" + separator + "german.par";
+}
+
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
                        InstallationCheckHost& host) {
   const char separator = PathSeparator();
@@ -42,7 +47,7 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
     return false;
   }
   if (language == kLanguage &&
-      !IsExistingFile(root + separator + "lib" + separator + "german.par")) {
+      !IsExistingFile(ParameterFileOf(taggerPath))) {
     host.ShowError("german.par (Parameterfile) not found!");
     return false;
   }

@@ -27,6 +27,9 @@ PerlPlaces SystemPerlPlaces();
 // counting), the installation folder; empty when there is none.
 std::string CheckRoot(const std::string& taggerPath);
 
+// The German parameter file of the installation: the check root's "lib/german.par".
+std::string ParameterFileOf(const std::string& taggerPath);
+
 // Returns whether the check ended with good news (an information box).
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
                        InstallationCheckHost& host);

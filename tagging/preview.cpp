@@ -1,7 +1,15 @@
 #include "preview.h"
 
 #include "paths.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "installation_check.h"
 #include "platform/code_page.h"
+#include "platform/file_handle.h"
+#include "platform/line_splitter.h"
+#include "platform/unicode_text.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
@@ -43,6 +51,36 @@ std::string PreviewSample(const std::vector<std::string>& lines) {
   return sample;
 }
 
+namespace {
+
+// The first kPreviewLines lines of a text, read no further than they need, as UTF-8,
+// with the form the text was found in.
+std::vector<std::string> FirstLines(const std::filesystem::path& file, EncodingChoice choice, TextForm& form) {
+  std::string head;
+  std::size_t breaks = 0;
+  FileHandle stream = OpenForReading(file);
+  char chunk[1 << 16];
+  for (std::size_t got; breaks <= kPreviewLines && (got = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0;) {
+    head.append(chunk, got);
+    breaks += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n') + std::count(chunk, chunk + got, '\r'));
+  }
+  if (std::ferror(stream.get())) throw CannotOpenError(file, errno);
+  // Cut after the last whole line, so that no character is cut to fool the guess.
+  if (breaks > kPreviewLines) head.resize(head.find_last_of("\r\n") + 1);
+  form = FormOf(head, choice);
+  const std::string text = Utf8FromText(std::string_view(head).substr(DetectEncoding(head).markLength), form.encoding);
+  std::vector<std::string> lines;
+  LineSplitter splitter;
+  auto add = [&](std::string_view line, LineTabs) {
+    if (lines.size() < kPreviewLines) lines.emplace_back(line);
+  };
+  splitter.Feed(text, add);
+  splitter.Finish(add);
+  return lines;
+}
+
+}  // namespace
+
 bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFolder, PreviewHost& host) {
   host.SetPreviewCaption("Please wait..");
   CaptionBack captionBack(host);
@@ -50,19 +88,28 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   host.ShowNew("");
   if (!PassChecks(in, host)) return false;
 
-  const TextFile first = ReadTextFile(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())), kPreviewLines);
-  const std::string sample = PreviewSample(first.lines);
+  TaggerText tagger;
+  tagger.encoding = in.taggerEncoding == EncodingChoice::kUtf8   ? TextEncoding::Utf8
+                    : in.taggerEncoding == EncodingChoice::kAnsi ? TextEncoding::Ansi
+                                                                 : ParameterFileEncoding(PathFromUtf8(ParameterFileOf(in.taggerPath)));
+  tagger.sourceChoice = tagger.encoding == TextEncoding::Utf8 ? EncodingChoice::kUtf8 : EncodingChoice::kAnsi;
+  TextForm form;
+  const std::string sample =
+      PreviewSample(FirstLines(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())), in.sourceEncoding, form));
   host.ShowOld(sample);
+  // The tagger's input in the tagger's own encoding, whatever the text's.
   const std::filesystem::path input = workFolder / kPreviewInput;
   const std::filesystem::path output = workFolder / kPreviewOutput;
-  WriteTextLines(input, sample.empty() ? std::vector<std::string>{} : std::vector<std::string>{sample},
-                 first.encoding);
+  std::size_t unrepresentable = 0;
+  WriteFileAtomically(input, sample.empty() ? std::string() : TextFromUtf8(sample, tagger.encoding, unrepresentable) + "\r\n");
   const TaggingVerdict verdict = [&] {
     const auto batch = WriteTaggerBatch(in.taggerPath, in.language, in.templatePath);
     if (!batch) throw Error("No tagger batch for the language \"" + in.language + "\"");
     TaggingVerdict result;
-    host.RunBlocking([&] { result = TagFile(batch->Path(), PathFromUtf8(TaggerFolder(in.taggerPath)), Utf8Path(input),
-                                    Utf8Path(output), in.timeLimit, true); });
+    host.RunBlocking([&] {
+      result = TagFile(batch->Path(), PathFromUtf8(TaggerFolder(in.taggerPath)), Utf8Path(input), Utf8Path(output),
+                       in.timeLimit, tagger, true);
+    });
     batch->Remove();
     return result;
   }();
@@ -70,16 +117,27 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
     // The tagger's words in place of an empty pane.
     std::string words = verdict.failure.reason;
     if (!verdict.failure.taggerWords.empty()) words += ":\r\n" + verdict.failure.taggerWords;
-    host.ShowNew(AnsiFromUtf8(words));
+    host.ShowNew(words);
     return false;
   }
 
+  const std::string list = Utf8FromText(ReadFileBytes(output), tagger.encoding);
   if (in.mode == RunMode::kRecombining) {
-    host.ShowNew(TransferTaggedList(ReadAnsiText(output), BuildTargetSets(in.rows), in.options));
+    std::vector<TagRow> rows = in.rows;
+    for (TagRow& row : rows) row.tag = Utf8FromAnsi(row.tag);
+    TransferOptions options = in.options;
+    options.microSign = kMicroSignUtf8;
+    host.ShowNew(TransferTaggedList(list, BuildTargetSets(rows), options));
   } else {
-    std::string list;
-    for (const std::string& line : ReadTextFile(output).lines) list += line + "\r\n";
-    host.ShowNew(list);
+    std::string shown;
+    LineSplitter splitter;
+    auto add = [&](std::string_view line, LineTabs) {
+      shown.append(line);
+      shown += "\r\n";
+    };
+    splitter.Feed(list, add);
+    splitter.Finish(add);
+    host.ShowNew(shown);
   }
   return true;
 }

@@ -15,7 +15,8 @@ class PreviewHost : public MessageBoxes {
  public:
   // Button24's caption: "Please wait.." while the preview runs, "Preview" at every end.
   virtual void SetPreviewCaption(const std::string& caption) = 0;
-  // The old pane (Memo10) and the new pane (Memo2); texts in ANSI.
+  // The old pane (Memo10) and the new pane (Memo2); texts in UTF-8, whatever the
+  // encodings of the source and the tagger.
   virtual void ShowOld(const std::string& ansi) = 0;
   virtual void ShowNew(const std::string& ansi) = 0;
   // Runs blocking work (the tagger) to its end; a window keeps repainting meanwhile.

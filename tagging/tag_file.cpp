@@ -6,8 +6,10 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text_decoder.h"
+#include "platform/text_file.h"
 
 namespace lexmora {
 namespace {
@@ -25,19 +27,42 @@ std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimi
 
 }  // namespace
 
-bool HoldsAWord(const fs::path& text) {
-  FileHandle file = OpenForReading(text);
-  char buffer[1 << 14];
-  bool first = true;
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0; first = false) {
-    const std::size_t mark = first ? DetectEncoding(std::string_view(buffer, got)).markLength : 0;
-    for (std::size_t i = mark; i < got; ++i) {
-      // NUL counts as blank: the high bytes of UTF-16 text.
-      if (buffer[i] != '\0' && std::strchr(" \t\r\n\f\v", buffer[i]) == nullptr) return true;
+bool HoldsAWord(std::string_view bytes) {
+  bytes.remove_prefix(DetectEncoding(bytes).markLength);
+  for (const char c : bytes) {
+    // NUL counts as blank: the high bytes of UTF-16 text.
+    if (c != '\0' && std::strchr(" \t\r\n\f\v", c) == nullptr) return true;
+  }
+  return false;
+}
+
+TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
+  constexpr std::size_t kLookedAt = 4 << 20;
+  std::string head;
+  try {
+    ReadByteChunks(parameterFile, [&](std::string_view chunk) { head.append(chunk); }, 1 << 20, kLookedAt);
+  } catch (const Error&) {
+    return TextEncoding::Ansi;
+  }
+  std::size_t sequences = 0, loneBytes = 0;
+  for (std::size_t i = 0; i < head.size();) {
+    const unsigned char lead = static_cast<unsigned char>(head[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    bool whole = length > 0 && i + length <= head.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(head[i + k]) & 0xC0) == 0x80;
+    if (whole) {
+      ++sequences;
+      i += length;
+    } else {
+      ++loneBytes;
+      ++i;
     }
   }
-  if (std::ferror(file.get())) throw CannotOpenError(text, errno);
-  return false;
+  return sequences > loneBytes ? TextEncoding::Utf8 : TextEncoding::Ansi;
 }
 
 std::string TaggerWords(const std::string& errorOutput) {
@@ -48,7 +73,8 @@ std::string TaggerWords(const std::string& errorOutput) {
 }
 
 TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, const std::string& source,
-                       const std::string& list, std::chrono::seconds timeLimit, bool keepEmpty) {
+                       const std::string& list, std::chrono::seconds timeLimit, const TaggerText& tagger,
+                       bool keepEmpty) {
   TaggingVerdict verdict;
   verdict.failure.file = Utf8Path(PathFromUtf8(source).filename());
   try {
@@ -56,10 +82,24 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     // text held words.
     const fs::path sourcePath = PathFromUtf8(source);
     const std::optional<FileId> sourceId = FileIdOf(sourcePath);
-    const bool holdsAWord = HoldsAWord(sourcePath);
+    const std::string bytes = ReadFileBytes(sourcePath);
+    const bool holdsAWord = HoldsAWord(bytes);
+    // The tagger reads its own encoding only: anything else is given as a copy.
+    verdict.sourceForm = FormOf(bytes, tagger.sourceChoice);
+    std::optional<FileReplacement> copy;
+    std::string taggerInput = source;
+    if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark) {
+      const std::string_view text = std::string_view(bytes).substr(DetectEncoding(bytes).markLength);
+      copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
+      WriteAll(copy->Stream(),
+               TextFromUtf8(Utf8FromText(text, verdict.sourceForm.encoding), tagger.encoding, verdict.unrepresentable),
+               copy->TemporaryPath());
+      copy->Close();
+      taggerInput = Utf8Path(copy->TemporaryPath());
+    }
     FileReplacement output(PathFromUtf8(list));
     output.Close();  // it exists (for its short path) and is empty
-    const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(source),
+    const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(taggerInput),
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);

@@ -1,8 +1,11 @@
 #pragma once
 // One text through the tagger batch, and the verdict on what came out.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
+
+#include "platform/unicode_text.h"
 
 namespace lexmora {
 
@@ -17,10 +20,26 @@ struct FileFailure {
 struct TaggingVerdict {
   bool tagged = false;  // the list holds the tagger's output and may be recombined
   FileFailure failure;  // when not tagged
+  TextForm sourceForm;  // the source text's encoding, as found
+  std::size_t unrepresentable = 0;  // its characters the tagger's encoding cannot hold
 };
 
+// What the tagger reads and writes: the encoding its parameter file expects.
+struct TaggerText {
+  TextEncoding encoding = TextEncoding::Ansi;
+  EncodingChoice sourceChoice = EncodingChoice::kAuto;  // for sources without a mark
+};
+
+// The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
+// more UTF-8 multi-byte sequences than lone high bytes, else ANSI (also when it cannot
+// be read). Only the first megabytes are looked at.
+TextEncoding ParameterFileEncoding(const std::filesystem::path& parameterFile);
+
 // Runs the batch with the source text as input and, as output, a new file beside list
-// (the tagger never gets a path through which it could overwrite anything). The file
+// (the tagger never gets a path through which it could overwrite anything). A source in
+// another encoding than the tagger's (or with a mark, or in UTF-16) is given as a
+// converted copy in the user's temporary folder, removed afterwards; characters the
+// tagger's encoding cannot hold become "?" there and are counted. The file
 // failed when the source cannot be read, the batch could not start, ran past the time
 // limit (zero: no limit), ended with a non-zero status, left an empty list although the
 // source holds a word, or deleted or replaced the source; what the tagger writes to its
@@ -33,11 +52,11 @@ struct TaggingVerdict {
 // The batch runs in workingFolder, the tagger's folder.
 TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem::path& workingFolder,
                        const std::string& source, const std::string& list, std::chrono::seconds timeLimit,
-                       bool keepEmpty = false);
+                       const TaggerText& tagger, bool keepEmpty = false);
 
-// Whether the text file holds anything but blanks and line breaks (a byte-order mark
-// aside). Throws the "cannot be opened" error.
-bool HoldsAWord(const std::filesystem::path& text);
+// Whether the text's bytes hold anything but blanks and line breaks (a byte-order mark
+// aside, and the zero bytes of UTF-16).
+bool HoldsAWord(std::string_view bytes);
 
 // The tagger's error output as UTF-8 (taken as ANSI when it is not valid UTF-8), without
 // blanks and line breaks at either end.

@@ -31,6 +31,23 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   return message;
 }
 
+std::string CharacterLossMessage(const CorpusRunOutcome& outcome) {
+  std::size_t total = 0;
+  for (const CharacterLoss& loss : outcome.losses) total += loss.count;
+  std::string message = std::to_string(total) + (total == 1 ? " character" : " characters") +
+                        " could not be held by the encoding they were written in and became \"?\":";
+  for (std::size_t i = 0; i < outcome.losses.size() && i < kFailuresNamed; ++i) {
+    const CharacterLoss& loss = outcome.losses[i];
+    message += "\n" + loss.file + ": " + std::to_string(loss.count) + " in " +
+               (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
+               EncodingName(loss.encoding) + ")";
+  }
+  if (outcome.losses.size() > kFailuresNamed) {
+    message += "\n(and " + std::to_string(outcome.losses.size() - kFailuresNamed) + " more files)";
+  }
+  return message;
+}
+
 void WindowRunHost::SetRunButton(const std::string& caption, bool enabled) {
   runCaption_ = caption;
   controls_.SetRunButton(caption, enabled);
@@ -96,6 +113,7 @@ void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   controls_.ShowTarget(savedTarget_);
   SetRunButton(kRunCaption, true);
   if (!outcome.failures.empty()) controls_.ShowError(FailedFilesMessage(outcome));
+  if (!outcome.losses.empty()) controls_.ShowInformation(CharacterLossMessage(outcome));
   const char* words = outcome.end == End::kDone                        ? kDone
                       : outcome.lastTask == RunTask::kRecombining ? kTaskTwoCancelled
                                                                      : kTaskOneCancelled;

@@ -46,6 +46,7 @@ class WindowRunHost : public CorpusRunHost {
   void FileTagged(int index, const std::string& list) override;
   void ListRecombined(int index, const std::string& list, const std::string& text) override;
   void FileFailed(RunTask task, int index, const FileFailure& failure) override;
+  void CharactersNotHeld(const CharacterLoss&) override {}  // told once, before the end box
   void RunEnded(const CorpusRunOutcome& outcome) override;
 
  private:
@@ -63,5 +64,9 @@ class WindowRunHost : public CorpusRunHost {
 // The error box shown before the end box when files failed: how many, the first few
 // with their reasons, and the tagger's own words for the first one that has any.
 std::string FailedFilesMessage(const CorpusRunOutcome& outcome);
+
+// The warning shown before the end box when characters could not be held: how many in
+// how many files, the first few files named.
+std::string CharacterLossMessage(const CorpusRunOutcome& outcome);
 
 }  // namespace lexmora

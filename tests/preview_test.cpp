@@ -72,11 +72,25 @@ TEST_F(PreviewTest, SampleIsTheFirstElevenLinesEachAfterABlank) {
   EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
 }
 
-TEST_F(PreviewTest, PreviewInputKeepsTheMarkOfTheFirstFile) {
-  WriteBytes(folder_ / "source" / "a.txt", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\n");
-  Run();
-  EXPECT_EQ(PreviewInput(), "\xEF\xBB\xBF Gr\xC3\xBC\xC3\x9F" "e\r\n");
-  EXPECT_EQ(host_.oldText, " Gr\xFC\xDF" "e");
+// The tagger reads its own encoding (here ANSI: its folder has no UTF-8 parameter file),
+// whatever the text's; the old pane shows the text's characters.
+TEST_F(PreviewTest, PreviewInputIsInTheTaggersEncoding) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8 with mark", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\n"},
+      {"UTF-8 without mark", "Gr\xC3\xBC\xC3\x9F" "e\n"},
+      {"ANSI", "Gr\xFC\xDF" "e\r\n"},
+      {"UTF-16", std::string("\xFF\xFEG\0r\0\xFC\0\xDF\0e\0\n\0", 14)},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "source" / "a.txt", c.bytes);
+    Run();
+    EXPECT_EQ(PreviewInput(), " Gr\xFC\xDF" "e\r\n") << c.what;
+    EXPECT_EQ(host_.oldText, " Gr\xC3\xBC\xC3\x9F" "e") << c.what;
+  }
 }
 
 TEST_F(PreviewTest, ModesFillTheNewPane) {

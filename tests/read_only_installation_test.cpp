@@ -27,6 +27,7 @@ class ReadOnlyInstallation : public testing::Test {
     }
     fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder_ / "opt" / "treetagger",
              fs::copy_options::recursive);
+    fs::remove(folder_ / "opt" / "treetagger" / "bin" / "Pellwick.bat");  // left by a cancelled run
     fs::copy(LEXMORA_DEMO_CORPUS, folder_ / "corpus");
     fs::create_directories(folder_ / "home");
     // What the user may write: the corpus and the home folder; nothing of the installation.

@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/line_splitter.h"
 #include "platform/text_file.h"
+#include "platform/unicode_text.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -146,6 +147,44 @@ TEST(TextFile, FirstLinesOnly) {
   test::WriteBytes(folder / "huge.txt", "eins\nzwei\n");
   std::filesystem::resize_file(folder / "huge.txt", std::uintmax_t{1} << 36);
   EXPECT_EQ(ReadTextFile(folder / "huge.txt", 2).lines, (std::vector<std::string>{"eins", "zwei"}));
+}
+
+// How a text without a mark is taken, and what a mark or a choice decides.
+TEST(TextForm, DetectionTable) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    EncodingChoice choice;
+    TextForm form;
+  };
+  const TextForm ansi{TextEncoding::Ansi, false}, utf8{TextEncoding::Utf8, false};
+  const Case cases[] = {
+      {"UTF-8 mark", "\xEF\xBB\xBF" "abc", EncodingChoice::kAnsi, {TextEncoding::Utf8, true}},
+      {"UTF-16 LE mark", "\xFF\xFE" "a", EncodingChoice::kAuto, {TextEncoding::Utf16LE, true}},
+      {"UTF-16 BE mark", "\xFE\xFF", EncodingChoice::kUtf8, {TextEncoding::Utf16BE, true}},
+      {"pure ASCII", "Die Katze.", EncodingChoice::kAuto, ansi},
+      {"valid UTF-8", "F\xC3\xBCr \xE2\x80\x9E" "Anna\xE2\x80\x9C", EncodingChoice::kAuto, utf8},
+      {"ANSI umlauts", "F\xFCr \x84" "Anna\x93", EncodingChoice::kAuto, ansi},
+      {"ANSI bytes that look like a lead byte", "\xC3 la carte \xE4", EncodingChoice::kAuto, ansi},
+      {"a sequence cut at the end", "Stra\xC3\x9F" "e \xE2\x80", EncodingChoice::kAuto, ansi},
+      {"valid UTF-8, ANSI chosen", "F\xC3\xBCr", EncodingChoice::kAnsi, ansi},
+      {"ANSI, UTF-8 chosen", "F\xFCr", EncodingChoice::kUtf8, utf8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormOf(c.bytes, c.choice), c.form) << c.what;
+}
+
+// UTF-8 inside, any encoding outside: what ANSI cannot hold is counted, never dropped.
+TEST(TextForm, ConversionsCountWhatCannotBeHeld) {
+  const std::string utf8 = "F\xC3\xBCr \xE2\x82\xAC \xCE\xB1 \xE2\x86\x90?";  // Für € α ←?
+  std::size_t lost = 0;
+  EXPECT_EQ(TextFromUtf8(utf8, TextEncoding::Ansi, lost), "F\xFCr \x80 ? ??");
+  EXPECT_EQ(lost, 2u);
+  lost = 0;
+  const std::string utf16 = TextFromUtf8(utf8, TextEncoding::Utf16LE, lost);
+  EXPECT_EQ(Utf8FromText(utf16, TextEncoding::Utf16LE), utf8);
+  EXPECT_EQ(TextFromUtf8("a\xFF" "b", TextEncoding::Utf8, lost), "a\xEF\xBF\xBD" "b");  // never invalid
+  EXPECT_EQ(lost, 0u);
+  EXPECT_EQ(Utf8FromText("\x81\x8D\xB5", TextEncoding::Ansi), "\xC2\x81\xC2\x8D\xC2\xB5");
 }
 
 }  // namespace

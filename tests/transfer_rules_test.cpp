@@ -78,7 +78,10 @@ TEST(ResolveLemma, RulesAreExactAndTheFirstThatAppliesWins) {
   const Case cases[] = {
       {"Brelloh\tNE\t<UNKNOWN>", kAllOptions, "Brelloh"},
       {"Brelloh\tNE\t<UNKNOWN>", kNoOptions, "<UNKNOWN>"},
-      {"Brelloh\tNE\t<unknown>", kAllOptions, "<unknown>"},
+      {"Brelloh\tNE\t<unknown>", kAllOptions, "Brelloh"},
+      {"Brelloh\tNE\t<UnKnown>", kAllOptions, "Brelloh"},
+      {"Brelloh\tNE\t<unknown>", kNoOptions, "<unknown>"},
+      {"Brelloh\tNE\t<unknown>x", kAllOptions, "<unknown>x"},
       {"3\tCARD\t@card@", kAllOptions, "3"},
       {"3\tCARD\t@Card@", kAllOptions, "@Card@"},
       {"drei\tCARD\tCARD", kAllOptions, "drei"},
@@ -86,6 +89,7 @@ TEST(ResolveLemma, RulesAreExactAndTheFirstThatAppliesWins) {
       {"3.\tADJA\t@ord@", {true, false, true}, "@ord@"},
       {"x|y\tNN\ta|b|c", kAllOptions, "a\xB5" "b\xB5" "c"},
       {"x|y\tNN\ta|b|c", kNoOptions, "a|b|c"},
+      {"x|y\tNN\ta|b", {true, true, true, kMicroSignUtf8}, "a\xC2\xB5" "b"},
       {"\tNE\t<UNKNOWN>", kAllOptions, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveLemma(c.line, c.options), c.lemma) << c.line;

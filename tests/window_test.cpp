@@ -438,6 +438,28 @@ class WindowTest : public QObject {
     QVERIFY(Shown(dialogs).last().startsWith("information: Transfer canceled. Recombined corpus in: "));
     QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
   }
+
+  void zzExploreFocus() {
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->PageControl1->setCurrentIndex(TForm1::kOptionsPage);
+    form->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+    qDebug() << QApplication::style()->name() << form->RadioButton1->focusPolicy() << form->RadioButton2->focusPolicy() << form->RadioButton1->isChecked();
+    for (int i = 0; i < 22; ++i) {
+      QWidget* w = QApplication::focusWidget();
+      qDebug() << i << (w ? w->metaObject()->className() : "-") << (w ? w->objectName() : "") << (w && w->parentWidget() ? w->parentWidget()->objectName() : "");
+      QTest::keyClick(w, Qt::Key_Backtab);
+    }
+    QWidget* w = form.get();
+    do {
+      if (w->focusPolicy() != Qt::NoFocus || w->objectName().startsWith("Radio")) qDebug() << "chain" << w->focusPolicy() << w->metaObject()->className() << w->objectName() << w->isVisibleTo(form.get()) << w->isEnabled() << (w->focusProxy() ? w->focusProxy()->objectName() : QString());
+      w = w->nextInFocusChain();
+    } while (w != form.get());
+  }
 };
 
 QTEST_MAIN(WindowTest)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/file_handle.h"
 #include "platform/text_file.h"
 
@@ -126,6 +127,42 @@ void TransferTaggedListFile(const std::filesystem::path& input, const std::files
   if (!carry.empty()) lanes[filled++]->block = std::move(carry);
   if (filled > 0) convertLanes();
   file.Commit();
+}
+
+std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                                   const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                   const ListAndTextForms& forms) {
+  FileReplacement file(output);
+  std::size_t unrepresentable = 0;
+  const bool textMark = forms.text.mark || forms.text.encoding == TextEncoding::Utf16LE ||
+                        forms.text.encoding == TextEncoding::Utf16BE;
+  if (textMark) WriteAll(file.Stream(), ByteOrderMark(forms.text.encoding), output);
+  // Output comes in whole lines' pieces, so no character is ever cut between writes.
+  StreamTransfer transfer(utf8Sets, utf8Options, [&](std::string_view utf8) {
+    WriteAll(file.Stream(), TextFromUtf8(utf8, forms.text.encoding, unrepresentable), output);
+  });
+  TextEncoding listEncoding = forms.list;
+  bool first = true;
+  std::string utf16;  // a UTF-16 list is decoded whole: taggers do not write one
+  ReadByteChunks(input, [&](std::string_view chunk) {
+    if (first) {
+      const DetectedEncoding marked = DetectEncoding(chunk);
+      if (marked.markLength > 0) listEncoding = marked.encoding;
+      chunk.remove_prefix(marked.markLength);
+      first = false;
+    }
+    if (listEncoding == TextEncoding::Utf16LE || listEncoding == TextEncoding::Utf16BE) {
+      utf16.append(chunk);
+    } else if (listEncoding == TextEncoding::Utf8) {
+      transfer.Feed(chunk);  // TAB, CR and LF never occur inside a sequence
+    } else {
+      transfer.Feed(Utf8FromAnsi(chunk));
+    }
+  });
+  if (!utf16.empty()) transfer.Feed(Utf8FromText(utf16, listEncoding));
+  transfer.Finish();
+  file.Commit();
+  return unrepresentable;
 }
 
 }  // namespace lexmora

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/line_splitter.h"
+#include "platform/unicode_text.h"
 #include "transfer_tagged_list.h"
 
 namespace lexmora {
@@ -57,6 +58,20 @@ class StreamTransfer {
   std::string out_;
   MembershipCache cache_;
 };
+
+// The encodings of a list and of the text made from it.
+struct ListAndTextForms {
+  TextEncoding list = TextEncoding::Ansi;  // the tagger's, unless the list has a mark
+  TextForm text;                           // the source text's
+};
+
+// TransferTaggedListFile for any pair of encodings: the rules run on the list's UTF-8
+// (sets built from UTF-8 tags, options with the UTF-8 "µ") and the text is written in
+// its own form, with its mark. Returns how many characters the text's encoding could
+// not hold (written as "?"). Throws Error as the function below.
+std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                                   const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                   const ListAndTextForms& forms);
 
 // Reads a tagged list file in chunks and writes its line of running text to output
 // (its folder entry replaced once the whole text is written). Throws Error when either file cannot be had.

@@ -1,20 +1,32 @@
 #include "transfer_tagged_list.h"
 
+#include "platform/ascii.h"
 #include "platform/line_splitter.h"
 #include "replace_all_text.h"
 
 namespace lexmora {
 namespace {
 
+// "<unknown>" in any letter case: taggers write it in lower case, the option's caption
+// "<UnKnown>", older lists "<UNKNOWN>".
+bool IsUnknownLemma(std::string_view lemma) {
+  constexpr std::string_view kUnknown = "<unknown>";
+  if (lemma.size() != kUnknown.size()) return false;
+  for (std::size_t i = 0; i < lemma.size(); ++i) {
+    if (AsciiLower(lemma[i]) != kUnknown[i]) return false;
+  }
+  return true;
+}
+
 bool ReplacedByToken(std::string_view lemma, const TransferOptions& options) {
-  if (options.tokenForUnknown && lemma == "<UNKNOWN>") return true;
+  if (options.tokenForUnknown && IsUnknownLemma(lemma)) return true;
   return options.conserveNumbers && (lemma == "@card@" || lemma == "CARD" || lemma == "@ord@");
 }
 
 void AppendResolvedLemma(std::string& out, const TaggedLine& line, const TransferOptions& options) {
   if (options.microForBar && line.lemma.find('|') != std::string_view::npos) {
     // A lemma with "µ" in it can equal none of the replaced words.
-    AppendReplacingAll(out, line.lemma, "|", std::string_view(&kMicroSign, 1));
+    AppendReplacingAll(out, line.lemma, "|", options.microSign);
     return;
   }
   out += ReplacedByToken(line.lemma, options) ? line.token : line.lemma;

@@ -10,13 +10,16 @@
 
 namespace lexmora {
 
-struct TransferOptions {
-  bool tokenForUnknown = true;  // "<UNKNOWN>" becomes the token
-  bool conserveNumbers = true;  // "@card@", "CARD" and "@ord@" become the token
-  bool microForBar = true;      // every "|" of a lemma becomes "µ" (0xB5)
-};
+inline constexpr const char* kMicroSign = "\xB5";          // "µ" in ANSI
+inline constexpr const char* kMicroSignUtf8 = "\xC2\xB5";  // "µ" in UTF-8
 
-inline constexpr char kMicroSign = '\xB5';
+struct TransferOptions {
+  bool tokenForUnknown = true;  // "<unknown>" in any letter case becomes the token
+  bool conserveNumbers = true;  // "@card@", "CARD" and "@ord@" become the token
+  bool microForBar = true;      // every "|" of a lemma becomes "µ"
+  // "µ" in the list's encoding: the rules work on the bytes of an ANSI or a UTF-8 list.
+  const char* microSign = kMicroSign;
+};
 
 // The lemma to write for a line. Comparisons are exact and take the whole lemma.
 std::string ResolveLemma(std::string_view line, const TransferOptions& options);

@@ -1,0 +1,45 @@
+#pragma once
+// Texts in the encodings people's corpora and current taggers use: ANSI, UTF-8 (with
+// or without a mark) and UTF-16. Inside, such a text is UTF-8; these functions take it
+// there and back, counting what an encoding cannot hold instead of dropping it silently.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "text_decoder.h"
+
+namespace lexmora {
+
+// How a text file is encoded: its encoding, and whether it begins with a mark.
+struct TextForm {
+  TextEncoding encoding = TextEncoding::Ansi;
+  bool mark = false;
+  bool operator==(const TextForm&) const = default;
+};
+
+// What decides the encoding of a text without a mark.
+enum class EncodingChoice { kAuto, kAnsi, kUtf8 };
+
+// The encoding of bytes without a mark: UTF-8 when they are valid UTF-8 and hold at
+// least one multi-byte sequence, else ANSI (pure ASCII reads the same either way).
+TextEncoding GuessEncoding(std::string_view bytes);
+
+// The form of a text's bytes: a mark decides; without one, the choice, or for kAuto
+// the guess above.
+TextForm FormOf(std::string_view bytes, EncodingChoice choice = EncodingChoice::kAuto);
+
+// The text (without its mark) as UTF-8. Malformed sequences become U+FFFD.
+std::string Utf8FromText(std::string_view bytes, TextEncoding encoding);
+
+// UTF-8 text in the encoding, without a mark. A character the encoding cannot hold
+// (only ANSI has such) becomes "?" and is counted in unrepresentable.
+std::string TextFromUtf8(std::string_view utf8, TextEncoding encoding, std::size_t& unrepresentable);
+
+// The name users know an encoding by: "ANSI", "UTF-8", "UTF-16".
+const char* EncodingName(TextEncoding encoding);
+
+// Whether the name is "auto", "ansi" or "utf-8" (any letter case; "utf8" too), and which.
+bool ParseEncodingChoice(std::string_view name, EncodingChoice& choice);
+
+}  // namespace lexmora
