@@ -32,9 +32,10 @@ constexpr const char* kExitCodes =
 
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
-    "SOURCE/tagged_cl_DATE (or to TARGET with --no-subdir); with --recombine each list\n"
-    "also becomes a text tf_NAME in SOURCE/tagged_plaintext_DATE.\n"
-    "A second run on the same day gets dated folders of its own (DATE_2 ...).\n"
+    "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
+    "each list also becomes a text tf_NAME in TARGET/tagged_plaintext_DATE. TARGET is\n"
+    "made when missing; SOURCE is only read. A second run on the same day gets dated\n"
+    "folders of its own (DATE_2 ...).\n"
     "A file fails when its tagger cannot start, ends with an error, runs past --timeout\n"
     "or writes an empty list for a text with words; each failed file is named with its\n"
     "reason and the others go on. --delete-lists deletes only after every file was\n"
@@ -154,7 +155,7 @@ int RunCommandLine(int argc, char** argv) {
   RunWords runWords;
   runWords.jobs = DefaultJobs();
   AddName(run, "SOURCE", runWords.source, "the folder of the texts");
-  AddName(run, "TARGET", runWords.target, "the folder for the lists with --no-subdir");
+  AddName(run, "TARGET", runWords.target, "the folder for the lists and texts (made when missing)");
   AddTagger(run, runWords.tagger);
   run.add_flag("--recombine", runWords.recombine, "recombine the tagged lists into running text");
   run.add_flag("--no-subdir", runWords.noSubfolder, "put the tagged lists into TARGET");

@@ -120,6 +120,11 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options = settings.options;
   inputs.templatePath = ProgramFolder() / kTemplateName;
   inputs.ownDatedFolders = true;
+  inputs.datedFoldersInTarget = true;
+  // TARGET is made when missing; SOURCE is only read.
+  std::error_code ec;
+  fs::create_directories(PathFromUtf8(inputs.targetFolder), ec);
+  if (ec) throw Error("Datei \"" + inputs.targetFolder + "\" kann nicht erstellt werden. " + ec.message());
   ParseEncodingChoice(words.sourceEncoding, inputs.sourceEncoding);  // checked by the parser
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);

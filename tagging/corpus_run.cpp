@@ -71,7 +71,8 @@ class CorpusRun {
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
   fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
   std::string DayFolder(const char* prefix) const {
-    return JoinPath(in_.sourceFolder, prefix + RunStampFrom(host_.ShortDate()));
+    return JoinPath(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder,
+                    prefix + RunStampFrom(host_.ShortDate()));
   }
 
   bool PassChecks() {

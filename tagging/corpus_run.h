@@ -40,6 +40,9 @@ struct CorpusRunInputs {
   // and recombined every file. The window shares the day's folders and deletes the
   // lists at every end.
   bool ownDatedFolders = false;
+  // Where the dated folders are made: the source folder (the window), or for the
+  // command line the target folder, so that the source folder is only read.
+  bool datedFoldersInTarget = false;
 };
 
 // What a run did, for the hosts' end messages and the command line's exit code.

@@ -69,11 +69,26 @@ TEST(Cli, RunRefusesBadChecksWithCodeTwo) {
   test::WriteBytes(folder / "src" / "a.txt", "Text");
   const std::string src = (folder / "src").string();
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --tagger " + src + "/no-tagger"), 2);
-  EXPECT_EQ(ExitCodeOf("run " + src + " " + src + "/missing --tagger " LEXMORA_DEMO_TAGGER), 2);
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --no-subdir --tagger " LEXMORA_DEMO_TAGGER), 2);
   EXPECT_EQ(test::ReadBytes(folder / "src" / "a.txt"), "Text");
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --jobs 0 --tagger " LEXMORA_DEMO_TAGGER), 2);
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --recombine --tagger " LEXMORA_DEMO_TAGGER), 0);
+}
+
+// SOURCE is only read: the dated folders go under TARGET, made when missing.
+TEST(Cli, RunWritesUnderTargetOnly) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "Die Katze.");
+  const std::string target = (folder / "out" / "deeper").string();
+  ASSERT_EQ(ExitCodeOf("run " + (folder / "src").string() + " " + target + " --recombine --tagger " LEXMORA_DEMO_TAGGER), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "src"), {}), 1);
+  int dated = 0;
+  for (const auto& entry : fs::directory_iterator(target)) {
+    const std::string name = entry.path().filename().string();
+    dated += name.starts_with("tagged_cl_") || name.starts_with("tagged_plaintext_");
+  }
+  EXPECT_EQ(dated, 2);
 }
 
 struct Outcome {
