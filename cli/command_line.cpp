@@ -30,6 +30,9 @@ constexpr const char* kExitCodes =
     "Exit codes: 0 done, 1 some work failed (each failed file is named),\n"
     "2 a wrong command line or a failed check, 130 cancelled.";
 
+constexpr const char* kSentencePerLineHelp =
+    "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
+
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
     "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
@@ -136,7 +139,8 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App& recombine = *app.add_subcommand("recombine", "turn tagged lists into running text");
   recombine.footer(
       "Each tagged list (token TAB tag TAB lemma, one token a line) becomes one line of running\n"
-      "text, written to DIR as tf_ + the list's name.");
+      "text, written to DIR as tf_ + the list's name. A LIST of - is standard input, and\n"
+      "-o - writes the texts to standard output, one after the other.");
   RecombineWords recombineWords;
   recombine
       .add_option("-o,--output", recombineWords.outputFolder, "the folder for the texts (made when missing)")
@@ -149,6 +153,7 @@ int RunCommandLine(int argc, char** argv) {
               "character, else ANSI)");
   AddEncoding(recombine, "--output-encoding", recombineWords.outputEncoding,
               "the texts' encoding (default: the list's)", false);
+  recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
   TableFlags recombineTable(recombine);
 
   CLI::App& run = *app.add_subcommand("run", "tag every *.txt file of a folder, and recombine the lists");
@@ -172,6 +177,7 @@ int RunCommandLine(int argc, char** argv) {
               "character, else ANSI)");
   AddEncoding(run, "--tagger-encoding", runWords.taggerEncoding,
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
+  run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
   TableFlags runTable(run);
   run.footer(kRunFooter);
 

@@ -15,6 +15,7 @@ struct RecombineWords {
   std::vector<std::string> lists;
   std::string encoding = "auto";  // of the lists without a mark
   std::string outputEncoding;     // of the texts; empty: the list's
+  bool sentencePerLine = false;
 };
 
 struct RunWords {
@@ -28,6 +29,7 @@ struct RunWords {
   long long timeoutSeconds = 0;  // 0: no limit
   std::string sourceEncoding = "auto";
   std::string taggerEncoding = "auto";
+  bool sentencePerLine = false;
 };
 
 struct PreviewWords {

@@ -1,5 +1,8 @@
-// lexmora-cli recombine: tagged lists into lines of running text, "tf_" + name.
+// lexmora-cli recombine: tagged lists into lines of running text, "tf_" + name; "-" for
+// standard input and output.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <vector>
 
@@ -7,6 +10,8 @@
 #include "commands.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
@@ -18,58 +23,128 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A list's form, judged by its first megabytes cut after their last whole line.
-TextForm ListForm(const fs::path& list, EncodingChoice choice) {
-  constexpr std::size_t kLookedAt = 4 << 20;
-  std::string head;
-  ReadByteChunks(list, [&](std::string_view chunk) { head.append(chunk); }, 1 << 20, kLookedAt);
-  if (head.size() >= kLookedAt) head.resize(head.find_last_of("\r\n") + 1);
-  return FormOf(head, choice);
-}
+constexpr const char* kStandardStream = "-";
+constexpr std::size_t kHeadLookedAt = 4 << 20;
+
+// A list from a file or from standard input, its first megabytes held back until its
+// form is known (cut after their last whole line, so no character fools the guess).
+class ListInput {
+ public:
+  ListInput(const std::string& name, EncodingChoice choice) : name_(name) {
+    Read([&](std::string_view chunk) { head_.append(chunk); }, kHeadLookedAt);
+    std::string_view judged = head_;
+    if (head_.size() >= kHeadLookedAt) judged = judged.substr(0, judged.find_last_of("\r\n") + 1);
+    form_ = FormOf(judged, choice);
+  }
+  const TextForm& Form() const { return form_; }
+  // The whole list, the held-back head first.
+  void ReadAll(const std::function<void(std::string_view)>& sink) {
+    if (!head_.empty()) sink(head_);
+    if (!atEnd_) Read(sink, static_cast<std::size_t>(-1));
+  }
+
+ private:
+  void Read(const std::function<void(std::string_view)>& sink, std::size_t limit) {
+    if (name_ == kStandardStream) {
+      char buffer[1 << 16];
+      std::size_t read = 0;
+      for (std::size_t got; read < limit && (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0; read += got) {
+        sink(std::string_view(buffer, got));
+      }
+      if (read < limit) atEnd_ = true;
+      if (std::ferror(stdin)) throw Error("standard input cannot be read");
+      return;
+    }
+    // A file is read again from its start for the rest: the bytes the head holds are
+    // skipped.
+    const std::size_t skip = head_.size();
+    std::size_t read = 0;
+    ReadByteChunks(PathFromUtf8(name_), [&](std::string_view chunk) {
+      const std::size_t start = read < skip ? std::min(skip - read, chunk.size()) : 0;
+      read += chunk.size();
+      if (start < chunk.size()) sink(chunk.substr(start));
+    }, 1 << 20, limit);
+    atEnd_ = read < limit;
+  }
+
+  std::string name_;
+  std::string head_;
+  TextForm form_;
+  bool atEnd_ = false;
+};
 
 }  // namespace
 
 int RecombineCommand(const RecombineWords& words, const TableSettings& settings) {
-  const fs::path outputFolder = PathFromUtf8(words.outputFolder);
-  std::vector<fs::path> inputs;
-  for (const std::string& list : words.lists) inputs.push_back(PathFromUtf8(list));
-  for (const fs::path& input : inputs) {
+  const bool toStandardOutput = words.outputFolder == kStandardStream;
+  for (const std::string& list : words.lists) {
     std::error_code ec;
-    if (!fs::is_regular_file(input, ec)) throw UsageError("no such file: " + Utf8Path(input));
+    if (list != kStandardStream && !fs::is_regular_file(PathFromUtf8(list), ec)) {
+      throw UsageError("no such file: " + list);
+    }
   }
-
-  std::error_code ec;
-  fs::create_directories(outputFolder, ec);
-  if (ec) throw Error("cannot create " + Utf8Path(outputFolder) + ": " + ec.message());
+  const fs::path outputFolder = PathFromUtf8(words.outputFolder);
+  if (!toStandardOutput) {
+    std::error_code ec;
+    fs::create_directories(outputFolder, ec);
+    if (ec) throw Error("Datei \"" + Utf8Path(outputFolder) + "\" kann nicht erstellt werden. " + ec.message());
+  }
+  UseBinaryStandardStreams();
 
   WarnOfUnknownTargets(settings.table);
   EncodingChoice listChoice = EncodingChoice::kAuto;
   ParseEncodingChoice(words.encoding, listChoice);  // checked by the parser
   EncodingChoice outputChoice = EncodingChoice::kAuto;
   const bool outputGiven = !words.outputEncoding.empty() && ParseEncodingChoice(words.outputEncoding, outputChoice);
+  TransferOptions options = settings.options;
+  options.sentencePerLine = words.sentencePerLine;
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   std::vector<TagRow> utf8Rows = settings.table.Rows();
   for (TagRow& row : utf8Rows) row.tag = Utf8FromAnsi(row.tag);
   const TargetSets utf8Sets = BuildTargetSets(utf8Rows);
-  TransferOptions utf8Options = settings.options;
+  TransferOptions utf8Options = options;
   utf8Options.microSign = kMicroSignUtf8;
-  ProgressBar progress("recombining", inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const fs::path output = outputFolder / PathFromUtf8("tf_" + Utf8Path(inputs[i].filename()));
-    const TextForm list = ListForm(inputs[i], listChoice);
-    TextForm text = list;
+
+  std::unique_ptr<ProgressBar> progress;
+  if (!toStandardOutput) progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
+  for (std::size_t i = 0; i < words.lists.size(); ++i) {
+    const std::string& name = words.lists[i];
+    ListInput list(name, listChoice);
+    TextForm text = list.Form();
     if (outputGiven) text = {outputChoice == EncodingChoice::kUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, false};
-    if (list == TextForm{} && text == TextForm{}) {
-      TransferTaggedListFile(inputs[i], output, sets, settings.options);  // ANSI byte for byte
-    } else if (const std::size_t lost =
-                   TransferTaggedListFile(inputs[i], output, utf8Sets, utf8Options, {list.encoding, text})) {
-      std::fprintf(stderr, "lexmora-cli: %s: %zu characters that %s cannot hold became \"?\"\n",
-                   Utf8Path(inputs[i]).c_str(), lost, EncodingName(text.encoding));
+    const std::string shown = name == kStandardStream ? "standard input" : name;
+    const fs::path output = outputFolder / PathFromUtf8("tf_" + (name == kStandardStream ? std::string("stdin.txt")
+                                                                                        : Utf8Path(PathFromUtf8(name).filename())));
+    std::size_t lost = 0;
+    if (!toStandardOutput && name != kStandardStream && list.Form() == TextForm{} && text == TextForm{} &&
+        !options.sentencePerLine) {
+      TransferTaggedListFile(PathFromUtf8(name), output, sets, options);  // ANSI byte for byte, on every core
+    } else {
+      std::unique_ptr<FileReplacement> file;
+      if (!toStandardOutput) file = std::make_unique<FileReplacement>(output);
+      auto write = [&](std::string_view bytes) {
+        if (file) {
+          WriteAll(file->Stream(), bytes, output);
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+          throw Error("standard output cannot be written");
+        }
+      };
+      lost = TransferTaggedListStream([&](const auto& sink) { list.ReadAll(sink); }, write, utf8Sets, utf8Options,
+                                      {list.Form().encoding, text});
+      if (file) file->Commit();
     }
-    progress.Update(i + 1);
+    if (lost > 0) {
+      std::fprintf(stderr, "lexmora-cli: %s: %zu characters that %s cannot hold became \"?\"\n", shown.c_str(), lost,
+                   EncodingName(text.encoding));
+    }
+    if (progress) progress->Update(i + 1);
   }
-  std::printf("%zu recombined text%s in %s\n", inputs.size(), inputs.size() == 1 ? "" : "s",
-              Utf8Path(outputFolder).c_str());
+  if (toStandardOutput) {
+    std::fflush(stdout);
+  } else {
+    std::printf("%zu recombined text%s in %s\n", words.lists.size(), words.lists.size() == 1 ? "" : "s",
+                Utf8Path(outputFolder).c_str());
+  }
   return 0;
 }
 

@@ -118,6 +118,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
+  inputs.options.sentencePerLine = words.sentencePerLine;
   inputs.templatePath = ProgramFolder() / kTemplateName;
   inputs.ownDatedFolders = true;
   inputs.datedFoldersInTarget = true;

@@ -253,7 +253,7 @@ class CorpusRun {
       std::size_t unrepresentable = 0;
       host_.RunBlocking([&] {
         try {
-          if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{}) {
+          if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
             TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
           } else {
             unrepresentable = TransferTaggedListFile(list, PathFromUtf8(text), utf8Sets, utf8Options,

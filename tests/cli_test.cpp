@@ -75,6 +75,20 @@ TEST(Cli, RunRefusesBadChecksWithCodeTwo) {
   EXPECT_EQ(ExitCodeOf("run " + src + " " + src + " --recombine --tagger " LEXMORA_DEMO_TAGGER), 0);
 }
 
+// Standard input and output make a pipe; what comes out equals the file's text.
+TEST(Cli, RecombineThroughAPipe) {
+  test::TempFolder folder;
+  const std::string list = (folder / "l.txt").string();
+  test::WriteBytes(list, "F\xC3\xBCr\tAPPR\tf\xC3\xBCr\r\nWeiden\tNN\tWeide|Weiden\r\n.\t$.\t.\r\n");
+  const std::string cli = LEXMORA_CLI;
+  for (const std::string flags : {"", " --sentence-per-line"}) {
+    ASSERT_EQ(ExitCodeOf("recombine -o " + (folder / "out").string() + flags + " " + list), 0);
+    ASSERT_EQ(std::system((cli + " recombine - -o -" + flags + " < " + list + " > " + (folder / "piped").string()).c_str()), 0);
+    EXPECT_EQ(test::ReadBytes(folder / "piped"), test::ReadBytes(folder / "out" / "tf_l.txt")) << flags;
+  }
+  EXPECT_EQ(test::ReadBytes(folder / "piped"), "f\xC3\xBCr Weide\xC2\xB5Weiden .\n");
+}
+
 // SOURCE is only read: the dated folders go under TARGET, made when missing.
 TEST(Cli, RunWritesUnderTargetOnly) {
   test::TempFolder folder;

@@ -42,6 +42,29 @@ TEST(TransferTaggedList, WorkedExample) {
             " @card@ Katze schlafen unter alt Weide|Weiden Brelloh .");
 }
 
+TEST(TransferTaggedList, SentencePerLine) {
+  TransferOptions lines = kAllOptions;
+  lines.sentencePerLine = true;
+  TagTransferTable unchecked;
+  unchecked.SetChecked(unchecked.Find("$."), false);
+  struct Case {
+    const char* what;
+    std::string list;
+    TargetSets sets;
+    std::string text;
+  };
+  const TargetSets tableA = BuildTargetSets(TagTransferTable().Rows());
+  const Case cases[] = {
+      {"the worked example", std::string(kWorkedList), tableA, "Zwei Katze schlafen unter alt Weide\xB5Weiden Brelloh .\n"},
+      {"two sentences, the last without its full stop",
+       "Ja\tITJ\tja\n!\t$.\t!\nNein\tPTKANT\tnein\n", tableA, "ja !\nnein\n"},
+      {"a full stop the table leaves out still breaks", "Ja\tITJ\tja\n.\t$.\t.\nNein\tPTKANT\tnein\n",
+       BuildTargetSets(unchecked.Rows()), "ja\nnein\n"},
+      {"nothing written, no break", "Ja\tITJ\tja\n", BuildTargetSets({}), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TransferTaggedList(c.list, c.sets, lines), c.text) << c.what;
+}
+
 TEST(TaggedLine, FieldsAreCutAtTheFirstTwoTabs) {
   struct Case {
     std::string_view line, token, pos, lemma;

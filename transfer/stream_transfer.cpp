@@ -27,6 +27,7 @@ void StreamTransfer::Feed(std::string_view ansiChunk) {
 
 void StreamTransfer::Finish() {
   splitter_.Finish([this](std::string_view raw, LineTabs tabs) { ConvertLine(raw, tabs); });
+  FinishLines(out_, options_, atLineStart_);
   if (!out_.empty()) writer_(out_);
   out_.clear();
 }
@@ -59,7 +60,7 @@ void AppendTransferredBlock(std::string& out, std::string_view block, Membership
 
 void StreamTransfer::ConvertLine(std::string_view raw, LineTabs tabs) {
   const TaggedLine line = SplitTaggedLine(raw, tabs);
-  AppendLinePieces(out_, line, cache_.Of(line.pos), options_);
+  AppendLine(out_, line, cache_.Of(line.pos), options_, atLineStart_);
 }
 
 void StreamTransfer::FlushIfFull() {
@@ -129,22 +130,21 @@ void TransferTaggedListFile(const std::filesystem::path& input, const std::files
   file.Commit();
 }
 
-std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                                   const TargetSets& utf8Sets, const TransferOptions& utf8Options,
-                                   const ListAndTextForms& forms) {
-  FileReplacement file(output);
+std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
+                                     const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                     const ListAndTextForms& forms) {
   std::size_t unrepresentable = 0;
   const bool textMark = forms.text.mark || forms.text.encoding == TextEncoding::Utf16LE ||
                         forms.text.encoding == TextEncoding::Utf16BE;
-  if (textMark) WriteAll(file.Stream(), ByteOrderMark(forms.text.encoding), output);
+  if (textMark) write(ByteOrderMark(forms.text.encoding));
   // Output comes in whole lines' pieces, so no character is ever cut between writes.
   StreamTransfer transfer(utf8Sets, utf8Options, [&](std::string_view utf8) {
-    WriteAll(file.Stream(), TextFromUtf8(utf8, forms.text.encoding, unrepresentable), output);
+    write(TextFromUtf8(utf8, forms.text.encoding, unrepresentable));
   });
   TextEncoding listEncoding = forms.list;
   bool first = true;
   std::string utf16;  // a UTF-16 list is decoded whole: taggers do not write one
-  ReadByteChunks(input, [&](std::string_view chunk) {
+  read([&](std::string_view chunk) {
     if (first) {
       const DetectedEncoding marked = DetectEncoding(chunk);
       if (marked.markLength > 0) listEncoding = marked.encoding;
@@ -161,6 +161,16 @@ std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std
   });
   if (!utf16.empty()) transfer.Feed(Utf8FromText(utf16, listEncoding));
   transfer.Finish();
+  return unrepresentable;
+}
+
+std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                                   const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                   const ListAndTextForms& forms) {
+  FileReplacement file(output);
+  const std::size_t unrepresentable = TransferTaggedListStream(
+      [&](const std::function<void(std::string_view)>& sink) { ReadByteChunks(input, sink); },
+      [&](std::string_view bytes) { WriteAll(file.Stream(), bytes, output); }, utf8Sets, utf8Options, forms);
   file.Commit();
   return unrepresentable;
 }

@@ -57,6 +57,7 @@ class StreamTransfer {
   LineSplitter splitter_;
   std::string out_;
   MembershipCache cache_;
+  bool atLineStart_ = true;
 };
 
 // The encodings of a list and of the text made from it.
@@ -64,6 +65,16 @@ struct ListAndTextForms {
   TextEncoding list = TextEncoding::Ansi;  // the tagger's, unless the list has a mark
   TextForm text;                           // the source text's
 };
+
+// Reads a list's bytes chunk by chunk into the sink it is given.
+using ChunkReader = std::function<void(const std::function<void(std::string_view)>&)>;
+
+// The rules over a list that comes from read, its text handed to write (its mark
+// first): as TransferTaggedListFile below for any pair of encodings, for a file, a
+// pipe or standard input alike.
+std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
+                                     const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                     const ListAndTextForms& forms);
 
 // TransferTaggedListFile for any pair of encodings: the rules run on the list's UTF-8
 // (sets built from UTF-8 tags, options with the UTF-8 "µ") and the text is written in
@@ -73,8 +84,10 @@ std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std
                                    const TargetSets& utf8Sets, const TransferOptions& utf8Options,
                                    const ListAndTextForms& forms);
 
-// Reads a tagged list file in chunks and writes its line of running text to output
-// (its folder entry replaced once the whole text is written). Throws Error when either file cannot be had.
+// Reads an ANSI tagged list file in chunks and writes its ANSI line of running text to
+// output (its folder entry replaced once the whole text is written), byte for byte as
+// the rules give it, on several cores. Not for sentencePerLine, whose breaks follow
+// from the lines before. Throws Error when either file cannot be had.
 void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                             const TargetSets& sets, const TransferOptions& options);
 

@@ -70,16 +70,37 @@ void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t mem
   if (membership & kInPos) AppendPiece(out, line.pos);
 }
 
+void AppendLine(std::string& out, const TaggedLine& line, std::uint8_t membership, const TransferOptions& options,
+                bool& atLineStart) {
+  const std::size_t before = out.size();
+  AppendLinePieces(out, line, membership, options);
+  if (!options.sentencePerLine) return;
+  if (out.size() > before) {
+    if (atLineStart) out.erase(before, 1);  // every piece begins with its blank
+    atLineStart = false;
+  }
+  if (line.pos == "$.") {
+    out += '\n';
+    atLineStart = true;
+  }
+}
+
+void FinishLines(std::string& out, const TransferOptions& options, bool atLineStart) {
+  if (options.sentencePerLine && !atLineStart) out += '\n';
+}
+
 std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
                                const TransferOptions& options) {
   std::string result;
   LineSplitter splitter;
+  bool atLineStart = true;
   auto convert = [&](std::string_view raw, LineTabs tabs) {
     const TaggedLine line = SplitTaggedLine(raw, tabs);
-    AppendLinePieces(result, line, MembershipOf(sets, line.pos), options);
+    AppendLine(result, line, MembershipOf(sets, line.pos), options, atLineStart);
   };
   splitter.Feed(text, convert);
   splitter.Finish(convert);
+  FinishLines(result, options, atLineStart);
   return result;
 }
 

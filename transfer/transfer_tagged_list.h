@@ -19,6 +19,10 @@ struct TransferOptions {
   bool microForBar = true;      // every "|" of a lemma becomes "µ"
   // "µ" in the list's encoding: the rules work on the bytes of an ANSI or a UTF-8 list.
   const char* microSign = kMicroSign;
+  // A line a sentence, for tools that read a line at a time: a break ("\n") after every
+  // token tagged "$." whatever the table writes for it, no blank at a line's start, and
+  // a final break. Off: one line exactly as the rules give it.
+  bool sentencePerLine = false;
 };
 
 // The lemma to write for a line. Comparisons are exact and take the whole lemma.
@@ -29,7 +33,15 @@ std::string ResolveLemma(std::string_view line, const TransferOptions& options);
 void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t membership,
                       const TransferOptions& options);
 
-// The whole list as one line: empty, or beginning with a blank; never a line break.
+// AppendLinePieces, and with sentencePerLine the sentence breaks. atLineStart tells
+// whether the output stands at the start of a line (true at the start of the text).
+void AppendLine(std::string& out, const TaggedLine& line, std::uint8_t membership, const TransferOptions& options,
+                bool& atLineStart);
+// The final break of a text in sentencePerLine: when its last line has content.
+void FinishLines(std::string& out, const TransferOptions& options, bool atLineStart);
+
+// The whole list as one line: empty, or beginning with a blank; never a line break
+// (unless sentencePerLine).
 std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
                                const TransferOptions& options);
 
