@@ -122,6 +122,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.templatePath = ProgramFolder() / kTemplateName;
   inputs.ownDatedFolders = true;
   inputs.datedFoldersInTarget = true;
+  inputs.keepBatchAfterCancel = false;
   // TARGET is made when missing; SOURCE is only read.
   std::error_code ec;
   fs::create_directories(PathFromUtf8(inputs.targetFolder), ec);

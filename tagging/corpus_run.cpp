@@ -287,7 +287,8 @@ class CorpusRun {
     if (in_.deleteLists && Recombining() && in_.listsInSubfolder && (!in_.ownDatedFolders || everyListRecombined)) {
       outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
     }
-    if (batch_) batch_.reset();  // a run cancelled in Task 1 leaves its batch for the next
+    if (batch_ && !in_.keepBatchAfterCancel) batch_->Remove();
+    batch_.reset();
     host_.RunEnded(outcome_);
     return outcome_;
   }

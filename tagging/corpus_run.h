@@ -43,6 +43,9 @@ struct CorpusRunInputs {
   // Where the dated folders are made: the source folder (the window), or for the
   // command line the target folder, so that the source folder is only read.
   bool datedFoldersInTarget = false;
+  // A run cancelled in Task 1 leaves its batch for the next (the window's way); the
+  // command line removes it at every end.
+  bool keepBatchAfterCancel = true;
 };
 
 // What a run did, for the hosts' end messages and the command line's exit code.

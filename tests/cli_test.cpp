@@ -310,7 +310,9 @@ TEST(Cli, RunsAtOnceOnOneInstallationGiveTheListsOfSingleRuns) {
     EXPECT_EQ(test::ReadBytes(folder / (std::string(name) + ".rc")), "0\n") << name;
     EXPECT_EQ(FilesIn(listFolder(name)), expected) << name;
   }
-  EXPECT_FALSE(fs::exists(fs::path(LEXMORA_DEMO_TAGGER).parent_path() / "Pellwick.bat"));
+  for (const auto& entry : fs::directory_iterator(fs::path(LEXMORA_DEMO_TAGGER).parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("Pellwick_")) << "a batch left behind";
+  }
 }
 
 // Whether a process has ended (gone, or a zombie that init has yet to reap).
