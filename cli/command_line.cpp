@@ -123,6 +123,11 @@ CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string
       ->check(CLI::IsMember(words, CLI::ignore_case));
 }
 
+void AddQuietAndVerbose(CLI::App& command, bool& quiet, bool& verbose) {
+  CLI::Option* q = command.add_flag("-q,--quiet", quiet, "no progress and no summary");
+  command.add_flag("-v,--verbose", verbose, "a line for each file done")->excludes(q);
+}
+
 int DefaultJobs() {
   return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxJobs));
 }
@@ -154,6 +159,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(recombine, "--output-encoding", recombineWords.outputEncoding,
               "the texts' encoding (default: the list's)", false);
   recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
+  AddQuietAndVerbose(recombine, recombineWords.quiet, recombineWords.verbose);
   TableFlags recombineTable(recombine);
 
   CLI::App& run = *app.add_subcommand("run", "tag every *.txt file of a folder, and recombine the lists");
@@ -178,6 +184,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(run, "--tagger-encoding", runWords.taggerEncoding,
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
+  AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
   TableFlags runTable(run);
   run.footer(kRunFooter);
 

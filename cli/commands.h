@@ -16,6 +16,8 @@ struct RecombineWords {
   std::string encoding = "auto";  // of the lists without a mark
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;
+  bool quiet = false;
+  bool verbose = false;
 };
 
 struct RunWords {
@@ -30,6 +32,8 @@ struct RunWords {
   std::string sourceEncoding = "auto";
   std::string taggerEncoding = "auto";
   bool sentencePerLine = false;
+  bool quiet = false;    // no progress, no summary
+  bool verbose = false;  // a line a file
 };
 
 struct PreviewWords {

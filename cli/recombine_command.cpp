@@ -106,7 +106,9 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   utf8Options.microSign = kMicroSignUtf8;
 
   std::unique_ptr<ProgressBar> progress;
-  if (!toStandardOutput) progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
+  if (!toStandardOutput && !words.quiet && !words.verbose) {
+    progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
+  }
   for (std::size_t i = 0; i < words.lists.size(); ++i) {
     const std::string& name = words.lists[i];
     ListInput list(name, listChoice);
@@ -138,8 +140,9 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
                    EncodingName(text.encoding));
     }
     if (progress) progress->Update(i + 1);
+    if (words.verbose && !toStandardOutput) std::printf("recombined %s\n", Utf8Path(output).c_str());
   }
-  if (toStandardOutput) {
+  if (toStandardOutput || words.quiet) {
     std::fflush(stdout);
   } else {
     std::printf("%zu recombined text%s in %s\n", words.lists.size(), words.lists.size() == 1 ? "" : "s",

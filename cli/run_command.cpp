@@ -33,6 +33,7 @@ extern "C" void OnInterrupt(int) {
 // with its reason on stderr, and a summary at the end.
 class CliRunHost : public CorpusRunHost {
  public:
+  CliRunHost(bool quiet, bool verbose) : quiet_(quiet), verbose_(verbose) {}
   void ShowError(const std::string& message) override { Say(message); }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
@@ -43,16 +44,22 @@ class CliRunHost : public CorpusRunHost {
     progress_.reset();
     label_ = task == RunTask::kTagging ? "tagging" : "recombining";
     total_ = static_cast<std::size_t>(files);
-    progress_ = std::make_unique<ProgressBar>(label_, total_);
+    NewProgressBar();
   }
-  void FileTagged(int index, const std::string&) override { Progress(index); }
-  void ListRecombined(int index, const std::string&, const std::string&) override { Progress(index); }
+  void FileTagged(int index, const std::string& list) override {
+    Tell("tagged " + list);
+    Progress(index);
+  }
+  void ListRecombined(int index, const std::string&, const std::string& text) override {
+    Tell("recombined " + text);
+    Progress(index);
+  }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
     progress_.reset();  // the bar is drawn again below the message
     std::string message = failure.file + ": " + failure.reason;
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);
-    progress_ = std::make_unique<ProgressBar>(label_, total_);
+    NewProgressBar();
     Progress(index);
   }
   void RunEnded(const CorpusRunOutcome& outcome) override {
@@ -64,7 +71,7 @@ class CliRunHost : public CorpusRunHost {
     Say(loss.file + ": " + std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters") + " that " +
         EncodingName(loss.encoding) + " cannot hold became \"?\" in " +
         (loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text"));
-    progress_ = std::make_unique<ProgressBar>(label_, total_);
+    NewProgressBar();
   }
   bool CancelRequested() override { return interrupted; }
 
@@ -83,10 +90,19 @@ class CliRunHost : public CorpusRunHost {
     }
     return shown;
   }
+  void NewProgressBar() {
+    if (!quiet_ && !verbose_) progress_ = std::make_unique<ProgressBar>(label_, total_);
+  }
+  // With --verbose, a line a file on stdout.
+  void Tell(const std::string& line) const {
+    if (verbose_) std::printf("%s\n", line.c_str());
+  }
   void Progress(int index) {
     if (progress_) progress_->Update(static_cast<std::size_t>(index + 1));
   }
 
+  bool quiet_;
+  bool verbose_;
   std::unique_ptr<ProgressBar> progress_;
   std::string label_;
   std::size_t total_ = 0;
@@ -132,13 +148,14 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   WarnOfUnknownTargets(settings.table);
 
   std::signal(SIGINT, OnInterrupt);
-  CliRunHost host;
+  CliRunHost host(words.quiet, words.verbose);
   const CorpusRunOutcome outcome = RunCorpus(inputs, host);
   std::signal(SIGINT, SIG_DFL);
 
   using End = CorpusRunOutcome::End;
   if (outcome.end == End::kCheckFailed) return 2;
   if (outcome.end == End::kFailed) return 1;
+  if (words.quiet) return outcome.end == End::kCancelled ? 130 : outcome.failures.empty() ? 0 : 1;
   std::printf("%s: %s tagged", outcome.end == End::kCancelled ? "cancelled" : "done",
               Count(outcome.filesTagged, "file").c_str());
   if (!outcome.failures.empty()) std::printf(", %zu failed", outcome.failures.size());
