@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 
 #include "platform/file_handle.h"
+#include "platform/process.h"
 #include "platform/text_file.h"
 #include "rtf_reader.h"
 #include "tagging/paths.h"
@@ -97,7 +98,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadHelpFile() {
-  const std::filesystem::path file = programFolder_ / "Lexmora_Kurzanleitung.rtf";
+  const std::filesystem::path file = DataFileOf(programFolder_, "Lexmora_Kurzanleitung.rtf");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return;
   QTextDocument document;
@@ -276,7 +277,7 @@ CorpusRunInputs TForm1::RunInputs() const {
   inputs.deleteLists = CheckBox3->isChecked();
   inputs.rows = table_.Rows();
   inputs.options = {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()};
-  inputs.templatePath = programFolder_ / kTemplateName;
+  inputs.templatePath = DataFileOf(programFolder_, kTemplateName);
   return inputs;
 }
 

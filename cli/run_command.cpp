@@ -135,7 +135,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
-  inputs.templatePath = ProgramFolder() / kTemplateName;
+  inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
   inputs.ownDatedFolders = true;
   inputs.datedFoldersInTarget = true;
   inputs.keepBatchAfterCancel = false;

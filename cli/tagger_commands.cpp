@@ -74,7 +74,7 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   inputs.taggerPath = TaggerPathFor(tagger);
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
-  inputs.templatePath = ProgramFolder() / kTemplateName;
+  inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
   WarnOfUnknownTargets(settings.table);
   PrintedPreview host;
   const bool tagged = RunPreview(inputs, WorkFolder(ProgramFolder()), host);

@@ -89,6 +89,13 @@ void FileReplacement::Commit() {
   committed_ = true;
 }
 
+std::filesystem::path DataFileOf(const std::filesystem::path& programFolder, const std::string& name) {
+  const std::filesystem::path beside = programFolder / name;
+  const std::filesystem::path shared = (programFolder / ".." / "share" / "lexmora" / name).lexically_normal();
+  std::error_code ec;
+  return !std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec) ? shared : beside;
+}
+
 bool IsWritableFolder(const std::filesystem::path& folder) {
   const std::filesystem::path probe = TemporaryNameBeside(folder / "probe");
   if (!CreateNewFile(probe)) return false;

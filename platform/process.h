@@ -61,6 +61,11 @@ bool IsProcessRunning(int processId);
 // The folder of the running program's executable.
 std::filesystem::path ProgramFolder();
 
+// A file that comes with the program (the batch template, the help file) in folder:
+// beside the program as a portable installation has it, else in "../share/lexmora" as
+// a package installs it; the first when neither exists, so that messages name it.
+std::filesystem::path DataFileOf(const std::filesystem::path& programFolder, const std::string& name);
+
 // The character that ends a folder in a path: '\' on Windows, '/' elsewhere.
 char PathSeparator();
 // Whether the character ends a folder in a path: '/' everywhere, and '\' on Windows,

@@ -4,16 +4,21 @@
 // lexicon in the parameter file, number and punctuation rules, and capitalisation and
 // suffix rules for unknown words. It is deterministic and small; its aim is the shape
 // of real output, not accuracy.
+// As with the real tagger, the parameter file's encoding is the encoding of the input and
+// output: a Windows-1252 file (the classic installation) takes ANSI tokens and writes
+// ANSI lemmas, a UTF-8 one UTF-8. The file's own bytes tell which (see IsUtf8Text);
+// inside, everything is UTF-8.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "demo/text_encoding.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -33,6 +38,9 @@ struct Options {
 };
 
 using Lexicon = std::map<std::string, std::vector<Reading>>;
+
+// The lemma of a word the lexicon does not know, as current taggers write it.
+const std::string kUnknown = "<unknown>";
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -82,27 +90,27 @@ bool IsPunctuation(const std::string& token) {
 
 // A reading for a word the lexicon does not know.
 Reading Guess(const std::string& token) {
-  if (token.size() > 1 && token.back() == '-') return {"TRUNC", "<UNKNOWN>"};
+  if (token.size() > 1 && token.back() == '-') return {"TRUNC", kUnknown};
   bool digits = false, letters = false;
   for (char c : token) (IsDigit(c) ? digits : letters) = true;
-  if (digits && letters) return {"XY", "<UNKNOWN>"};
+  if (digits && letters) return {"XY", kUnknown};
   if (IsUpperStart(token)) {
     bool allUpper = token.size() > 1;
     for (char c : token) allUpper = allUpper && !(c >= 'a' && c <= 'z');
-    return {allUpper ? "NE" : "NN", "<UNKNOWN>"};
+    return {allUpper ? "NE" : "NN", kUnknown};
   }
   for (const char* suffix : {"lich", "ig", "isch", "bar", "sam", "haft", "los"}) {
-    if (EndsWith(token, suffix)) return {"ADJD", "<UNKNOWN>"};
+    if (EndsWith(token, suffix)) return {"ADJD", kUnknown};
     for (const char* ending : {"e", "en", "er", "es", "em"}) {
-      if (EndsWith(token, std::string(suffix) + ending)) return {"ADJA", "<UNKNOWN>"};
+      if (EndsWith(token, std::string(suffix) + ending)) return {"ADJA", kUnknown};
     }
   }
   if (token.rfind("ge", 0) == 0 && (EndsWith(token, "t") || EndsWith(token, "en"))) {
-    return {"VVPP", "<UNKNOWN>"};
+    return {"VVPP", kUnknown};
   }
-  if (EndsWith(token, "en")) return {"VVINF", "<UNKNOWN>"};
-  if (EndsWith(token, "t")) return {"VVFIN", "<UNKNOWN>"};
-  return {"ADV", "<UNKNOWN>"};
+  if (EndsWith(token, "en")) return {"VVINF", kUnknown};
+  if (EndsWith(token, "t")) return {"VVFIN", kUnknown};
+  return {"ADV", kUnknown};
 }
 
 class Tagger {
@@ -158,11 +166,18 @@ class Tagger {
   std::string previousTag_;
 };
 
-bool ReadLexicon(const std::string& path, Lexicon& lexicon) {
+// Reads the parameter file, telling from its bytes whether it is UTF-8 (`utf8`).
+bool ReadLexicon(const std::string& path, Lexicon& lexicon, bool& utf8) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  utf8 = lexmora::demo::IsUtf8Text(text);
+  if (!utf8) text = lexmora::demo::Utf8FromWindows1252(text);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
@@ -207,7 +222,8 @@ int main(int argc, char** argv) {
   }
   if (!options.quiet) std::fprintf(stderr, "\treading parameters ...\n");
   Lexicon lexicon;
-  if (!ReadLexicon(options.files[0], lexicon)) {
+  bool utf8 = false;
+  if (!ReadLexicon(options.files[0], lexicon, utf8)) {
     std::fprintf(stderr, "ERROR: Can't open for reading: %s\n", options.files[0].c_str());
     return 1;
   }
@@ -231,33 +247,29 @@ int main(int argc, char** argv) {
   std::ostream& out = outputFile.is_open() ? outputFile : std::cout;
   if (!options.quiet) std::fprintf(stderr, "\ttagging ...\n");
 
-  // The lexicon is UTF-8. Input that begins with a UTF-8 mark is UTF-8 and the mark is
-  // passed on; any other input is ANSI and is converted for the look-up and back.
   Tagger tagger(std::move(lexicon));
-  bool utf8 = false;
   bool first = true;
   std::string line;
   std::size_t count = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) {
-      utf8 = true;
-      out << "\xEF\xBB\xBF";
-      line.erase(0, 3);
-    }
+    // A byte-order mark is no part of a UTF-8 text; in ANSI its bytes are letters.
+    if (first && utf8 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     first = false;
     if (line.empty()) continue;
     if (options.sgml && line.front() == '<' && line.back() == '>') {
       out << line << '\n';
       continue;
     }
-    const std::string token = utf8 ? line : lexmora::Utf8FromAnsi(line);
-    Reading reading = tagger.Tag(token);
-    if (reading.lemma == "<UNKNOWN>" && options.noUnknown) reading.lemma = token;
-    const std::string lemma = utf8 ? reading.lemma : lexmora::AnsiFromUtf8(reading.lemma);
+    const Reading reading = tagger.Tag(utf8 ? line : lexmora::demo::Utf8FromWindows1252(line));
     if (options.token) out << line << '\t';
     out << reading.tag;
-    if (options.lemma) out << '\t' << lemma;
+    if (options.lemma) {
+      // The token itself, not its round trip through UTF-8, for -no-unknown.
+      out << '\t';
+      if (reading.lemma == kUnknown && options.noUnknown) out << line;
+      else out << (utf8 ? reading.lemma : lexmora::demo::Windows1252FromUtf8(reading.lemma));
+    }
     out << '\n';
     ++count;
   }

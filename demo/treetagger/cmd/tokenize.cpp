@@ -7,8 +7,10 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "demo/text_encoding.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -16,24 +18,40 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Quotes, brackets and dashes: one byte in Windows-1252, or a UTF-8 sequence.
-bool IsPunctuationByte(unsigned char c) {
-  static const std::string kBytes = "\x84\x85\x91\x92\x93\x94\x96\x97\xAB\xBB\"'()[]{}<>,;:!?./";
-  return kBytes.find(static_cast<char>(c)) != std::string::npos;
-}
-std::size_t Utf8PunctuationAt(const std::string& s, std::size_t at) {
-  if (s.compare(at, 2, "\xE2\x80") == 0 && at + 2 < s.size() &&
-      std::string("\x93\x94\x98\x99\x9A\x9C\x9D\x9E\xA6").find(s[at + 2]) != std::string::npos) {
-    return 3;
+// A text that is well-formed UTF-8 is read as UTF-8, a character being a whole sequence;
+// any other text is ANSI (Windows-1252), one byte a character. Reading a UTF-8 text byte
+// by byte would split a dash or a guillemet in two, as their last bytes are ANSI quotes.
+class Characters {
+ public:
+  explicit Characters(bool utf8) : utf8_(utf8) {}
+
+  // The length of the first character, and where the last one begins.
+  std::size_t FirstLength(const std::string& s) const {
+    return utf8_ ? lexmora::demo::Utf8SequenceLength(s, 0) : 1;
   }
-  if (s.compare(at, 1, "\xC2") == 0 && at + 1 < s.size() && (s[at + 1] == '\xAB' || s[at + 1] == '\xBB')) return 2;
-  return 0;
-}
-// Whether the whole of s is one punctuation token.
-bool IsPunctuation(const std::string& s) {
-  if (s.size() == 1) return IsPunctuationByte(static_cast<unsigned char>(s[0]));
-  return (s.size() == 2 || s.size() == 3) && Utf8PunctuationAt(s, 0) == s.size();
-}
+  std::size_t LastStart(const std::string& s) const {
+    std::size_t at = s.size() - 1;
+    while (utf8_ && at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+  }
+  // Quotes, brackets and dashes: „ … ‚ ‘ ’ “ ” – — « » and ASCII ones.
+  bool IsPunctuation(std::string_view c) const {
+    static constexpr std::string_view kAscii = "\"'()[]{}<>,;:!?./";
+    static constexpr std::string_view kAnsi = "\x82\x84\x85\x91\x92\x93\x94\x96\x97\xAB\xBB";
+    static constexpr std::string_view kUtf8[] = {
+        "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\x9A", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
+        "\xE2\x80\x9D", "\xE2\x80\x93", "\xE2\x80\x94", "\xC2\xAB",     "\xC2\xBB"};
+    if (c.size() == 1 && kAscii.find(c[0]) != std::string_view::npos) return true;
+    if (!utf8_) return c.size() == 1 && kAnsi.find(c[0]) != std::string_view::npos;
+    for (std::string_view punctuation : kUtf8) {
+      if (c == punctuation) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool utf8_;
+};
 
 // \d+(?:[.,]\d+)*\.?
 bool IsNumber(const std::string& s) {
@@ -52,7 +70,8 @@ bool IsNumber(const std::string& s) {
   return i == s.size();
 }
 
-void Tokenize(std::string chunk, const std::set<std::string>& abbreviations, std::string& out) {
+void Tokenize(std::string chunk, const std::set<std::string>& abbreviations, const Characters& characters,
+              std::string& out) {
   if (chunk.size() >= 2 && chunk.front() == '<' && chunk.back() == '>' &&
       chunk.find('>') == chunk.size() - 1) {
     out += chunk + "\n";
@@ -61,22 +80,19 @@ void Tokenize(std::string chunk, const std::set<std::string>& abbreviations, std
   std::vector<std::string> tail;
   while (!chunk.empty()) {
     if (abbreviations.count(chunk) || IsNumber(chunk)) break;
-    std::size_t lead = Utf8PunctuationAt(chunk, 0);
-    if (lead == 0 && IsPunctuationByte(static_cast<unsigned char>(chunk[0]))) lead = 1;
-    if (lead > 0 && chunk.size() > lead) {
+    const std::size_t lead = characters.FirstLength(chunk);
+    if (lead < chunk.size() && characters.IsPunctuation(std::string_view(chunk).substr(0, lead))) {
       out += chunk.substr(0, lead) + "\n";
       chunk.erase(0, lead);
       continue;
     }
     // The longest ending that is one punctuation token ("..." counts as one).
     std::size_t end = 0;
-    for (std::size_t length : {3, 2, 1}) {
-      if (chunk.size() <= length) continue;
-      const std::string ending = chunk.substr(chunk.size() - length);
-      if (ending == "..." || IsPunctuation(ending)) {
-        end = length;
-        break;
-      }
+    if (chunk.size() > 3 && chunk.ends_with("...")) {
+      end = 3;
+    } else if (const std::size_t last = characters.LastStart(chunk);
+               last > 0 && characters.IsPunctuation(std::string_view(chunk).substr(last))) {
+      end = chunk.size() - last;
     }
     if (end == 0) break;
     tail.insert(tail.begin(), chunk.substr(chunk.size() - end));
@@ -131,16 +147,17 @@ int main(int argc, char** argv) {
     out += text.substr(0, 3);
     text.erase(0, 3);
   }
+  const Characters characters(lexmora::demo::IsWellFormedUtf8(text));
   std::string chunk;
   for (char c : text) {
     if (!IsSpace(c)) {
       chunk += c;
     } else if (!chunk.empty()) {
-      Tokenize(std::move(chunk), abbreviations, out);
+      Tokenize(std::move(chunk), abbreviations, characters, out);
       chunk.clear();
     }
   }
-  if (!chunk.empty()) Tokenize(std::move(chunk), abbreviations, out);
+  if (!chunk.empty()) Tokenize(std::move(chunk), abbreviations, characters, out);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

@@ -3,8 +3,9 @@
 #   perl tokenize.pl [-a ABBREVIATIONS] [FILE]
 # Punctuation is split from words; abbreviations listed in the -a file, numbers, dates
 # ("15.12.2026") and ordinals ("3.") stay whole; lines like <p> pass as one token.
-# Works on bytes, so ANSI and UTF-8 texts both pass unchanged; a UTF-8 byte-order mark
-# is written first, so the tagged list keeps the text's encoding.
+# A text that is well-formed UTF-8 is read as UTF-8, a character being a lead byte with
+# its continuation bytes; any other text is ANSI (Windows-1252), one byte a character.
+# Tokens keep the text's bytes; a UTF-8 byte-order mark is written first, as read.
 use strict;
 use warnings;
 
@@ -40,9 +41,21 @@ if ($text =~ s/^\xEF\xBB\xBF//) {
   print "\xEF\xBB\xBF";
 }
 
-# Quotes, brackets and dashes in Windows-1252 and in UTF-8.
-my $utf8punct = qr/\xE2\x80[\x93\x94\x98\x99\x9A\x9C\x9D\x9E\xA6]|\xC2[\xAB\xBB]/;
-my $punct = qr/$utf8punct|[\x84\x85\x91-\x94\x96\x97\xAB\xBB"'()\[\]{}<>,;:!?.\/]/;
+# Well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above
+# U+10FFFF), one character at a time; tokenize.cpp checks with the same table.
+my $utf8char = qr/[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]
+  |[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]
+  |\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}/x;
+1 while $text =~ /\G(?:[\x00-\x7F]++|$utf8char)/gc;
+my $utf8 = (pos($text) // 0) == length $text;
+
+# Quotes, brackets and dashes („ … ‚ ‘ ’ “ ” – — « » and ASCII ones). In UTF-8 each
+# begins with ASCII or a lead byte, so it matches whole characters only; reading a UTF-8
+# text as ANSI would split a dash or a guillemet in two, as their last bytes are ANSI
+# quotes.
+my $punct = $utf8
+  ? qr/["'()\[\]{}<>,;:!?.\/]|\xE2\x80[\x93\x94\x98\x99\x9A\x9C\x9D\x9E\xA6]|\xC2[\xAB\xBB]/
+  : qr/[\x82\x84\x85\x91-\x94\x96\x97\xAB\xBB"'()\[\]{}<>,;:!?.\/]/;
 
 for my $chunk (split /\s+/, $text) {
   next unless length $chunk;
