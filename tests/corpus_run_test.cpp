@@ -7,10 +7,13 @@
 #include <memory>
 
 #include "fake_run_host.h"
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_claim.h"
+#include "platform/unicode_text.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
+#include "transfer/replace_all_text.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -437,6 +440,87 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
     }
   }
   EXPECT_FALSE(fs::exists("PWNED"));
+}
+
+// One text in every encoding and line ending, through a tagger of either encoding: the
+// same tags and lemmas, texts in their source's encoding with the same characters, no
+// invalid UTF-8, and every character an encoding could not hold counted.
+TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
+  const std::string text =  // ä ö ü ß „“ «» — € and "←", which Windows-1252 cannot hold
+      "F\xC3\xBCr \xE2\x80\x9E" "Anna\xE2\x80\x9C \xE2\x80\x93 \xC2\xAB" "sch\xC3\xB6n\xC2\xBB "
+      "\xE2\x80\x94 5 \xE2\x82\xAC f\xC3\xBCr \xC3\xA4hnliche \xC3\x96le, s\xC3\xBC\xC3\x9F.\n"
+      "Die Katzen schliefen \xE2\x86\x90 unter alten Weiden.\n";
+  struct Variant {
+    std::string name;
+    TextForm form;
+  };
+  // The first (UTF-8 through the UTF-8 tagger) is the reference for the others.
+  const Variant variants[] = {{"utf8", {TextEncoding::Utf8, false}},
+                              {"utf8mark", {TextEncoding::Utf8, true}},
+                              {"utf16", {TextEncoding::Utf16LE, true}},
+                              {"ansi", {TextEncoding::Ansi, false}}};
+  fs::remove_all(folder_ / "source");
+  fs::create_directories(folder_ / "source");
+  inputs_.files.clear();
+  for (const Variant& v : variants) {
+    for (const char* ending : {"lf", "crlf"}) {
+      std::string lines = text;
+      if (std::string(ending) == "crlf") lines = ReplaceAllText(lines, "\n", "\r\n");
+      std::size_t lost = 0;
+      const std::string name = v.name + "-" + ending + ".txt";
+      WriteBytes(folder_ / "source" / name,
+                 std::string(v.form.mark ? ByteOrderMark(v.form.encoding) : "") + TextFromUtf8(lines, v.form.encoding, lost));
+      inputs_.files.push_back(name);
+    }
+  }
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  inputs_.mode = RunMode::kRecombining;
+  // What the ANSI source could hold: "←" became "?" when it was written.
+  auto asAnsiHolds = [](std::string utf8) { return ReplaceAllText(utf8, "\xE2\x86\x90", "?"); };
+  // A "?" is another token than "←" and may get another tag: lists agree but there.
+  auto withoutLostLine = [&](std::string list) {
+    list = asAnsiHolds(list);
+    const std::size_t at = list.find("\n?\t");
+    return at == std::string::npos ? list : list.erase(at + 1, list.find('\n', at + 1) - at);
+  };
+  std::string firstList;  // of the UTF-8 tagger, the reference
+  std::string firstText;
+  for (const char* tagger : {LEXMORA_DEMO_UTF8_TAGGER, LEXMORA_DEMO_TAGGER}) {
+    const bool utf8Tagger = std::string(tagger) == LEXMORA_DEMO_UTF8_TAGGER;
+    inputs_.taggerPath = tagger;
+    const CorpusRunOutcome outcome = Run();
+    ASSERT_EQ(outcome.filesTagged, 8) << tagger;
+    EXPECT_EQ(outcome.taggerEncoding, utf8Tagger ? TextEncoding::Utf8 : TextEncoding::Ansi);
+    // An ANSI tagger cannot hold "←" of the six non-ANSI variants, and says so.
+    EXPECT_EQ(outcome.losses.size(), utf8Tagger ? 0u : 6u) << tagger;
+    for (const std::string& name : inputs_.files) {
+      const bool ansiSource = name.starts_with("ansi");
+      const std::string listBytes = ReadBytes(PathFromUtf8(outcome.listFolder) / name);
+      if (utf8Tagger) EXPECT_TRUE(IsValidUtf8(listBytes)) << name;
+      std::string list = Utf8FromText(listBytes, outcome.taggerEncoding);
+      if (firstList.empty()) firstList = list;
+      if (ansiSource || !utf8Tagger) {
+        EXPECT_EQ(withoutLostLine(list), withoutLostLine(firstList)) << tagger << " " << name;
+      } else {
+        EXPECT_EQ(list, firstList) << tagger << " " << name;
+      }
+
+      const std::string textBytes = ReadBytes(PathFromUtf8(outcome.textFolder) / ("tf_" + name));
+      const TextForm form = FormOf(textBytes);
+      const TextForm expected = name.starts_with("utf16")      ? TextForm{TextEncoding::Utf16LE, true}
+                                : name.starts_with("utf8mark") ? TextForm{TextEncoding::Utf8, true}
+                                : name.starts_with("utf8")     ? TextForm{TextEncoding::Utf8, false}
+                                                               : TextForm{};
+      EXPECT_EQ(form, expected) << name;
+      if (form.encoding == TextEncoding::Utf8) EXPECT_TRUE(IsValidUtf8(textBytes)) << name;
+      const std::string recombined =
+          Utf8FromText(std::string_view(textBytes).substr(DetectEncoding(textBytes).markLength), form.encoding);
+      if (firstText.empty()) firstText = recombined;
+      EXPECT_EQ(recombined, ansiSource || !utf8Tagger ? asAnsiHolds(firstText) : firstText) << tagger << " " << name;
+    }
+  }
+  EXPECT_NE(firstText.find("f\xC3\xBCr \xE2\x80\x9E Anna"), std::string::npos) << firstText;
+  EXPECT_NE(firstText.find("Weide\xC2\xB5Weiden"), std::string::npos) << firstText;
 }
 
 TEST_F(CorpusRunTest, DemoInstallationTagsTheSampleCorpus) {
