@@ -2,9 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "qt_text.h"
 
@@ -60,6 +63,33 @@ QString QtFilter(const std::string& filter) {
   return bar < 0 ? text : text.left(bar) + " (" + text.mid(bar + 1) + ")";
 }
 
+// Qt's own file dialog opens small, and its detail view gives each column a width made
+// for short English texts, which cuts long names and German sizes, types and dates.
+// Room for them: every column as wide as its heading and its widest entry, the view
+// scrolling sideways when they do not fit. (A stretched last column would be cut again
+// by a long name.) The platform's native dialog sizes itself.
+void FitColumns(QFileDialog& dialog) {
+  dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  if (view == nullptr) return;
+  view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  view->header()->setStretchLastSection(false);
+}
+
+// At the computer's top level nothing is chosen yet, and Qt's dialog would answer its
+// button with a box saying the folder cannot be found: there the button does nothing.
+class FolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+ protected:
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 void QtDialogs::ShowError(const std::string& message) {
@@ -86,6 +116,7 @@ std::optional<std::string> QtDialogs::ChooseFileToSave(const FileDialog& dialog)
   if (extension.startsWith("*")) extension.remove(0, 1);
   if (extension.startsWith(".")) extension.remove(0, 1);
   chooser.setDefaultSuffix(extension);
+  FitColumns(chooser);
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
   return ToUtf8(NativePathOf(chooser.selectedFiles().front()));
 }
@@ -97,13 +128,24 @@ std::optional<std::string> QtDialogs::ChooseFileToOpen(const FileDialog& dialog)
   QString extension = FromUtf8(dialog.defaultExtension);
   if (extension.startsWith(".")) extension.remove(0, 1);
   chooser.setDefaultSuffix(extension);
+  FitColumns(chooser);
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
   return ToUtf8(NativePathOf(chooser.selectedFiles().front()));
 }
 
+// A folder to take, never one to make: Qt's own dialog on every system (the native
+// ones offer a button for a new folder that cannot be taken away), folders only, read
+// only, and its new-folder button hidden. It opens on the computer's top level (the
+// drives on Windows, "/" elsewhere) with nothing chosen, not in the current folder.
 std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt) {
-  const QString folder = QFileDialog::getExistingDirectory(owner_, FromUtf8(prompt), QString(),
-                                                           QFileDialog::ShowDirsOnly);
+  FolderDialog chooser(owner_, FromUtf8(prompt));
+  chooser.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+  chooser.setFileMode(QFileDialog::Directory);
+  chooser.setDirectory(QString());
+  if (auto* newFolder = chooser.findChild<QToolButton*>("newFolderButton")) newFolder->hide();
+  FitColumns(chooser);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  const QString folder = chooser.selectedFiles().front();
   if (folder.isEmpty()) return std::nullopt;
   return ToUtf8(NativePathOf(QFileInfo(folder).absoluteFilePath()));
 }

@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "tagging/tagger_batch.h"
 #include "texts.h"
@@ -37,10 +39,13 @@ void MakeBold(QWidget* widget) {
   widget->setFont(font);
 }
 
+// A read-only memo keeps its caret: it is a Tab stop, and without a caret the focus
+// on it could not be seen.
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int left, int top, int width, int height,
                          bool wrap, bool visible = true) {
   auto* memo = Make<QPlainTextEdit>(parent, name, left, top, width, height);
   memo->setReadOnly(true);
+  memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   memo->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   memo->setVisible(visible);
   return memo;
@@ -61,6 +66,24 @@ void FocusOrder(std::initializer_list<QWidget*> widgets) {
     previous = widget;
   }
 }
+
+// The tag table's grid lines, drawn over each cell after the style has drawn it, so that
+// the selected row keeps the style's own highlight in every state (focused or not,
+// enabled or not). A style sheet rule for the items would replace that highlight and
+// leave the selected row's light text on no background.
+class GridLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
 
 QWidget* AddPage(QTabWidget* pages, const char* name, const char* caption) {
   auto* page = new QWidget;
@@ -129,7 +152,7 @@ void TForm1::BuildOptionsPage() {
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->setStyleSheet("QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+  ListView1->setItemDelegate(new GridLineDelegate(ListView1));
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName("PopupMenu2");
   Allitemschecked1 = PopupMenu2->addAction("All items checked");
@@ -167,7 +190,12 @@ void TForm1::BuildOptionsPage() {
 
   Button24 = Make<QPushButton>(page, "Button24", 16, 302, 137, 25, "Preview");
   Button6 = Make<QPushButton>(page, "Button6", 159, 302, 330, 25, kRunCaption);
-  Button6->setStyleSheet("color: red;");
+  // Red while it can be pressed; disabled, it greys as every other button does.
+  QPalette runColours = Button6->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    runColours.setColor(group, QPalette::ButtonText, Qt::red);
+  }
+  Button6->setPalette(runColours);
   Button1 = Make<QPushButton>(page, "Button1", 496, 302, 137, 25, "Cancel");
   Button1->setEnabled(false);
   ProgressBar1 = Make<QProgressBar>(page, "ProgressBar1", 159, 334, 474, 17);
@@ -184,10 +212,12 @@ void TForm1::BuildOptionsPage() {
     pane->setFont(courier);
     pane->setStyleSheet("color: navy;");
   }
-  FocusOrder({Memo2, ComboBox7, ListView1, GroupBox3, GroupBox4, Button24, Button6, CheckBox2, CheckBox3,
-              CheckBox4, Memo10, Button1, CheckBox5, RadioButton1, RadioButton2});
-  FocusOrder({Edit5, ComboBox1, Button12, Button20});
-  FocusOrder({Button21, ComboBox3, Button22, Button23});
+  // One run with the update groups' controls in their groups' places: a group box takes
+  // no focus, so ordering the groups would leave their controls elsewhere in the chain,
+  // and Tab would pass the page's tab bar in the middle of the page.
+  FocusOrder({ComboBox7, Memo2, ListView1, Edit5, ComboBox1, Button12, Button20, Button21, ComboBox3, Button22,
+              Button23, Button24, Button6, CheckBox2, CheckBox3, CheckBox4, Memo10, Button1, CheckBox5,
+              RadioButton1, RadioButton2});
 }
 
 void TForm1::BuildControlsPage() {
@@ -203,13 +233,13 @@ void TForm1::BuildControlsPage() {
   Memo9->setPlainText(kTaggerNote);
   Button16 = Make<QPushButton>(TabSheet4, "Button16", 376, 440, 121, 25, "Save actual settings");
   Button17 = Make<QPushButton>(TabSheet4, "Button17", 512, 440, 121, 25, "Load settings from file");
-  FocusOrder({GroupBox2, Button16, Button17});
-  FocusOrder({Edit1, Button7, Button10, Memo9});
+  FocusOrder({Edit1, Button7, Button10, Memo9, Button16, Button17});
 }
 
 void TForm1::BuildHelpAndAboutPages() {
   RichEdit1 = Make<QTextEdit>(TabSheet6, "RichEdit1", 0, 0, 658, 513);
   RichEdit1->setReadOnly(true);
+  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setHtml(QString::fromUtf8(kHelpGuideHtml));
 

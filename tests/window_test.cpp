@@ -1,10 +1,20 @@
 // The window driven as a user would, with boxes and dialogs answered from a script.
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include <QMessageBox>
@@ -44,6 +54,101 @@ QAbstractButton* ButtonOf(QMessageBox& box, const QString& text) {
     if (button->text() == text) return button;
   }
   return nullptr;
+}
+
+// Does to the next file or folder dialog what a user does, once it is open.
+void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act, int triesLeft = 200) {
+  QTimer::singleShot(10, qApp, [=] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else if (triesLeft > 0) {
+      WhenFileDialogOpens(act, triesLeft - 1);
+    }
+  });
+}
+
+void ForgetFileDialogState() { QSettings(QSettings::UserScope, "QtProject").remove("FileDialog"); }
+
+// Shows a folder in an open file dialog and waits until its detail view lists `rows`
+// entries with their types read (the dialog reads folders in the background).
+QTreeView* ShowFolder(QFileDialog& dialog, const QString& folder, int rows) {
+  dialog.setDirectory(folder);
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  if (view == nullptr) return nullptr;
+  const bool listed = QTest::qWaitFor([&] {
+    const QAbstractItemModel* model = view->model();
+    if (model->rowCount(view->rootIndex()) != rows) return false;
+    for (int row = 0; row < rows; ++row) {
+      if (model->index(row, 2, view->rootIndex()).data().toString().isEmpty()) return false;
+    }
+    return true;
+  });
+  QTest::qWait(100);  // the columns follow the rows
+  return listed ? view : nullptr;
+}
+
+// The width the widest entry of a column of the view needs, as the view measures it.
+class ColumnMeasure : public QTreeView {
+ public:
+  static int Needed(const QTreeView& view, int column) { return (view.*&ColumnMeasure::sizeHintForColumn)(column); }
+};
+int ColumnWidthNeeded(const QTreeView& view, int column) { return ColumnMeasure::Needed(view, column); }
+
+QStringList Names(const QTreeView& view) {
+  QStringList names;
+  for (int row = 0; row < view.model()->rowCount(view.rootIndex()); ++row) {
+    names << view.model()->index(row, 0, view.rootIndex()).data().toString();
+  }
+  return names;
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminance(const QColor& colour) {
+  auto linear = [](double value) {
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& one, const QColor& other) {
+  const double a = Luminance(one);
+  const double b = Luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The colour most pixels of the area have.
+QColor Background(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+  }
+  return QColor(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                  return a.second < b.second;
+                })->first);
+}
+
+// The text's colour: the pixel of the area that stands out most from its background.
+QColor Ink(const QImage& image, const QRect& area) {
+  const QColor background = Background(image, area);
+  QColor ink = background;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor pixel(image.pixel(x, y));
+      if (Contrast(pixel, background) > Contrast(ink, background)) ink = pixel;
+    }
+  }
+  return ink;
+}
+
+int RedPixels(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel(image.pixel(x, y));
+      if (pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110) ++red;
+    }
+  }
+  return red;
 }
 
 QStringList Shown(const ScriptedDialogs& dialogs) {
@@ -439,26 +544,226 @@ class WindowTest : public QObject {
     QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
   }
 
-  void zzExploreFocus() {
+  // Qt's file dialog keeps its state (column widths and modes, the last folder) in the
+  // user's configuration: the tests keep it in a test folder of their own and start
+  // each dialog from none, so that no earlier dialog hides a fault.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  // The selected row of the tag table stands out from the other rows and its text can
+  // be read, whether the table has the focus, another control has it, another window
+  // is active, or the table is disabled (as during a single update).
+  void selectedTagRowStandsOut_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("enabled");
+    for (const QString focus : {"table", "other control", "other window"}) {
+      QTest::newRow(qPrintable(focus + ", enabled")) << focus << true;
+      QTest::newRow(qPrintable(focus + ", disabled")) << focus << false;
+    }
+  }
+  void selectedTagRowStandsOut() {
+    QFETCH(QString, focus);
+    QFETCH(bool, enabled);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->RadioButton2->click();
+    form->PageControl1->setCurrentIndex(TForm1::kOptionsPage);
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->PageControl1->setCurrentIndex(TForm1::kOptionsPage);
-    form->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
-    qDebug() << QApplication::style()->name() << form->RadioButton1->focusPolicy() << form->RadioButton2->focusPolicy() << form->RadioButton1->isChecked();
-    for (int i = 0; i < 22; ++i) {
-      QWidget* w = QApplication::focusWidget();
-      qDebug() << i << (w ? w->metaObject()->className() : "-") << (w ? w->objectName() : "") << (w && w->parentWidget() ? w->parentWidget()->objectName() : "");
-      QTest::keyClick(w, Qt::Key_Backtab);
+    QTreeWidget* table = form->ListView1;
+    table->setCurrentItem(Row(*form, "ADV"));
+    QWidget otherWindow;
+    if (focus == "table") {
+      table->setFocus();
+    } else if (focus == "other control") {
+      form->Button24->setFocus();
+    } else {
+      otherWindow.show();
+      QApplication::setActiveWindow(&otherWindow);
+      QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
     }
-    QWidget* w = form.get();
-    do {
-      if (w->focusPolicy() != Qt::NoFocus || w->objectName().startsWith("Radio")) qDebug() << "chain" << w->focusPolicy() << w->metaObject()->className() << w->objectName() << w->isVisibleTo(form.get()) << w->isEnabled() << (w->focusProxy() ? w->focusProxy()->objectName() : QString());
-      w = w->nextInFocusChain();
-    } while (w != form.get());
+    table->setEnabled(enabled);
+    const QImage image = table->viewport()->grab().toImage();
+    // The "transfer to" cell of a row, inside its grid lines.
+    auto cell = [&](const QString& tag) {
+      const QRect row = table->visualItemRect(Row(*form, tag));
+      return QRect(table->header()->sectionViewportPosition(1) + 2, row.top() + 1,
+                   table->header()->sectionSize(1) - 4, row.height() - 2);
+    };
+    const QColor selected = Background(image, cell("ADV"));
+    const QColor plain = Background(image, cell("APPO"));
+    QVERIFY2(Contrast(selected, plain) >= 1.5,
+             qPrintable(selected.name() + " selected, " + plain.name() + " not selected"));
+    const QColor ink = Ink(image, cell("ADV"));
+    QVERIFY2(Contrast(ink, selected) >= 3.0, qPrintable(ink.name() + " on " + selected.name()));
+  }
+
+  // The run button's caption is red only while the button can be pressed; disabled, it
+  // is greyed as the other buttons' captions are.
+  void runButtonIsRedOnlyWhileEnabled_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+  }
+  void runButtonIsRedOnlyWhileEnabled() {
+    QFETCH(bool, enabled);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Button6->setEnabled(enabled);
+    form->Button24->setEnabled(enabled);
+    const int red = RedPixels(form->Button6->grab().toImage());
+    if (enabled) {
+      QVERIFY(red > 20);
+    } else {
+      QCOMPARE(red, 0);
+      QCOMPARE(form->Button6->palette().color(QPalette::Disabled, QPalette::ButtonText),
+               form->Button24->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    }
+  }
+
+  // Tab from a page's tab bar visits each control of the page that can take the focus
+  // once, in the layout's order, and comes back to the tab bar; Shift+Tab goes the same
+  // way back.
+  void tabVisitsEachControlOfAPageOnce_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("recombine");
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("Source") << int(TForm1::kSourcePage) << false
+                            << QStringList{"Memo1", "filelist", "DriveComboBox1", "DirectoryListBox1",
+                                           "Button3", "Button4", "Button5", "CheckBox1"};
+    QTest::newRow("Options, tagging only") << int(TForm1::kOptionsPage) << false
+                                           << QStringList{"Memo2", "Button24", "Button6", "Memo10",
+                                                          "RadioButton1"};
+    QTest::newRow("Options, recombining")
+        << int(TForm1::kOptionsPage) << true
+        << QStringList{"Memo2", "ListView1", "Edit5", "ComboBox1", "Button12", "Button20", "Button21",
+                       "ComboBox3", "Button22", "Button23", "Button24", "Button6", "CheckBox2", "CheckBox3",
+                       "CheckBox4", "Memo10", "CheckBox5", "RadioButton2"};
+    QTest::newRow("Controls") << int(TForm1::kControlsPage) << false
+                              << QStringList{"Edit1", "Button7", "Button10", "Memo9", "Button16", "Button17"};
+    QTest::newRow("Help") << int(TForm1::kHelpPage) << false << QStringList{"RichEdit1"};
+    QTest::newRow("About") << int(TForm1::kAboutPage) << false << QStringList{"Memo6", "Memo5"};
+  }
+  void tabVisitsEachControlOfAPageOnce() {
+    QFETCH(int, page);
+    QFETCH(bool, recombine);
+    QFETCH(QStringList, stops);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->PageControl1->setCurrentIndex(page);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    if (recombine) QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTabBar* tabBar = form->PageControl1->tabBar();
+    auto walk = [&](Qt::Key key) {
+      tabBar->setFocus(Qt::TabFocusReason);
+      QStringList visited;
+      for (int press = 0; press <= stops.size() + 1; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        if (QApplication::focusWidget() == tabBar) break;
+        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing");
+      }
+      return visited;
+    };
+    QCOMPARE(walk(Qt::Key_Tab), stops);
+    std::reverse(stops.begin(), stops.end());
+    QCOMPARE(walk(Qt::Key_Backtab), stops);
+  }
+
+  // The folder dialog offers folders only and no way to make one, and opens on the
+  // computer's top level with nothing chosen; the folder the user picks is taken.
+  void folderDialogTakesAnExistingFolder() {
+    ForgetFileDialogState();
+    fs::create_directories(corpus_ / "sub");
+    QWidget owner;
+    lexmora::QtDialogs dialogs(&owner);
+    QStringList atStart, inCorpus;
+    QString typedAtStart;
+    bool noneSelected = false;
+    bool stayedOpen = false;
+    bool newFolderShown = true;
+    WhenFileDialogOpens([&](QFileDialog& dialog) {
+      auto* view = dialog.findChild<QTreeView*>("treeView");
+      if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) return dialog.reject();
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        atStart << view->model()->index(row, 0, view->rootIndex()).data(QFileSystemModel::FilePathRole).toString();
+      }
+      noneSelected = view->selectionModel()->selectedIndexes().isEmpty();
+      typedAtStart = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
+      QPushButton* choose = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+      bool boxShown = false;
+      WhenBoxOpens([&](QMessageBox& box) {
+        boxShown = true;
+        box.close();
+      });
+      choose->click();  // nothing chosen yet: the dialog stays, with no box over it
+      QTest::qWait(50);
+      stayedOpen = !boxShown && dialog.isVisible();
+      if (ShowFolder(dialog, QString::fromStdString(corpus_.string()), 1) == nullptr) return dialog.reject();
+      inCorpus = Names(*view);
+      newFolderShown = dialog.findChild<QToolButton*>("newFolderButton")->isVisible();
+      const QRect sub = view->visualRect(view->model()->index(0, 0, view->rootIndex()));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, sub.center());
+      choose->click();
+    });
+    QCOMPARE(QString::fromStdString(dialogs.ChooseFolder("Verzeichnis auswählen:").value_or("cancelled")),
+             QString::fromStdString((corpus_ / "sub").string()));
+    QStringList drives;
+    for (const QFileInfo& drive : QDir::drives()) drives << drive.absoluteFilePath();
+    QCOMPARE(atStart, drives);
+    QVERIFY(noneSelected);
+    QCOMPARE(typedAtStart, QString());
+    QVERIFY(stayedOpen);
+    QCOMPARE(inCorpus, QStringList{"sub"});  // no text files
+    QVERIFY(!newFolderShown);
+  }
+
+  // The file dialogs give every column the room its entries and its heading need: a
+  // long name, sizes, types and dates. The corpus holds three texts, a profile with a
+  // long name and a folder; `rows` of them match the dialog.
+  void fileDialogsFitTheirColumns_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("open, every file") << "open" << "Alle|*" << 5;
+    QTest::newRow("save, profiles") << "save" << "Profile|*.dat" << 2;
+    QTest::newRow("folder") << "folder" << "" << 1;
+  }
+  void fileDialogsFitTheirColumns() {
+    QFETCH(QString, kind);
+    QFETCH(QString, filter);
+    QFETCH(int, rows);
+    Write(corpus_ / "ein Profil mit einem recht langen Namen für die Spalte.dat", "x");
+    fs::create_directories(corpus_ / "Unterordner");
+    ForgetFileDialogState();
+    QWidget owner;
+    lexmora::QtDialogs dialogs(&owner);
+    QStringList clipped;
+    int rowsSeen = 0;
+    WhenFileDialogOpens([&](QFileDialog& dialog) {
+      if (QTreeView* view = ShowFolder(dialog, QString::fromStdString(corpus_.string()), rows)) {
+        rowsSeen = view->model()->rowCount(view->rootIndex());
+        QHeaderView* header = view->header();
+        for (int column = 0; column < header->count(); ++column) {
+          const int needed = std::max(ColumnWidthNeeded(*view, column), header->sectionSizeHint(column));
+          if (header->sectionSize(column) < needed) {
+            clipped << QString("%1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(needed);
+          }
+        }
+      }
+      dialog.reject();
+    });
+    const lexmora::FileDialog files{"Datei", "", filter.toStdString(), ""};
+    if (kind == "open") {
+      dialogs.ChooseFileToOpen(files);
+    } else if (kind == "save") {
+      dialogs.ChooseFileToSave(files);
+    } else {
+      dialogs.ChooseFolder("Verzeichnis auswählen:");
+    }
+    QVERIFY(rowsSeen > 0);
+    QCOMPARE(clipped.join(", "), QString());
   }
 };
 

@@ -1,10 +1,58 @@
-// Saves a PNG of every visible page of the window: screenshots OUTPUT_FOLDER [PROGRAM_FOLDER]
+// Saves a PNG of every visible page of the window and of its file and folder dialogs:
+// screenshots OUTPUT_FOLDER [PROGRAM_FOLDER]
+//
+// The pages show the tag table with a row selected, once with the focus in the table
+// and once elsewhere, so that a selection nobody can see shows in the pictures.
 #include <QApplication>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QPixmap>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
+#include <functional>
 
+#include "platform/process.h"
+#include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "tform1.h"
+
+namespace {
+
+// Message boxes answered from the script, file and folder dialogs the real ones.
+class RealFileDialogs : public lexmora::test::ScriptedDialogs {
+ public:
+  explicit RealFileDialogs(lexmora::QtDialogs& real) : real_(real) {}
+  std::optional<std::string> ChooseFileToSave(const lexmora::FileDialog& d) override {
+    return real_.ChooseFileToSave(d);
+  }
+  std::optional<std::string> ChooseFileToOpen(const lexmora::FileDialog& d) override {
+    return real_.ChooseFileToOpen(d);
+  }
+  std::optional<std::string> ChooseFolder(const std::string& prompt) override { return real_.ChooseFolder(prompt); }
+
+ private:
+  lexmora::QtDialogs& real_;
+};
+
+// Once the next file dialog is open and has read its folder, saves its picture and
+// cancels it.
+void SaveWhenDialogOpens(const QString& file, int triesLeft = 300) {
+  QTimer::singleShot(10, qApp, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      if (triesLeft > 0) SaveWhenDialogOpens(file, triesLeft - 1);
+      return;
+    }
+    QTimer::singleShot(700, dialog, [=] {
+      dialog->grab().save(file);
+      dialog->reject();
+    });
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -12,19 +60,51 @@ int main(int argc, char** argv) {
   QFont font("Liberation Sans");
   font.setPointSize(8);
   QApplication::setFont(font);
+  QTranslator qtGerman;  // Qt's own dialogs in German, as the program shows them
+  if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtGerman);
+  }
+  // Qt's file dialog restores the user's last folder, view and columns: the pictures
+  // show it as a first use does, and leave the user's own state alone.
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
   const QString output = argv[1];
-  lexmora::test::ScriptedDialogs dialogs;
+  lexmora::QtDialogs real;
+  RealFileDialogs dialogs(real);
   lexmora::TForm1 form(dialogs, argc > 2 ? argv[2] : ".");
+  real.SetOwner(&form);
   form.RadioButton2->setChecked(true);
+  form.ListView1->setCurrentItem(form.ListView1->topLevelItem(4));
   form.show();
   const char* const names[] = {"source", "lists", "options", "controls", "help", "about"};
+  auto savePage = [&](int page, const QString& name, QWidget* focus = nullptr) {
+    form.PageControl1->setCurrentIndex(page);
+    if (focus != nullptr) focus->setFocus();
+    QApplication::processEvents();
+    form.grab().save(output + "/page-" + QString::number(page) + "-" + name + ".png");
+  };
+  auto saveDialog = [&](const QString& name, const std::function<void()>& open) {
+    SaveWhenDialogOpens(output + "/dialog-" + name + ".png");
+    open();
+  };
   QTimer::singleShot(500, [&] {
     for (int page = 0; page < 6; ++page) {
       if (page == lexmora::TForm1::kListsPage) continue;
-      form.PageControl1->setCurrentIndex(page);
-      QApplication::processEvents();
-      form.grab().save(output + "/page-" + QString::number(page) + "-" + names[page] + ".png");
+      savePage(page, names[page], page == lexmora::TForm1::kOptionsPage ? form.ListView1 : nullptr);
     }
+    form.Button6->setEnabled(false);  // as during a run
+    savePage(lexmora::TForm1::kOptionsPage, "options-running", form.Button24);
+    form.Button6->setEnabled(true);
+
+    saveDialog("folder", [&] { form.Button4->click(); });
+    form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
+    saveDialog("open-profile", [&] { form.Button22->click(); });
+    saveDialog("save-profile", [&] { form.Button23->click(); });
+    // The tagger's dialog as its button opens it; the button itself would save the
+    // settings after the dialog.
+    saveDialog("tagger", [&] {
+      real.ChooseFileToOpen({"Datei wählen...", "", lexmora::ExecutableFilter(), lexmora::TaggerDefaultExtension()});
+    });
     QApplication::quit();
   });
   return QApplication::exec();
