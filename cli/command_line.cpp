@@ -45,6 +45,21 @@ constexpr const char* kRunFooter =
     "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
     "Ctrl-C ends at once, taggers included.";
 
+// Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
+constexpr long long kMaxTop = std::numeric_limits<int>::max();
+
+constexpr const char* kStatsFooter =
+    "Counts the tokens of all LISTs together, per tag, with the lemmas the tagger did not\n"
+    "know (\"<unknown>\" in any letter case), and names the tags that are not in the table\n"
+    "the table flags make: the recombination writes nothing for their tokens (a model that\n"
+    "writes PROAV where the table has PAV, or one for another language). --freq adds the\n"
+    "most frequent tokens, lemmas or lemma_POS (lemma_tag), by count, then by text.\n"
+    "A list that is valid UTF-8 is read as UTF-8, any other as ANSI; text is printed in UTF-8.\n"
+    "TSV: a header, then kind TAB text TAB tokens TAB unknown_lemmas, the kinds being tag,\n"
+    "total, not_in_table and the --freq word (its count under tokens); a TAB within a\n"
+    "lemma is printed as a blank. JSON: one object with lists, tokens, unknown_lemmas,\n"
+    "tags, not_in_table and, with --freq, frequencies.";
+
 // The subcommand whose words were being read: the one a hint about its help should name.
 const CLI::App& Deepest(const CLI::App& app) {
   const std::vector<CLI::App*> chosen = app.get_subcommands();
@@ -185,6 +200,27 @@ int RunCommandLine(int argc, char** argv) {
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
   AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
+  run.add_option("--report", runWords.report, "write the run's manifest (lexmora-run.json) here too")
+      ->type_name("FILE")
+      ->check(NonEmpty());
+  run.add_flag("--resume", runWords.resume,
+               "go on with the run whose manifest TARGET holds: files whose lists stand are not tagged again");
+  run.add_option("--shard", runWords.shard, "take only the K-th of N parts of the files (balanced by size)")
+      ->type_name("K/N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::size_t slash = text.find('/');
+            int k = 0, n = 0;
+            if (slash == std::string::npos || std::sscanf(text.c_str(), "%d/%d", &k, &n) != 2 || k < 1 || n < 1 ||
+                k > n || std::to_string(k) + "/" + std::to_string(n) != text) {
+              return "--shard needs K/N with 1 <= K <= N, as 2/8";
+            }
+            return {};
+          },
+          "K/N"));
+  run.add_option("--stamp", runWords.stamp, "name the dated folders tagged_cl_TEXT and tagged_plaintext_TEXT")
+      ->type_name("TEXT")
+      ->check(NonEmpty());
   TableFlags runTable(run);
   run.footer(kRunFooter);
 
@@ -198,6 +234,25 @@ int RunCommandLine(int argc, char** argv) {
   preview.add_flag("--recombine", previewWords.recombine, "show the running text instead of the tagged list");
   TableFlags previewTable(preview);
 
+  CLI::App& stats =
+      *app.add_subcommand("stats", "count tokens per tag in tagged lists, and the tags the table lacks");
+  stats.footer(kStatsFooter);
+  StatsWords statsWords;
+  AddName(stats, "LIST", statsWords.lists, "tagged lists, counted together");
+  CLI::Option* frequencyOf =
+      stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas or lemma_POS")
+          ->type_name("token|lemma|lemma_POS")
+          ->check(CLI::IsMember({"token", "lemma", "lemma_POS"}));
+  stats.add_option("--top", statsWords.top, "entries of the frequency list, 0 for all (default: 20)")
+      ->type_name("N")
+      ->transform(WholeNumber(0, kMaxTop))
+      ->needs(frequencyOf);
+  stats.add_option("--format", statsWords.format,
+                   "table, tsv or json (default: a table on a terminal, else tsv)")
+      ->type_name("table|tsv|json")
+      ->check(CLI::IsMember({"table", "tsv", "json"}));
+  TableFlags statsTable(stats);
+
   CLI::App& check = *app.add_subcommand("check", "check the tagger installation and Perl");
   check.footer(
       "Checks the tagger, its parameter file, its tokenizer and Perl; exit code 0 when all\n"
@@ -206,6 +261,11 @@ int RunCommandLine(int argc, char** argv) {
   AddTagger(check, checkWords.tagger);
   check.add_flag("--search-drives", checkWords.searchDrives,
                  "look for Perl on every local disk when it is not at its usual places");
+
+  CLI::App& merge = *app.add_subcommand("merge-reports", "join the manifests of a run's shards into one");
+  MergeWords mergeWords;
+  merge.add_option("-o,--output", mergeWords.output, "the joined manifest")->type_name("FILE")->required()->check(NonEmpty());
+  AddName(merge, "REPORT", mergeWords.reports, "the shards' manifests (lexmora-run.K-of-N.json)");
 
   CLI::App& profile =
       *app.add_subcommand("profile", "show or write a profile, the tag table the window saves");
@@ -249,8 +309,13 @@ int RunCommandLine(int argc, char** argv) {
 
   try {
     if (recombine.parsed()) return RecombineCommand(recombineWords, recombineTable.Settings());
-    if (run.parsed()) return RunCommand(runWords, runTable.Settings());
+    if (run.parsed()) {
+      runWords.commandLine.assign(argv, argv + argc);
+      return RunCommand(runWords, runTable.Settings());
+    }
+    if (merge.parsed()) return MergeReportsCommand(mergeWords);
     if (preview.parsed()) return PreviewCommand(previewWords, previewTable.Settings());
+    if (stats.parsed()) return StatsCommand(statsWords, statsTable.Settings());
     if (check.parsed()) return CheckCommand(checkWords);
     if (profileShow.parsed()) return ProfileShowCommand(profileFile);
     if (profileWrite.parsed()) return ProfileWriteCommand(profileFile, profileTable.Settings());

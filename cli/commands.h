@@ -34,6 +34,23 @@ struct RunWords {
   bool sentencePerLine = false;
   bool quiet = false;    // no progress, no summary
   bool verbose = false;  // a line a file
+  std::string report;    // a copy of the manifest, written there too
+  bool resume = false;
+  std::string shard;     // "K/N", or empty
+  std::string stamp;     // the dated folders' name, or empty for the date
+  std::vector<std::string> commandLine;
+};
+
+struct MergeWords {
+  std::string output;
+  std::vector<std::string> reports;
+};
+
+struct StatsWords {
+  std::vector<std::string> lists;
+  std::string frequencyOf;  // token, lemma or lemma_POS; empty: no frequency list
+  long long top = 20;       // entries of the frequency list; 0: all
+  std::string format;       // table, tsv or json; empty: table on a terminal, else tsv
 };
 
 struct PreviewWords {
@@ -49,8 +66,10 @@ struct CheckWords {
 
 int RecombineCommand(const RecombineWords& words, const TableSettings& settings);
 int RunCommand(const RunWords& words, const TableSettings& settings);
+int StatsCommand(const StatsWords& words, const TableSettings& settings);
 int PreviewCommand(const PreviewWords& words, const TableSettings& settings);
 int CheckCommand(const CheckWords& words);
+int MergeReportsCommand(const MergeWords& words);
 int ProfileShowCommand(const std::string& file);
 int ProfileWriteCommand(const std::string& file, const TableSettings& settings);
 int SettingsShowCommand();

@@ -105,6 +105,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   TransferOptions utf8Options = options;
   utf8Options.microSign = kMicroSignUtf8;
 
+  TaggedListConverter converter(sets, options);  // the table decided once for every list
   std::unique_ptr<ProgressBar> progress;
   if (!toStandardOutput && !words.quiet && !words.verbose) {
     progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
@@ -120,7 +121,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
     std::size_t lost = 0;
     if (!toStandardOutput && name != kStandardStream && list.Form() == TextForm{} && text == TextForm{} &&
         !options.sentencePerLine) {
-      TransferTaggedListFile(PathFromUtf8(name), output, sets, options);  // ANSI byte for byte, on every core
+      converter.Convert(PathFromUtf8(name), output);  // ANSI byte for byte, on every core
     } else {
       std::unique_ptr<FileReplacement> file;
       if (!toStandardOutput) file = std::make_unique<FileReplacement>(output);

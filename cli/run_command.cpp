@@ -1,4 +1,5 @@
 // lexmora-cli run: a whole corpus run without the window.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -8,12 +9,17 @@
 #include "arguments.h"
 #include "commands.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
+#include "run_manifest.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
 #include "tagging/corpus_run.h"
+#include "tagging/file_facts.h"
+#include "tagging/installation_check.h"
+#include "tagging/paths.h"
 #include "tagging/source_files.h"
 #include "tagging/tagger_batch.h"
 
@@ -33,28 +39,42 @@ extern "C" void OnInterrupt(int) {
 // with its reason on stderr, and a summary at the end.
 class CliRunHost : public CorpusRunHost {
  public:
-  CliRunHost(bool quiet, bool verbose) : quiet_(quiet), verbose_(verbose) {}
+  CliRunHost(bool quiet, bool verbose, RunManifest& manifest) : quiet_(quiet), verbose_(verbose), manifest_(manifest) {}
   void ShowError(const std::string& message) override { Say(message); }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
   BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
 
   void RunStarted(const CorpusRunInputs&) override {}
-  void TaskStarted(RunTask task, int files, const std::string&) override {
+  void TaskStarted(RunTask task, int files, const std::string& folder) override {
+    if (task == RunTask::kTagging) {
+      listFolder_ = folder;
+      manifest_.SetListFolder(folder);
+    }
+    if (task == RunTask::kRecombining) manifest_.SetTextFolder(folder);
     progress_.reset();
     label_ = task == RunTask::kTagging ? "tagging" : "recombining";
     total_ = static_cast<std::size_t>(files);
     NewProgressBar();
   }
+  void FileDone(int, const TaggingVerdict& verdict) override {
+    manifest_.FileDone(verdict, JoinPath(listFolder_, verdict.failure.file));
+  }
+  void FileSkipped(int index, const std::string& list) override {
+    Tell("already tagged " + list);
+    Progress(index);
+  }
   void FileTagged(int index, const std::string& list) override {
     Tell("tagged " + list);
     Progress(index);
   }
-  void ListRecombined(int index, const std::string&, const std::string& text) override {
+  void ListRecombined(int index, const std::string& list, const std::string& text) override {
+    manifest_.TextWritten(list, text);
     Tell("recombined " + text);
     Progress(index);
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
+    manifest_.FileFailed(failure);
     progress_.reset();  // the bar is drawn again below the message
     std::string message = failure.file + ": " + failure.reason;
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
@@ -63,6 +83,7 @@ class CliRunHost : public CorpusRunHost {
     Progress(index);
   }
   void RunEnded(const CorpusRunOutcome& outcome) override {
+    manifest_.Ended(outcome);
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(outcome.error);
   }
@@ -103,10 +124,72 @@ class CliRunHost : public CorpusRunHost {
 
   bool quiet_;
   bool verbose_;
+  RunManifest& manifest_;
+  std::string listFolder_;
   std::unique_ptr<ProgressBar> progress_;
   std::string label_;
   std::size_t total_ = 0;
 };
+
+// The K-th of N parts of the files, balanced by size: the largest first, each to the
+// part with the fewest bytes so far (ties to the lower part), so every shard of a run
+// computes the same split from the same folder.
+std::vector<std::string> ShardOf(const std::string& folder, const std::vector<std::string>& files, int k, int n) {
+  std::vector<std::pair<std::uintmax_t, std::string>> bySize;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(PathFromUtf8(JoinPath(folder, file)), ec);
+    bySize.emplace_back(ec ? 0 : size, file);
+  }
+  std::ranges::sort(bySize, [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::vector<std::uintmax_t> load(static_cast<std::size_t>(n), 0);
+  std::vector<std::string> mine;
+  for (const auto& [size, file] : bySize) {
+    const auto lightest = std::ranges::min_element(load) - load.begin();
+    load[static_cast<std::size_t>(lightest)] += size + 1;  // an empty file still counts
+    if (lightest == k - 1) mine.push_back(file);
+  }
+  std::ranges::sort(mine, [&](const std::string& a, const std::string& b) {
+    return std::ranges::find(files, a) < std::ranges::find(files, b);
+  });
+  return mine;
+}
+
+// Goes on with the run whose manifest TARGET holds: its dated folders are used again,
+// and a file whose list stands (same source, template, parameter file, tagger encoding
+// and table, and the list as it was written) is not tagged again.
+void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
+  nlohmann::json earlier;
+  std::vector<fs::path> candidates = {PathFromUtf8(inputs.targetFolder) / manifestName};
+  std::error_code ec;
+  for (fs::directory_iterator it(PathFromUtf8(inputs.targetFolder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with("tagged_cl_")) candidates.push_back(it->path() / manifestName);
+  }
+  for (const fs::path& candidate : candidates) {
+    nlohmann::json found = ReadManifest(candidate);
+    if (found.is_null()) continue;
+    if (!inputs.stamp.empty() && found.value("listFolder", "").find("tagged_cl_" + inputs.stamp) == std::string::npos) continue;
+    if (earlier.is_null() || found.value("started", "") > earlier.value("started", "")) earlier = std::move(found);
+  }
+  if (earlier.is_null()) return;  // nothing to go on with: a whole run
+  const std::string listFolder = earlier.value("listFolder", "");
+  const std::string name = Utf8Path(PathFromUtf8(listFolder).filename());
+  if (inputs.listsInSubfolder && name.starts_with("tagged_cl_")) inputs.stamp = name.substr(std::string("tagged_cl_").size());
+  if (RunFingerprint(earlier) != RunFingerprint(manifest.Json())) return;  // everything is tagged again
+  for (const std::string& file : inputs.files) {
+    if (!earlier["files"].contains(file)) continue;
+    const nlohmann::json& entry = earlier["files"][file];
+    const std::string status = entry.value("status", "");
+    if (status != "tagged" && status != "skipped") continue;  // a failed file is tried again
+    const std::string list = entry.value("list", "");
+    if (list.empty() || entry.value("hash", "") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
+        entry.value("listHash", "") != FactsOf(PathFromUtf8(list)).hash) {
+      continue;
+    }
+    inputs.alreadyTagged.insert(file);
+    manifest.TakeOver(entry);
+  }
+}
 
 std::string Count(int count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -119,6 +202,26 @@ std::string FullFolder(const std::string& text) {
 }
 
 }  // namespace
+
+int MergeReportsCommand(const MergeWords& words) {
+  nlohmann::json merged;
+  for (const std::string& report : words.reports) {
+    nlohmann::json part = ReadManifest(PathFromUtf8(report));
+    if (part.is_null()) throw UsageError("no run manifest: " + report);
+    if (merged.is_null()) {
+      merged = part;
+      continue;
+    }
+    for (const auto& [file, entry] : part["files"].items()) merged["files"][file] = entry;
+    merged["started"] = std::min(merged.value("started", ""), part.value("started", ""));
+    merged["ended"] = std::max(merged.value("ended", ""), part.value("ended", ""));
+    if (part.value("end", "done") != "done") merged["end"] = part["end"];
+  }
+  merged["commandLine"] = nullptr;  // each shard had its own
+  merged["shards"] = words.reports;
+  WriteFileAtomically(PathFromUtf8(words.output), merged.dump(2) + "\n");
+  return 0;
+}
 
 int RunCommand(const RunWords& words, const TableSettings& settings) {
   CorpusRunInputs inputs;
@@ -136,9 +239,23 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
-  inputs.ownDatedFolders = true;
+  inputs.ownDatedFolders = words.stamp.empty() && !words.resume;
   inputs.datedFoldersInTarget = true;
   inputs.keepBatchAfterCancel = false;
+  inputs.stamp = words.stamp;
+  std::string manifestName = kManifestName;
+  if (!words.shard.empty()) {
+    int k = 0, n = 0;
+    std::sscanf(words.shard.c_str(), "%d/%d", &k, &n);  // checked by the parser
+    inputs.files = ShardOf(inputs.sourceFolder, inputs.files, k, n);
+    const std::string part = std::to_string(k) + "-of-" + std::to_string(n);
+    inputs.claimName += "." + part;
+    manifestName = "lexmora-run." + part + ".json";
+    if (inputs.files.empty()) {
+      std::printf("shard %s has no files\n", words.shard.c_str());
+      return 0;
+    }
+  }
   // TARGET is made when missing; SOURCE is only read.
   std::error_code ec;
   fs::create_directories(PathFromUtf8(inputs.targetFolder), ec);
@@ -147,8 +264,16 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);
 
+  RunManifest manifest(inputs, words.commandLine, PathFromUtf8(words.report), manifestName);
+  const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
+  manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
+                             : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
+                                                                              : TextEncoding::Ansi,
+                             encodingFound);
+  if (words.resume) Resume(inputs, manifestName, manifest);
+
   std::signal(SIGINT, OnInterrupt);
-  CliRunHost host(words.quiet, words.verbose);
+  CliRunHost host(words.quiet, words.verbose, manifest);
   const CorpusRunOutcome outcome = RunCorpus(inputs, host);
   std::signal(SIGINT, SIG_DFL);
 
@@ -175,6 +300,13 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
               outcome.taggerEncodingFound ? "decided from its parameter file" : "as given");
   if (lost > 0) std::printf("; %zu characters became \"?\" (named above)", lost);
   std::printf("\n");
+  // The tagset guard: tags the tagger wrote that the table does not know.
+  const auto unknownTags = manifest.TagsNotInTable();
+  if (!unknownTags.empty()) {
+    std::printf("tags not in the table (the recombination wrote nothing for them):");
+    for (const auto& [tag, count] : unknownTags) std::printf(" %s %llu", tag.c_str(), static_cast<unsigned long long>(count));
+    std::printf("\n");
+  }
   if (outcome.end == End::kCancelled) return 130;
   return outcome.failures.empty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Folder services the corpus run needs from the system.
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,9 @@ void OpenFolder(const std::filesystem::path& folder);
 
 // Today's date in the user's short date format (e.g. "15.12.2026" or "12/15/26").
 std::string ShortDateText();
+
+// A moment as UTC in ISO 8601: "2026-12-15T06:30:00Z".
+std::string UtcTimeText(std::time_t moment);
 
 // The user's own folder for the program's settings and work files, created when missing:
 // $XDG_CONFIG_HOME/lexmora, else ~/.config/lexmora (POSIX); %APPDATA%\Lexmora (Windows).

@@ -29,7 +29,6 @@ constexpr const char* kTaggerNotFound = "TreeTagger path not found!";
 constexpr const char* kTargetMissing = "Check target directory! It does not exist!";
 constexpr const char* kProceedQuestion =
     "Tagging and recombining could take several minutes. Do you really want to proceed?";
-constexpr const char* kRunClaimName = ".lexmora-run";  // in each dated folder while a run holds it
 constexpr const char* kSourceWouldBeReplaced =
     "The tagged lists would replace the source texts: the target folder is the source "
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
@@ -72,7 +71,7 @@ class CorpusRun {
   fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
   std::string DayFolder(const char* prefix) const {
     return JoinPath(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder,
-                    prefix + RunStampFrom(host_.ShortDate()));
+                    prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
   }
 
   bool PassChecks() {
@@ -152,7 +151,7 @@ class CorpusRun {
         throw CannotCreateError(path, ec);
       }
       if (!created && in_.ownDatedFolders) continue;
-      if (auto claim = ClaimedFile::TryClaim(path / kRunClaimName)) return {folder, number, std::move(claim)};
+      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) return {folder, number, std::move(claim)};
     }
   }
 
@@ -193,7 +192,13 @@ class CorpusRun {
     std::deque<std::future<TaggingVerdict>> inFlight;
     std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
+      if (in_.alreadyTagged.contains(in_.files[i]) && next == i) {
+        SkipTagged(i);
+        ++next;
+        continue;
+      }
       for (; next < count && next < i + jobs; ++next) {
+        if (in_.alreadyTagged.contains(in_.files[next])) break;  // taken in its turn
         inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
                                       PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
                                       JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, tagger_, false));
@@ -209,11 +214,30 @@ class CorpusRun {
     return true;
   }
 
+  // A list of an earlier run that stands: recombined again only when its text is gone.
+  void SkipTagged(std::size_t index) {
+    const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    host_.FileSkipped(static_cast<int>(index), list);
+    const std::string text = JoinPath(DayFolder("tagged_plaintext_") + NumberSuffix(listFolder_.number),
+                                      "tf_" + in_.files[index]);
+    if (in_.mode == RunMode::kRecombining && !IsExistingFile(text)) {
+      TextForm form;
+      try {
+        form = FormOf(ReadFileBytes(Source(in_.files[index])), in_.sourceEncoding);
+      } catch (const Error&) {
+      }
+      taggedLists_.push_back({list, form});
+    }
+  }
+  static std::string NumberSuffix(int number) { return number <= 1 ? std::string() : "_" + std::to_string(number); }
+
   void TakeVerdict(std::deque<std::future<TaggingVerdict>>& inFlight, std::size_t index) {
     host_.RunBlocking([&] { inFlight.front().wait(); });
     TaggingVerdict verdict = inFlight.front().get();
     inFlight.pop_front();
     const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    verdict.failure.file = in_.files[index];
+    host_.FileDone(static_cast<int>(index), verdict);
     if (verdict.unrepresentable > 0) {
       outcome_.losses.push_back({in_.files[index], RunTask::kTagging, verdict.unrepresentable, tagger_.encoding});
       host_.CharactersNotHeld(outcome_.losses.back());

@@ -4,6 +4,7 @@
 // recombine corpus" and by lexmora-cli run; reports through a CorpusRunHost.
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ struct CorpusRunInputs {
   // A run cancelled in Task 1 leaves its batch for the next (the window's way); the
   // command line removes it at every end.
   bool keepBatchAfterCancel = true;
+  // The dated folders' name after "tagged_cl_" and "tagged_plaintext_": the day's short
+  // date when empty. Runs that share a stamp share its folders (their files must be
+  // disjoint); each holds them under a claim of its own name.
+  std::string stamp;
+  std::string claimName = ".lexmora-run";
+  // Files whose lists an earlier run into the same folders made and that still stand:
+  // not tagged again, and recombined only when their text is missing.
+  std::set<std::string> alreadyTagged;
 };
 
 // What a run did, for the hosts' end messages and the command line's exit code.

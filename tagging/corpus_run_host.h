@@ -32,6 +32,11 @@ class CorpusRunHost : public MessageBoxes {
   virtual void RunStarted(const CorpusRunInputs& inputs) = 0;
   // A task starts with this many files, writing into folder.
   virtual void TaskStarted(RunTask task, int files, const std::string& folder) = 0;
+  // Task 1 is done with file number index (from 0), whatever came of it: before
+  // FileTagged or FileFailed, with what was found of the source and the tagger's run.
+  virtual void FileDone(int /*index*/, const TaggingVerdict& /*verdict*/) {}
+  // File number index of Task 1 stands from an earlier run and is not tagged again.
+  virtual void FileSkipped(int /*index*/, const std::string& /*list*/) {}
   // File number index (from 0) of the task is done: its list, or its text.
   virtual void FileTagged(int index, const std::string& list) = 0;
   virtual void ListRecombined(int index, const std::string& list, const std::string& text) = 0;

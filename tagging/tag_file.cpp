@@ -77,12 +77,19 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
                        bool keepEmpty) {
   TaggingVerdict verdict;
   verdict.failure.file = Utf8Path(PathFromUtf8(source).filename());
+  const auto started = std::chrono::steady_clock::now();
+  struct Timer {
+    TaggingVerdict& verdict;
+    std::chrono::steady_clock::time_point started;
+    ~Timer() { verdict.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
+  } timer{verdict, started};
   try {
     // Read before the tagger runs: a tagger that deletes its input cannot hide that the
     // text held words.
     const fs::path sourcePath = PathFromUtf8(source);
     const std::optional<FileId> sourceId = FileIdOf(sourcePath);
     const std::string bytes = ReadFileBytes(sourcePath);
+    verdict.source = {bytes.size(), ModifiedTimeOf(sourcePath), ContentHash(bytes)};
     const bool holdsAWord = HoldsAWord(bytes);
     // The tagger reads its own encoding only: anything else is given as a copy.
     verdict.sourceForm = FormOf(bytes, tagger.sourceChoice);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "file_facts.h"
 #include "platform/unicode_text.h"
 
 namespace lexmora {
@@ -22,6 +23,8 @@ struct TaggingVerdict {
   FileFailure failure;  // when not tagged
   TextForm sourceForm;  // the source text's encoding, as found
   std::size_t unrepresentable = 0;  // its characters the tagger's encoding cannot hold
+  FileFacts source;     // the source text as it was read
+  double seconds = 0;   // the whole file's time, the tagger's included
 };
 
 // What the tagger reads and writes: the encoding its parameter file expects.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -276,9 +278,11 @@ void MakeCorpus(const fs::path& folder) {
   }
 }
 
+// The lists of a folder (its manifest, which names its own run, aside).
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".txt") continue;
     files[entry.path().filename().string()] = test::ReadBytes(entry.path());
   }
   return files;
@@ -382,6 +386,151 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
     }
     EXPECT_EQ(seen, 2) << c.what;
   }
+}
+
+// Small lists counted by hand: UTF-8 with CR LF; markup, an empty line, "<unknown>" in
+// three letter cases and PROAV (the table has PAV); the same word in ANSI.
+void WriteStatsLists(const fs::path& folder) {
+  test::WriteBytes(folder / "a.txt", "Die\tART\tdie\r\nKatzen\tNN\tKatze\r\nschliefen\tVVFIN\t<unknown>\r\n.\t$.\t.\r\n");
+  test::WriteBytes(folder / "b.txt",
+                   "<p>\n\nKatze\tNN\t<UNKNOWN>\nda\tPROAV\tda\nKatze\tNN\tKatze\nLiebe\tNN\t<Unknown>\n");
+  test::WriteBytes(folder / "ansi.txt", "f\xFCr\tAPPR\tf\xFCr\n");
+  test::WriteBytes(folder / "utf8.txt", "f\xC3\xBCr\tAPPR\tf\xC3\xBCr\n");
+  test::WriteBytes(folder / "ansi-tag.txt", "x\tN\xC4\tx\n");
+  test::WriteBytes(folder / "utf8-tag.txt", "y\tN\xC3\x84\ty\n");
+}
+
+// A profile whose row NN is "N\xC4" ("NÄ" in ANSI): a table with a tag outside ASCII.
+std::string ProfileWithTagOutsideAscii(const fs::path& folder) {
+  const fs::path file = folder / "na.dat";
+  EXPECT_EQ(RunCli({"profile", "write", file.string()}, folder).exitCode, 0);
+  std::string bytes = test::ReadBytes(file);
+  const std::string nn("\x02N\0N\0", 5);
+  bytes.replace(bytes.find(nn), nn.size(), std::string("\x02N\0\xC4\0", 5));
+  test::WriteBytes(file, bytes);
+  return file.string();
+}
+
+TEST(Cli, StatsCountsTheListsTogether) {
+  test::TempFolder folder;
+  WriteStatsLists(folder.Path());
+  const std::string profile = ProfileWithTagOutsideAscii(folder.Path());
+  const std::string kHeader = "kind\ttext\ttokens\tunknown_lemmas\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, kHeader + "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t4\t1\n"},
+      {{"a.txt", "b.txt"},
+       kHeader +
+           "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t4\t2\ntag\tPROAV\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t8\t3\n"
+           "not_in_table\tPROAV\t1\t0\n"},
+      // by count, then by text: "." before the other lemmas seen once
+      {{"a.txt", "b.txt", "--freq", "lemma", "--top", "2"},
+       kHeader +
+           "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t4\t2\ntag\tPROAV\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t8\t3\n"
+           "not_in_table\tPROAV\t1\t0\nlemma\tKatze\t2\t\nlemma\t.\t1\t\n"},
+      // markup and empty lines are no tokens: the frequencies add up to the total
+      {{"b.txt", "--freq=token", "--top=0"},
+       kHeader + "tag\tNN\t3\t2\ntag\tPROAV\t1\t0\ntotal\t\t4\t2\nnot_in_table\tPROAV\t1\t0\n"
+                 "token\tKatze\t2\t\ntoken\tLiebe\t1\t\ntoken\tda\t1\t\n"},
+      // an ANSI list and a UTF-8 list: one word in UTF-8
+      {{"ansi.txt", "utf8.txt", "--freq", "lemma_POS"},
+       kHeader + "tag\tAPPR\t2\t0\ntotal\t\t2\t0\nlemma_POS\tf\xC3\xBCr_APPR\t2\t\n"},
+      // a tag outside ASCII, in an ANSI and a UTF-8 list: one tag, found in a table that has it
+      {{"ansi-tag.txt", "utf8-tag.txt"},
+       kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\nnot_in_table\tN\xC3\x84\t2\t0\n"},
+      {{"ansi-tag.txt", "utf8-tag.txt", "--profile", profile}, kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\n"},
+      // columns aligned by characters, not bytes
+      {{"ansi.txt", "b.txt", "--format", "table", "--freq", "token"},
+       "Tag    Tokens  Unknown lemmas\n"
+       "APPR        1               0\n"
+       "NN          3               2\n"
+       "PROAV       1               0\n"
+       "Total       5               2\n"
+       "\n"
+       "Not in the table (the recombination writes nothing for their tokens):\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "PROAV       1               0\n"
+       "\n"
+       "By frequency, 4 of 4 distinct:\n"
+       "Token  Count\n"
+       "Katze      2\n"
+       "Liebe      1\n"
+       "da         1\n"
+       "f\xC3\xBCr        1\n"},
+      {{"a.txt", "--format", "table"},
+       "Tag    Tokens  Unknown lemmas\n"
+       "$.          1               0\n"
+       "ART         1               0\n"
+       "NN          1               0\n"
+       "VVFIN       1               1\n"
+       "Total       4               1\n"
+       "\n"
+       "Every tag is in the table.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"stats"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << words[1] << " " << words.back();
+  }
+
+  const Outcome json =
+      RunCli({"stats", "a.txt", "b.txt", "--format", "json", "--freq", "lemma_POS", "--top", "1"}, folder.Path());
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({
+      "lists": 2, "tokens": 8, "unknown_lemmas": 3,
+      "tags": [{"tag": "$.", "tokens": 1, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 1, "unknown_lemmas": 0},
+               {"tag": "NN", "tokens": 4, "unknown_lemmas": 2}, {"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0},
+               {"tag": "VVFIN", "tokens": 1, "unknown_lemmas": 1}],
+      "not_in_table": [{"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0, "written_as": "nothing"}],
+      "frequencies": {"of": "lemma_POS", "top": 1, "distinct": 7, "entries": [{"text": "Katze_NN", "count": 2}]}
+    })"));
+}
+
+// A wrong command line or a missing list gives 2, a list that cannot be read 1; neither
+// prints a count.
+TEST(Cli, StatsRefusesWithoutCounting) {
+  test::TempFolder folder;
+  WriteStatsLists(folder.Path());
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"missing.txt", "a.txt"}, 2, "lexmora-cli: no such file: missing.txt"},
+      {{"a.txt", "."}, 2, "lexmora-cli: not a file: ."},
+      {{}, 2, "lexmora-cli: LIST is required"},
+      {{"a.txt", "--top", "3"}, 2, "lexmora-cli: --top requires --freq"},
+      {{"a.txt", "--freq", "lemma", "--top", "1.5"}, 2,
+       "lexmora-cli: --top: '1.5' is not a whole number from 0 to 2147483647"},
+      {{"a.txt", "--freq", "lemma", "--top", "-1"}, 2,
+       "lexmora-cli: --top: '-1' is not a whole number from 0 to 2147483647"},
+      {{"a.txt", "--freq", "Lemma"}, 2, "lexmora-cli: --freq: Lemma not in {token,lemma,lemma_POS}"},
+      {{"a.txt", "--format", "xml"}, 2, "lexmora-cli: --format: xml not in {table,tsv,json}"},
+      {{"a.txt", "--uncheck", "PROAV"}, 2, "lexmora-cli: unknown tag 'PROAV': it is not in the table"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"stats"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.firstLine;
+    EXPECT_EQ(FirstLine(outcome.err), c.firstLine);
+    EXPECT_EQ(outcome.out, "") << c.firstLine;
+  }
+
+  // Root reads any file, so the unreadable list is tried as another user.
+  fs::permissions(folder / "b.txt", fs::perms::none);
+  const std::string user = geteuid() == 0 ? "runuser -u nobody -- " : "";
+  const int status = std::system((user + LEXMORA_CLI + " stats " + (folder / "a.txt").string() + " " +
+                                  (folder / "b.txt").string() + " > " + (folder / "unread.out").string() + " 2>/dev/null")
+                                     .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(test::ReadBytes(folder / "unread.out"), "");
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ std::filesystem::path UserTemporaryFolder() {
   return folder;
 }
 
+std::string UtcTimeText(std::time_t moment) {
+  std::tm utc{};
+  gmtime_r(&moment, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 std::string ShortDateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

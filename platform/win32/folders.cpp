@@ -26,6 +26,14 @@ void OpenFolder(const std::filesystem::path& folder) {
   ShellExecuteW(nullptr, L"open", L"explorer.exe", folder.wstring().c_str(), nullptr, SW_SHOWNORMAL);
 }
 
+std::string UtcTimeText(std::time_t moment) {
+  std::tm utc{};
+  gmtime_s(&utc, &moment);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 std::string ShortDateText() {
   wchar_t text[80] = {};
   if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text, 80) == 0) return "";

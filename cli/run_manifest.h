@@ -1,0 +1,66 @@
+#pragma once
+// lexmora-run.json: what a run did, kept beside its lists (and where --report says). It
+// names the program, the tagger, its template and parameter file by size, time and hash,
+// the table and options, and every source file with its hash, encoding, status, lists,
+// counts and the tags its list holds that the table does not. Written atomically, again
+// as files finish (after every file while that costs little, at least every few seconds)
+// and at the end, so that a run stopped in any way leaves a manifest that is true for
+// every file it lists and a resumed run redoes next to nothing.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tagging/corpus_run.h"
+
+namespace lexmora::cli {
+
+inline constexpr const char* kManifestName = "lexmora-run.json";
+
+class RunManifest {
+ public:
+  // The run as it starts: its inputs, the command line and where else to write.
+  RunManifest(const CorpusRunInputs& inputs, const std::vector<std::string>& commandLine,
+              std::filesystem::path report, std::string manifestName);
+
+  // The encoding the tagger is given, and whether it was decided from its parameter file.
+  void SetTaggerEncoding(TextEncoding encoding, bool found);
+  // Where the manifest lies beside the lists (known once the list folder is).
+  void SetListFolder(const std::string& folder);
+  void SetTextFolder(const std::string& folder);
+  const nlohmann::json& Json() const { return json_; }
+  // An entry of an earlier run, taken over for a file this run does not tag again.
+  void TakeOver(const nlohmann::json& earlierEntry);
+  void FileDone(const TaggingVerdict& verdict, const std::string& list);
+  void FileFailed(const FileFailure& failure);
+  void TextWritten(const std::string& list, const std::string& text);
+  void Ended(const CorpusRunOutcome& outcome);
+
+  // The tags that no row of the table has, over all files so far, with their counts.
+  std::map<std::string, std::uint64_t> TagsNotInTable() const;
+
+ private:
+  nlohmann::json& Entry(const std::string& file);
+  void WriteIfDue();
+  void Write();
+
+  nlohmann::json json_;
+  std::vector<TagRow> rows_;
+  std::filesystem::path report_;
+  std::filesystem::path besideLists_;
+  std::string manifestName_;
+  std::chrono::steady_clock::time_point lastWrite_;
+  std::chrono::steady_clock::duration lastWriteTook_{};
+};
+
+// An earlier run's manifest, or null when the file holds none.
+nlohmann::json ReadManifest(const std::filesystem::path& file);
+
+// The run-level facts that decide whether a list of an earlier run still stands: the
+// template, the parameter file, the tagger encoding and the table, by hash.
+nlohmann::json RunFingerprint(const nlohmann::json& manifest);
+
+}  // namespace lexmora::cli
