@@ -15,10 +15,10 @@ namespace lexmora::cli {
 namespace {
 
 using nlohmann::json;
-// A manifest is written again after a file once 50 times its last writing time have
+// A manifest is written again after a file once 200 times its last writing time have
 // passed (and at least every few seconds): after every file while it is small, and
-// never more than about 2 % of the run.
-constexpr int kWritingShare = 50;
+// never more than about 0.5 % of the run.
+constexpr int kWritingShare = 200;
 constexpr std::chrono::seconds kWriteAtLeastEvery{2};
 
 std::string Now() { return UtcTimeText(std::time(nullptr)); }
@@ -39,7 +39,8 @@ std::string JsonText(const std::string& bytes) { return IsValidUtf8(bytes) ? byt
 
 RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::string>& commandLine,
                          std::filesystem::path report, std::string manifestName)
-    : rows_(in.rows), report_(std::move(report)), manifestName_(std::move(manifestName)) {
+    : report_(std::move(report)), manifestName_(std::move(manifestName)) {
+  for (const TagRow& row : in.rows) knownTags_.insert(row.tag);
   json rows = json::array();
   for (const TagRow& row : in.rows) {
     rows.push_back({{"tag", JsonText(row.tag)}, {"target", JsonText(row.target)}, {"checked", row.checked}});
@@ -92,6 +93,12 @@ void RunManifest::TakeOver(const json& earlier) {
 }
 
 void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& list) {
+  const auto started = std::chrono::steady_clock::now();
+  struct Clock {
+    std::chrono::steady_clock::duration& total;
+    std::chrono::steady_clock::time_point started;
+    ~Clock() { total += std::chrono::steady_clock::now() - started; }
+  } clock{ownTime_, started};
   json& entry = Entry(verdict.failure.file);
   entry["size"] = verdict.source.size;
   entry["modified"] = verdict.source.modified;
@@ -102,12 +109,15 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
   if (!verdict.tagged) return;
   entry["status"] = "tagged";
   entry["list"] = list;
-  entry["listHash"] = FactsOf(PathFromUtf8(list)).hash;
-  const ListStats stats = CountTaggedList(PathFromUtf8(list));
+  std::string listHash;
+  const ListStats stats = CountTaggedList(PathFromUtf8(list), &listHash);  // one reading for both
+  entry["listHash"] = listHash;
   entry["tokens"] = stats.total.tokens;
   entry["unknownLemmas"] = stats.total.unknownLemmas;
   json unknownTags = json::object();
-  for (const auto& [tag, counts] : lexmora::TagsNotInTable(stats, rows_)) unknownTags[JsonText(tag)] = counts.tokens;
+  for (const auto& [tag, counts] : stats.byTag) {
+    if (!knownTags_.contains(tag)) unknownTags[JsonText(tag)] = counts.tokens;
+  }
   entry["tagsNotInTable"] = unknownTags;
   WriteIfDue();
 }
@@ -132,6 +142,7 @@ void RunManifest::Ended(const CorpusRunOutcome& outcome) {
   json_["end"] = outcome.end == End::kDone ? "done" : outcome.end == End::kCancelled ? "cancelled" : "failed";
   json_["listFolder"] = outcome.listFolder;
   json_["textFolder"] = outcome.textFolder;
+  json_["manifestSeconds"] = std::chrono::duration<double>(ownTime_ + lastWriteTook_).count();
   Write();
 }
 
@@ -152,10 +163,11 @@ void RunManifest::WriteIfDue() {
 void RunManifest::Write() {
   const auto started = std::chrono::steady_clock::now();
   const std::string text = json_.dump(2) + "\n";
-  if (!besideLists_.empty()) WriteFileAtomically(besideLists_, text);
-  if (!report_.empty()) WriteFileAtomically(report_, text);
+  if (!besideLists_.empty()) WriteFileAtomically(besideLists_, text, false);
+  if (!report_.empty()) WriteFileAtomically(report_, text, false);
   lastWrite_ = std::chrono::steady_clock::now();
   lastWriteTook_ = lastWrite_ - started;
+  ownTime_ += lastWriteTook_;
 }
 
 json ReadManifest(const std::filesystem::path& file) {

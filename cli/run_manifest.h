@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,13 @@ class RunManifest {
   void Write();
 
   nlohmann::json json_;
-  std::vector<TagRow> rows_;
+  std::set<std::string> knownTags_;  // the table's tags
   std::filesystem::path report_;
   std::filesystem::path besideLists_;
   std::string manifestName_;
   std::chrono::steady_clock::time_point lastWrite_;
   std::chrono::steady_clock::duration lastWriteTook_{};
+  std::chrono::steady_clock::duration ownTime_{};  // counting lists and writing, for the benchmark
 };
 
 // An earlier run's manifest, or null when the file holds none.

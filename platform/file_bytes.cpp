@@ -104,13 +104,13 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
   return true;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers) {
   // A link is followed: the file it names is replaced in its own folder, and the link
   // stays a link. The new file keeps the old one's permission bits.
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
   const std::filesystem::path destination = ec ? path : target;
-  RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
+  if (clearLeftovers) RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
   const std::filesystem::file_status old = std::filesystem::status(destination, ec);
   FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);

@@ -66,9 +66,11 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // Writes the bytes through a FileReplacement: a failed write never leaves a damaged
 // file behind. A symbolic link is followed (its target is replaced, in the target's
 // folder), the old file's permission bits are kept, and temporary files that an
-// interrupted save of a process no longer running left in that folder are removed.
-// Throws the "cannot be created" error for path.
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// interrupted save of a process no longer running left in that folder are removed
+// (unless clearLeftovers is false: a file rewritten often in a full folder, as a run's
+// manifest beside its lists, would read the folder every time). Throws the "cannot be
+// created" error for path.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers = true);
 
 // What tells one file from every other on the system: device and inode on POSIX, the
 // volume serial number and file index on Windows. Links of any kind to one file share it.

@@ -80,6 +80,10 @@ void ReadAnsiChunks(const std::filesystem::path& path,
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize, std::size_t limit) {
   FileHandle file = OpenForReading(path);
+  // No larger than the file: a fresh megabyte costs more than reading a small list.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size < chunkSize) chunkSize = static_cast<std::size_t>(size) + 1;
   std::string buffer(std::max<std::size_t>(chunkSize, 4), '\0');
   std::size_t read = 0;
   for (std::string_view chunk = ReadChunk(file.get(), buffer, path); !chunk.empty() && read < limit;

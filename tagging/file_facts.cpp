@@ -31,6 +31,13 @@ std::string UtcText(std::filesystem::file_time_type time) {
 
 std::string ContentHash(std::string_view bytes) { return Hex(XXH3_128bits(bytes.data(), bytes.size())); }
 
+ContentHasher::ContentHasher() : state_(XXH3_createState()) { XXH3_128bits_reset(static_cast<XXH3_state_t*>(state_)); }
+ContentHasher::~ContentHasher() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
+void ContentHasher::Add(std::string_view bytes) {
+  XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), bytes.data(), bytes.size());
+}
+std::string ContentHasher::Hex() const { return lexmora::Hex(XXH3_128bits_digest(static_cast<XXH3_state_t*>(state_))); }
+
 std::string ModifiedTimeOf(const std::filesystem::path& file) {
   std::error_code ec;
   const auto time = std::filesystem::last_write_time(file, ec);
@@ -44,15 +51,13 @@ FileFacts FactsOf(const std::filesystem::path& file) {
   if (ec) return facts;
   facts.size = size;
   facts.modified = ModifiedTimeOf(file);
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_128bits_reset(state);
+  ContentHasher hasher;
   try {
-    ReadByteChunks(file, [&](std::string_view chunk) { XXH3_128bits_update(state, chunk.data(), chunk.size()); });
-    facts.hash = Hex(XXH3_128bits_digest(state));
+    ReadByteChunks(file, [&](std::string_view chunk) { hasher.Add(chunk); });
+    facts.hash = hasher.Hex();
   } catch (const Error&) {
     facts.hash.clear();
   }
-  XXH3_freeState(state);
   return facts;
 }
 

@@ -17,6 +17,20 @@ struct FileFacts {
 };
 
 std::string ContentHash(std::string_view bytes);
+
+// A content hash taken in pieces: the same as ContentHash of all pieces joined.
+class ContentHasher {
+ public:
+  ContentHasher();
+  ~ContentHasher();
+  ContentHasher(const ContentHasher&) = delete;
+  ContentHasher& operator=(const ContentHasher&) = delete;
+  void Add(std::string_view bytes);
+  std::string Hex() const;
+
+ private:
+  void* state_;
+};
 // The time of the file's last change, as FileFacts::modified gives it.
 std::string ModifiedTimeOf(const std::filesystem::path& file);
 // The facts of a file, read in chunks; a file that cannot be read gives empty facts.

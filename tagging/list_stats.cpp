@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "file_facts.h"
 #include "platform/ascii.h"
 #include "platform/line_splitter.h"
 #include "platform/text_file.h"
@@ -23,11 +24,13 @@ ListStats& ListStats::operator+=(const ListStats& other) {
   return *this;
 }
 
-void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit) {
+void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit,
+                       const std::function<void(std::string_view)>& rawChunk) {
   LineSplitter splitter;
   auto line = [&](std::string_view raw, LineTabs tabs) { visit(SplitTaggedLine(raw, tabs)); };
   bool first = true;
   ReadByteChunks(list, [&](std::string_view chunk) {
+    if (rawChunk) rawChunk(chunk);
     if (first && chunk.starts_with("\xEF\xBB\xBF")) chunk.remove_prefix(3);
     first = false;
     splitter.Feed(chunk, line);
@@ -39,8 +42,9 @@ bool IsTokenLine(const TaggedLine& line) {
   return !line.token.empty() || !line.pos.empty() || (!line.lemma.empty() && line.lemma.front() != '<');
 }
 
-ListStats CountTaggedList(const std::filesystem::path& list) {
+ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash) {
   ListStats stats;
+  ContentHasher hasher;
   // Counted per distinct tag as it comes, so a line costs a map look-up only on a new tag.
   std::string lastTag;
   TagCounts* last = nullptr;
@@ -55,7 +59,8 @@ ListStats CountTaggedList(const std::filesystem::path& list) {
     last->unknownLemmas += unknown;
     ++stats.total.tokens;
     stats.total.unknownLemmas += unknown;
-  });
+  }, contentHash ? std::function<void(std::string_view)>([&](std::string_view chunk) { hasher.Add(chunk); }) : nullptr);
+  if (contentHash) *contentHash = hasher.Hex();
   return stats;
 }
 

@@ -28,13 +28,16 @@ struct ListStats {
 
 // Every line of a list, its fields cut as the rules cut them. Throws the "cannot be
 // opened" error.
-void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit);
+void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit,
+                       const std::function<void(std::string_view)>& rawChunk = nullptr);
 
 // Whether a line is a token: empty lines and markup the tagger passed on (a line of no
 // token and no tag that begins with "<") are not.
 bool IsTokenLine(const TaggedLine& line);
 
-ListStats CountTaggedList(const std::filesystem::path& list);
+// The counts of a list; with contentHash, also its content hash (FileFacts::hash) from
+// the same one reading.
+ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash = nullptr);
 
 // The list's tags that no row of the table has, with their counts: the recombination
 // writes nothing for them.
