@@ -13,7 +13,209 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lexmora {
+
+// Byte masks over wide words: bit i stands for byte i. SSE2 is part of every x86-64
+// processor; elsewhere eight bytes at a time in a 64-bit word do the same, exactly (the
+// portable forms are always there, and a test holds the two to the same masks).
+namespace bytes {
+
+struct TabsAndBreaks {
+  std::uint32_t tabs;    // TABs
+  std::uint32_t breaks;  // CRs and LFs
+};
+
+namespace portable {
+
+// 0x80 in each byte of v that is zero, and nothing else: unlike the usual shortcut, no
+// borrow from a zero byte marks the byte above it.
+constexpr std::uint64_t ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+// The high bits of the eight bytes, gathered into the low eight bits (byte 0 in bit 0).
+constexpr std::uint64_t GatherHighBits(std::uint64_t highBits) {
+  return ((highBits >> 7) * 0x0102040810204080ull) >> 56;
+}
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+inline std::uint64_t LoadLittleEndian(const char* p) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  }
+  return v;
+}
+// Where the eight bytes at p equal c.
+inline std::uint64_t Equal8(const char* p, char c) {
+  return GatherHighBits(ZeroBytes(LoadLittleEndian(p) ^ (static_cast<unsigned char>(c) * kOnes)));
+}
+
+inline std::uint64_t TabsAndBreaks64(const char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= (Equal8(p + 8 * i, '\t') | Equal8(p + 8 * i, '\n') | Equal8(p + 8 * i, '\r')) << (8 * i);
+  return bits;
+}
+inline TabsAndBreaks TabsAndBreaks32(const char* p) {
+  TabsAndBreaks found{0, 0};
+  for (int i = 0; i < 4; ++i) {
+    found.tabs |= static_cast<std::uint32_t>(Equal8(p + 8 * i, '\t')) << (8 * i);
+    found.breaks |= static_cast<std::uint32_t>(Equal8(p + 8 * i, '\n') | Equal8(p + 8 * i, '\r')) << (8 * i);
+  }
+  return found;
+}
+inline std::uint32_t Equal16(const char* p, char c) {
+  return static_cast<std::uint32_t>(Equal8(p, c) | Equal8(p + 8, c) << 8);
+}
+
+}  // namespace portable
+
+// Where the 64 bytes at p hold a TAB, a CR or an LF.
+inline std::uint64_t TabsAndBreaks64(const char* p) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
+  }
+  return bits;
+#else
+  return portable::TabsAndBreaks64(p);
+#endif
+}
+
+// Where the 32 bytes at p hold TABs, and where CRs or LFs: a tagged line of up to 31
+// bytes shows its fields and its end at once.
+inline TabsAndBreaks TabsAndBreaks32(const char* p) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const auto bits = [](__m128i hit) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)));
+  };
+  return {bits(_mm_cmpeq_epi8(a, tab)) | bits(_mm_cmpeq_epi8(b, tab)) << 16,
+          bits(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr))) |
+              bits(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))) << 16};
+#else
+  return portable::TabsAndBreaks32(p);
+#endif
+}
+
+// Where the 16 bytes at p equal c.
+inline std::uint32_t Equal16(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
+#else
+  return portable::Equal16(p, c);
+#endif
+}
+
+}  // namespace bytes
+
+// For each byte value, the places of its set bits (in the order of the bits, the rest
+// zero) and how many there are: eight bits of a mask turn into places with one load.
+struct BitPlaceTable {
+  std::uint8_t places[256][8];
+  std::uint8_t counts[256];
+};
+inline constexpr BitPlaceTable kBitPlaces = [] {
+  BitPlaceTable table{};
+  for (int value = 0; value < 256; ++value) {
+    int count = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if (value >> bit & 1) table.places[value][count++] = static_cast<std::uint8_t>(bit);
+    }
+    table.counts[value] = static_cast<std::uint8_t>(count);
+  }
+  return table;
+}();
+
+// Walks the TABs, CRs and LFs of [begin, end) in order. The bytes are looked at 64 at a
+// time, and the places found are written to a list, 256 bytes' worth at a time, eight
+// bits of a mask with one table load and one store, without a branch: taking the next
+// place is then a load, rather than a test per byte or a branch per place. Reads nothing
+// at or after end.
+//
+// The list lives with the caller and the scanner is a few pointers that only its own
+// inline code touches: kept on the caller's stack they stay in registers, which they
+// could not if the output written byte by byte might be them.
+class TabAndBreakScanner {
+ public:
+  static constexpr std::size_t kWindows = 4;  // 64 bytes each: places fit in a byte
+  using Places = std::uint8_t[64 * kWindows + 8];
+
+  TabAndBreakScanner(const char* begin, const char* end, Places& places)
+      : base_(begin), next_(begin), end_(end), at_(places), stop_(places), places_(places) {}
+
+  // The next TAB, CR or LF; end when none is left (and again on every later call).
+  const char* Next() {
+    if (at_ == stop_) [[unlikely]] *this = Refilled(*this);
+    return base_ + *at_++;
+  }
+
+ private:
+  // Taken by value and given back: the scanner's address never leaves its caller. Out of
+  // line, so that Next stays small enough to be inlined everywhere.
+  [[gnu::noinline]] static TabAndBreakScanner Refilled(TabAndBreakScanner scanner) {
+    std::uint8_t* const places = scanner.places_;
+    std::uint8_t* stop = places;
+    while (stop == places) {
+      scanner.base_ = scanner.next_;
+      if (scanner.next_ == scanner.end_) {
+        // end itself: the only place left, whose offset from base_ is 0
+        *stop++ = 0;
+        break;
+      }
+      for (unsigned window = 0; window < kWindows && scanner.next_ != scanner.end_; ++window) {
+        const std::size_t left = static_cast<std::size_t>(scanner.end_ - scanner.next_);
+        std::uint64_t bits;
+        if (left >= 64) {
+          bits = bytes::TabsAndBreaks64(scanner.next_);
+          scanner.next_ += 64;
+        } else {
+          char tail[64] = {};  // zero bytes are neither TAB nor break
+          std::memcpy(tail, scanner.next_, left);
+          bits = bytes::TabsAndBreaks64(tail);
+          scanner.next_ = scanner.end_;
+        }
+        for (unsigned part = 0; part < 8; ++part) {
+          const unsigned value = static_cast<unsigned>(bits >> (8 * part)) & 0xFF;
+          // Each of the eight bytes gets the same offset added; none passes 255.
+          std::uint64_t found;
+          std::memcpy(&found, kBitPlaces.places[value], 8);
+          found += (64 * window + 8 * part) * 0x0101010101010101ull;
+          std::memcpy(stop, &found, 8);
+          stop += kBitPlaces.counts[value];
+        }
+      }
+    }
+    scanner.at_ = places;
+    scanner.stop_ = stop;
+    return scanner;
+  }
+
+  const char* base_;  // where the places count from
+  const char* next_;  // the first byte not yet looked at
+  const char* end_;
+  const std::uint8_t* at_;  // the next place to take
+  const std::uint8_t* stop_;
+  std::uint8_t* places_;
+};
 
 // Offsets of the first two TABs within a line; npos where the line has fewer.
 struct LineTabs {
@@ -24,35 +226,37 @@ struct LineTabs {
 // Splits text that arrives in chunks. Each complete line is handed to the sink as
 // sink(std::string_view line, LineTabs tabs); the view is valid only during the call.
 // A CR at the end of a chunk is held until the next chunk shows whether an LF follows.
+// Time is linear in the text, however long its lines.
 class LineSplitter {
  public:
   template <typename Sink>
   void Feed(std::string_view chunk, Sink&& sink) {
     const char* data = chunk.data();
-    const std::size_t size = chunk.size();
-    std::size_t start = 0;  // where the current line begins within this chunk
-    if (afterCr_ && size > 0) {
-      if (data[0] == '\n') start = 1;
+    const char* end = data + chunk.size();
+    const char* start = data;  // where the current line begins within this chunk
+    if (afterCr_ && start != end) {
+      if (*start == '\n') ++start;
       afterCr_ = false;
     }
-    for (std::size_t i = NextControl(data, start, size); i < size; i = NextControl(data, i, size)) {
-      const char c = data[i];
-      if (c == '\t') {
-        NoteTab(partial_.size() + (i - start));
-      } else if (c == '\n' || c == '\r') {
-        Emit(std::string_view(data + start, i - start), sink);
-        if (c == '\r') {
-          if (i + 1 == size) {
-            afterCr_ = true;
-          } else if (data[i + 1] == '\n') {
-            ++i;
-          }
-        }
-        start = i + 1;
+    TabAndBreakScanner::Places places;
+    TabAndBreakScanner scanner(start, end, places);
+    for (const char* at = scanner.Next(); at != end; at = scanner.Next()) {
+      if (*at == '\t') {
+        NoteTab(partial_.size() + static_cast<std::size_t>(at - start));
+        continue;
       }
-      ++i;
+      Emit(std::string_view(start, static_cast<std::size_t>(at - start)), sink);
+      start = at + 1;
+      if (*at == '\r') {
+        if (start == end) {
+          afterCr_ = true;
+        } else if (*start == '\n') {
+          scanner.Next();  // that LF
+          ++start;
+        }
+      }
     }
-    partial_.append(data + start, size - start);
+    partial_.append(start, static_cast<std::size_t>(end - start));
   }
 
   // Hands over the last line when the text does not end with a break.
@@ -65,22 +269,6 @@ class LineSplitter {
   }
 
  private:
-  // The first index from i on whose byte is TAB, LF, CR or another byte below 14;
-  // size when there is none. Eight bytes at a time: a byte below 14 sets its high bit
-  // in (x - 0x0E..) & ~x, and the lowest such bit marks exactly the first one.
-  static std::size_t NextControl(const char* data, std::size_t i, std::size_t size) {
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; i + 8 <= size; i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, data + i, 8);
-        const std::uint64_t found = (x - 0x0E0E0E0E0E0E0E0Eull) & ~x & 0x8080808080808080ull;
-        if (found != 0) return i + (std::countr_zero(found) >> 3);
-      }
-    }
-    while (i < size && static_cast<unsigned char>(data[i]) > '\r') ++i;
-    return i;
-  }
-
   void NoteTab(std::size_t offset) {
     if (tabs_.first == std::string_view::npos) {
       tabs_.first = offset;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/error.h"
+#include "platform/line_splitter.h"
 #include "profiles/tag_transfer_table.h"
 #include "temp_folder.h"
 #include "transfer/stream_transfer.h"
@@ -17,20 +20,80 @@ std::string Streamed(std::string_view text, std::size_t chunk, const TargetSets&
   return out;
 }
 
+// The stream converts lines where a chunk holds them whole and joins the rest; its fast
+// paths take lines by their first 32 bytes, tags of up to seven bytes and lemmas of up to
+// 16 by wide moves, so the list has lines on both sides of each of those lengths.
 TEST(StreamTransfer, EqualsTheWholeTextAtEveryChunkSize) {
   TagTransferTable table;
   table.SetTarget(table.Find("NN"), "token_POS");
   table.SetTarget(table.Find("ART"), "lemma_POS");
   table.SetTarget(table.Find("$."), "POS");
+  table.SetTarget(table.Find("ADJA"), "token");
   table.SetChecked(table.Find("KON"), false);
   const TargetSets sets = BuildTargetSets(table.Rows());
   const std::string list =
       "Die\tART\tdie\r\nHunde\tNN\tHund\r\nund\tKON\tund\rdie\tART\tdie\n"
-      "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n.\t$.\t.";
-  for (const TransferOptions options : {TransferOptions{}, TransferOptions{false, false, false}}) {
+      "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n"
+      "Brelloh\tNE\t<UnKnOwN>\rCaesar\tNE\tCaesar\nC\tNE\tCARDS\n@\tXY\t@ord@\r\n"
+      "Donaudampfschiff\tNN\tDonaudampfschifffahrt|Donau\n"                   // a lemma of more than 16
+      "x\tVERYLONGTAG\ty\nx\tAPPRART\ty\nx\tPPOSATX\ty\nx\t12345678\ty\n"  // tags of 11, 7, 7, 8
+      "a\tART\tb\tc\td\n\t\t\n\tART\t\nnur ein\tTab\n"
+      "Hausbesitzerinnen\tADJA\tHausbesitzerin\r\n"                           // 31 bytes before its break
+      "Hausbesitzerinnen\tNN\tHausbesitzerinnen\r\n"                          // 38
+      "sehr lange Zeile ohne Tab, mehr als zweiunddreissig Bytes\r"
+      ".\t$.\t.";
+  TransferOptions lines;
+  lines.sentencePerLine = true;
+  TransferOptions utf8Sign;
+  utf8Sign.microSign = kMicroSignUtf8;
+  for (const TransferOptions options : {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign}) {
     const std::string whole = TransferTaggedList(list, sets, options);
     for (std::size_t chunk = 1; chunk <= list.size(); ++chunk) {
       EXPECT_EQ(Streamed(list, chunk, sets, options), whole) << "chunk " << chunk;
+    }
+  }
+}
+
+// A line longer than the stream's output buffer goes through the plain rules.
+TEST(StreamTransfer, LineLongerThanItsBuffer) {
+  const TargetSets sets = BuildTargetSets(TagTransferTable().Rows());
+  std::string lemma;
+  while (lemma.size() < 400'000) lemma += "Weide|Weiden";
+  const std::string list = "a\tNN\tb\r\nlang\tNN\t" + lemma + "\r\nc\tNN\td\r\n" + lemma;
+  for (std::size_t chunk : {std::size_t{1000}, std::size_t{65536}, list.size()}) {
+    EXPECT_EQ(Streamed(list, chunk, sets, {}), TransferTaggedList(list, sets, {})) << "chunk " << chunk;
+  }
+}
+
+// The scanner's places, in order, are those of every TAB, CR and LF, wherever its
+// windows and refills fall; the portable masks are the SSE2 ones, byte for byte.
+TEST(TabAndBreakScanner, FindsEveryTabAndBreak) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'\t', '\n', '\r', 'a', 'b', '\0', '\x89', '\x8A', '\x8D', ' ', '|'};
+  for (std::size_t size : {0, 1, 31, 63, 64, 65, 255, 256, 257, 1000, 5000}) {
+    std::string text(size + 64, '\0');
+    for (char& c : text) c = alphabet[random() % (random() % 3 == 0 ? 11 : 3)];
+    for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+      if (from > size) continue;
+      const char* begin = text.data() + from;
+      const char* end = text.data() + size;
+      TabAndBreakScanner::Places places;
+      TabAndBreakScanner scanner(begin, end, places);
+      for (const char* p = begin; p != end; ++p) {
+        if (*p == '\t' || *p == '\n' || *p == '\r') {
+          ASSERT_EQ(scanner.Next(), p) << size << " from " << from;
+        }
+      }
+      EXPECT_EQ(scanner.Next(), end);
+      EXPECT_EQ(scanner.Next(), end);
+    }
+    for (std::size_t at = 0; at + 64 <= text.size(); ++at) {
+      const char* p = text.data() + at;
+      EXPECT_EQ(bytes::TabsAndBreaks64(p), bytes::portable::TabsAndBreaks64(p));
+      EXPECT_EQ(bytes::TabsAndBreaks32(p).tabs, bytes::portable::TabsAndBreaks32(p).tabs);
+      EXPECT_EQ(bytes::TabsAndBreaks32(p).breaks, bytes::portable::TabsAndBreaks32(p).breaks);
+      EXPECT_EQ(bytes::Equal16(p, '|'), bytes::portable::Equal16(p, '|'));
+      EXPECT_EQ(bytes::Equal16(p, '\x89'), bytes::portable::Equal16(p, '\x89'));
     }
   }
 }
@@ -58,7 +121,9 @@ TEST(StreamTransfer, ListThatCannotBeReadLeavesTheTextAsItWas) {
     EXPECT_THROW(TransferTaggedListFile(folder / "missing.txt", folder / "tf_l.txt", sets, TransferOptions()), Error)
         << c.what;
     EXPECT_EQ(std::filesystem::exists(folder / "tf_l.txt"), c.earlier != nullptr) << c.what;
-    if (c.earlier) EXPECT_EQ(test::ReadBytes(folder / "tf_l.txt"), c.earlier) << c.what;
+    if (c.earlier) {
+      EXPECT_EQ(test::ReadBytes(folder / "tf_l.txt"), c.earlier) << c.what;
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), c.earlier ? 1 : 0) << c.what;
   }
 }
@@ -75,11 +140,93 @@ TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
   TagTransferTable table;
   table.SetTarget(table.Find("NN"), "lemma_POS");
   const TargetSets sets = BuildTargetSets(table.Rows());
+  TransferOptions lines;
+  lines.sentencePerLine = true;
   test::TempFolder folder;
   for (const std::string& text : {list, crOnly, list + "ohne Umbruch am Ende"}) {
     test::WriteBytes(folder / "in.txt", text);
-    TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, {});
-    EXPECT_EQ(test::ReadBytes(folder / "out.txt"), TransferTaggedList(text, sets, {}));
+    for (const TransferOptions& options : {TransferOptions{}, lines}) {
+      TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
+      EXPECT_EQ(test::ReadBytes(folder / "out.txt"), TransferTaggedList(text, sets, options));
+    }
+  }
+}
+
+// A line longer than a block is read again field by field, so memory stays flat; every
+// field may be the long one, under every kind of target, and its break may stand at a
+// block's edge (a CR there, with or without its LF in the next block).
+TEST(StreamTransfer, FileLinesLongerThanABlock) {
+  const std::size_t kLong = 2'500'000;  // longer than the two blocks a lane holds
+  const std::string many(kLong, 'w');
+  std::string bars;
+  while (bars.size() < kLong) bars += "ab|c";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a long lemma with bars", "Wort\tNN\t" + bars + "\r\nnach\tAPPR\tnach\r\n"},
+      {"a long token, a lemma a token replaces", many + "\tNE\t<UNKNOWN>\nx\tNN\ty"},
+      {"a long tag, in no set", "t\t" + many + "\tl\r\n"},
+      {"a long line without TAB", many + "\rnext\tNN\tline\r\n"},
+      {"a long line with one TAB", "token\t" + many + "\n"},
+      {"many TABs in a long lemma", "t\tNN\t" + std::string(kLong, '\t') + "\n"},
+      {"the last line, long and without break", "a\tNN\tb\n" + many},
+      {"a CR at the end of a block, its LF next",
+       std::string(2 * (1 << 20) - 1, 'x') + "\r\n" + "b\tNN\tc\r\n"},
+      {"a CR at the end of a block, no LF next", std::string(2 * (1 << 20) - 1, 'x') + "\r" + "b\tNN\tc\r\n"},
+      {"an empty lemma after a long token", many + "\tNN\t\r\n"},
+  };
+  TagTransferTable mixed;
+  mixed.SetTarget(mixed.Find("NN"), "token_POS");
+  mixed.SetTarget(mixed.Find("NE"), "lemma_POS");
+  TagTransferTable everyKind;  // every target for the empty tag of a line without two TABs
+  everyKind.SetTarget(everyKind.Find("NN"), "POS");
+  everyKind.SetTarget(everyKind.Find("NE"), "token");
+  everyKind.SetTarget(everyKind.Find("ART"), "token_POS");
+  everyKind.SetTarget(everyKind.Find("ADV"), "lemma_POS");
+  everyKind.SetTarget(everyKind.Find("APPR"), "token_POS");
+  everyKind.SetTarget(everyKind.Find("ADJA"), "lemma_POS");
+  everyKind.SetTarget(everyKind.Find("ADJD"), "POS");
+  everyKind.SetTarget(everyKind.Find("CARD"), "token");
+  test::TempFolder folder;
+  for (const TagTransferTable& table : {TagTransferTable(), mixed, everyKind}) {
+    const TargetSets sets = BuildTargetSets(table.Rows());
+    for (const TransferOptions& options : {TransferOptions{}, TransferOptions{false, false, false}}) {
+      for (const Case& c : cases) {
+        test::WriteBytes(folder / "in.txt", c.text);
+        TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
+        EXPECT_TRUE(test::ReadBytes(folder / "out.txt") == TransferTaggedList(c.text, sets, options)) << c.what;
+      }
+    }
+  }
+}
+
+// One converter for many lists, as a command has it: the lanes and memberships it keeps
+// from list to list change nothing, files and streams alike, and a list that cannot be
+// read fails alone.
+TEST(StreamTransfer, ConverterForManyLists) {
+  TagTransferTable table;
+  table.SetTarget(table.Find("NN"), "lemma_POS");
+  const TargetSets sets = BuildTargetSets(table.Rows());
+  const TransferOptions options;
+  std::string large;
+  while (large.size() < 3'000'000) large += "Haus\tNN\tHaus\r\nneu\tADJA\tneu\n";
+  const std::string lists[] = {"", "a\tNN\tb\n", large, "Haus\tNEU\tx\n", large + "x\tNEU\ty"};
+  test::TempFolder folder;
+  TaggedListConverter converter(sets, options);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(lists); ++i) {
+      test::WriteBytes(folder / "in.txt", lists[i]);
+      converter.Convert(folder / "in.txt", folder / "out.txt");
+      const std::string whole = TransferTaggedList(lists[i], sets, options);
+      EXPECT_EQ(test::ReadBytes(folder / "out.txt"), whole) << i;
+      std::string streamed;
+      converter.ConvertStream([&](const auto& sink) { sink(lists[i]); },
+                              [&](std::string_view part) { streamed += part; }, {});
+      EXPECT_EQ(streamed, whole) << i;
+    }
+    EXPECT_THROW(converter.Convert(folder / "missing.txt", folder / "out.txt"), Error);
   }
 }
 

@@ -19,14 +19,18 @@ std::string Output(const std::string& command) {
 }
 
 constexpr const char* kProgram = LEXMORA_DEMO_ROOT "/cmd/tokenize";
-constexpr const char* kPerlScript = "perl " LEXMORA_DEMO_ROOT "/cmd/tokenize.pl";
+// The script loads no modules; here it runs under strict and warnings, and what they
+// would say lands among the tokens.
+constexpr const char* kPerlScript = "perl -Mstrict -w " LEXMORA_DEMO_ROOT "/cmd/tokenize.pl";
 
-// The tokens the tokenizer writes for a file, as the template calls it.
-std::string Tokenize(const char* tokenizer, const std::filesystem::path& file) {
+// The tokens the tokenizer writes for a file, as the template calls it (with its error
+// stream), or for the same text on standard input.
+std::string Tokenize(const char* tokenizer, const std::filesystem::path& file, bool asInput = false) {
   std::string command = tokenizer;
-  command += " -a " LEXMORA_DEMO_ROOT "/lib/german-abbreviations '";
+  command += " -a " LEXMORA_DEMO_ROOT "/lib/german-abbreviations ";
+  command += asInput ? "< '" : "'";
   command += file.string();
-  command += "'";
+  command += "' 2>&1";
   return Output(command);
 }
 
@@ -56,7 +60,36 @@ TEST(Tokenizer, ProgramAndPerlScriptAgree) {
   for (const std::string& text : texts) {
     const auto file = folder / "text.txt";
     test::WriteBytes(file, text);
-    EXPECT_EQ(Tokenize(kProgram, file), Tokenize(kPerlScript, file)) << text;
+    const std::string tokens = Tokenize(kProgram, file);
+    EXPECT_EQ(tokens, Tokenize(kPerlScript, file)) << text;
+    // Standard input is read twice too, from a copy: the same tokens.
+    EXPECT_EQ(Tokenize(kProgram, file, true), tokens) << text;
+    EXPECT_EQ(Tokenize(kPerlScript, file, true), tokens) << text;
+  }
+}
+
+// A text is read a line at a time, twice: whether it is UTF-8 is decided by all its
+// lines, the last included, and a line longer than any buffer stays whole.
+TEST(Tokenizer, ReadsLongTextsALineAtATime) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::string line = "Ein \xE2\x80\x9EWort\xE2\x80\x9C, z.B. am 3. M\xC3\xA4rz.\r\n";
+  std::string manyLines;
+  while (manyLines.size() < 300'000) manyLines += line;
+  const Case cases[] = {
+      {"UTF-8 to the end", manyLines},
+      {"a stray byte on the last line", manyLines + "\xE4 x\xE2\x80\x94"},
+      {"a stray byte on the first line", "\xE4\n" + manyLines},
+      {"a mark, then lines", "\xEF\xBB\xBF" + manyLines},
+      {"one line of 200 KB without a break", std::string(200'000, 'w') + " \xE2\x80\x94x " + std::string(70'000, 'v')},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const auto file = folder / "text.txt";
+    test::WriteBytes(file, c.text);
+    EXPECT_EQ(Tokenize(kProgram, file), Tokenize(kPerlScript, file)) << c.what;
   }
 }
 

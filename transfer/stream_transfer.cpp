@@ -1,50 +1,79 @@
 #include "stream_transfer.h"
 
 #include <algorithm>
-#include <future>
-#include <memory>
-#include <thread>
 #include <vector>
 
+#include "line_converter.h"
 #include "platform/code_page.h"
 #include "platform/file_handle.h"
 #include "platform/text_file.h"
 
 namespace lexmora {
 namespace {
+
+// Output is handed to a stream's writer in pieces of about this size.
 constexpr std::size_t kFlushSize = 1 << 16;
+
+// The tags a set names: the text between its "#" marks. A tag with a "#" of its own is
+// cut in two here, which only costs it a slot of its own in the cache.
+std::vector<std::string_view> TagsNamedIn(const TargetSets& sets) {
+  std::vector<std::string_view> tags{std::string_view()};
+  for (const std::string* set : {&sets.lemma, &sets.token, &sets.pos, &sets.tokenPos, &sets.lemmaPos}) {
+    std::string_view rest = *set;
+    for (std::size_t at = rest.find('#'); at != std::string_view::npos; at = rest.find('#')) {
+      rest.remove_prefix(at + 1);
+      const std::size_t close = rest.find('#');
+      if (close == std::string_view::npos) break;
+      if (close > 0) tags.push_back(rest.substr(0, close));
+      rest.remove_prefix(close + 1);
+    }
+  }
+  std::sort(tags.begin(), tags.end());
+  tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+  return tags;
+}
+
 }  // namespace
 
-StreamTransfer::StreamTransfer(const TargetSets& sets, const TransferOptions& options, Writer writer)
-    : options_(options), writer_(std::move(writer)), cache_(sets) {
-  out_.reserve(kFlushSize * 2);
-}
-
-void StreamTransfer::Feed(std::string_view ansiChunk) {
-  splitter_.Feed(ansiChunk, [this](std::string_view raw, LineTabs tabs) { ConvertLine(raw, tabs); });
-  FlushIfFull();
-}
-
-void StreamTransfer::Finish() {
-  splitter_.Finish([this](std::string_view raw, LineTabs tabs) { ConvertLine(raw, tabs); });
-  FinishLines(out_, options_, atLineStart_);
-  if (!out_.empty()) writer_(out_);
-  out_.clear();
-}
-
-std::uint8_t MembershipCache::Of(std::string_view pos) {
-  if (pos.size() > sizeof(std::uint64_t)) return MembershipOf(sets_, pos);
-  // Packed in registers: a copy through memory would stall on every line.
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < pos.size(); ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(pos[i])} << (8 * i);
+MembershipCache::MembershipCache(const TargetSets& sets) : sets_(sets) {
+  keys_.fill(kEmpty);
+  const std::vector<std::string_view> tags = TagsNamedIn(sets);
+  std::vector<std::uint64_t> keys;
+  for (std::string_view tag : tags) {
+    if (tag.size() > kLongestKept) continue;
+    std::uint64_t word = 0;
+    if (!tag.empty()) std::memcpy(&word, tag.data(), tag.size());
+    keys.push_back(KeyOf(word, tag.size()));
   }
-  const std::size_t index = ((key * 0x9E3779B97F4A7C15ull) >> 54 ^ pos.size()) % slots_.size();
-  Slot& slot = slots_[index];
-  if (slot.key != key || slot.length != pos.size()) {
-    slot = {key, static_cast<std::uint8_t>(pos.size()), MembershipOf(sets_, pos)};
+  // A multiplier under which the table's tags take a slot each (54 tags in 1024 slots
+  // collide under a fixed one more often than not); the first of a fixed series, so the
+  // choice is the same on every run.
+  std::uint64_t candidate = multiplier_;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    multiplier_ = candidate | 1;
+    std::array<std::uint64_t, (std::size_t{1} << kIndexBits) / 64> taken{};
+    bool collided = false;
+    for (std::uint64_t key : keys) {
+      const std::size_t index = IndexOf(key);
+      collided = collided || (taken[index / 64] >> (index % 64) & 1) != 0;
+      taken[index / 64] |= std::uint64_t{1} << (index % 64);
+    }
+    if (!collided) break;
+    candidate = candidate * 6364136223846793005ull + 1442695040888963407ull;
   }
-  return slot.membership;
+}
+
+void MembershipCache::DecideTableTags() {
+  for (std::string_view tag : TagsNamedIn(sets_)) Of(tag);
+}
+
+std::uint8_t MembershipCache::Decide(std::uint64_t key, const char* pos) {
+  const std::size_t index = IndexOf(key);
+  const std::size_t length = static_cast<std::size_t>(
+      std::endian::native == std::endian::little ? key >> 56 : key & 0xFF);
+  keys_[index] = key;
+  memberships_[index] = MembershipOf(sets_, std::string_view(pos, length));
+  return memberships_[index];
 }
 
 void AppendTransferredBlock(std::string& out, std::string_view block, MembershipCache& cache,
@@ -58,87 +87,118 @@ void AppendTransferredBlock(std::string& out, std::string_view block, Membership
   splitter.Finish(convert);
 }
 
-void StreamTransfer::ConvertLine(std::string_view raw, LineTabs tabs) {
-  const TaggedLine line = SplitTaggedLine(raw, tabs);
-  AppendLine(out_, line, cache_.Of(line.pos), options_, atLineStart_);
-}
-
-void StreamTransfer::FlushIfFull() {
-  if (out_.size() < kFlushSize) return;
-  writer_(out_);
-  out_.clear();
-}
+// ---------------------------------------------------------------------------------------
+// Streams
 
 namespace {
-
-// Where a text may be cut so that the rest starts a line of its own: after the last LF,
-// else after a CR that is followed by something other than an LF; 0 when nowhere.
-std::size_t SafeCut(std::string_view text) {
-  const std::size_t lf = text.rfind('\n');
-  if (lf != std::string_view::npos) return lf + 1;
-  // With no LF in the text, a CR before the last byte is followed by something else.
-  std::size_t cr = text.rfind('\r');
-  if (cr != std::string_view::npos && cr + 1 == text.size()) {
-    cr = cr == 0 ? std::string_view::npos : text.rfind('\r', cr - 1);
-  }
-  return cr == std::string_view::npos ? 0 : cr + 1;
-}
-
+// Below the size that the allocator maps anew each time: a stream is made per list.
+constexpr std::size_t kStreamOutput = kFlushSize + (1 << 15);
 }  // namespace
 
-void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                            const TargetSets& sets, const TransferOptions& options) {
-  // Blocks cut at line starts convert independently: each core takes one, and the
-  // results are written in order. Each lane keeps its buffers from block to block.
-  struct Lane {
-    explicit Lane(const TargetSets& sets) : cache(sets) {}
-    std::string block;
-    std::string out;
-    MembershipCache cache;
-  };
-  const std::size_t laneCount = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-  std::vector<std::unique_ptr<Lane>> lanes;
-  for (std::size_t i = 0; i < laneCount; ++i) lanes.push_back(std::make_unique<Lane>(sets));
-  // Written beside the output and renamed over it at the end: a list that cannot be
-  // read leaves no text, and an earlier text (or a link of that name) stays untouched.
-  FileReplacement file(output);
-  std::size_t filled = 0;  // lanes holding a block
-  std::string carry;       // the start of a line that the last chunk cut
-  auto convertLanes = [&] {
-    auto convert = [&](Lane& lane) {
-      lane.out.clear();
-      AppendTransferredBlock(lane.out, lane.block, lane.cache, options);
-    };
-    std::vector<std::future<void>> others;
-    for (std::size_t i = 1; i < filled; ++i) others.push_back(std::async(std::launch::async, convert, std::ref(*lanes[i])));
-    convert(*lanes[0]);
-    for (auto& other : others) other.get();
-    for (std::size_t i = 0; i < filled; ++i) WriteAll(file.Stream(), lanes[i]->out, output);
-    filled = 0;
-  };
-  ReadAnsiChunks(input, [&](std::string_view chunk) {
-    std::string& block = lanes[filled]->block;
-    block.assign(carry);
-    block.append(chunk);
-    const std::size_t cut = SafeCut(block);
-    carry.assign(block, cut);
-    block.resize(cut);
-    if (!block.empty() && ++filled == lanes.size()) convertLanes();
-  });
-  if (!carry.empty()) lanes[filled++]->block = std::move(carry);
-  if (filled > 0) convertLanes();
-  file.Commit();
+StreamTransfer::StreamTransfer(const TargetSets& sets, const TransferOptions& options, Writer writer)
+    : StreamTransfer(MembershipCache(sets), options, std::move(writer)) {}
+
+StreamTransfer::StreamTransfer(const MembershipCache& memberships, const TransferOptions& options, Writer writer)
+    : options_(options),
+      writer_(std::move(writer)),
+      cache_(memberships),
+      converter_(std::make_unique<LineConverter>(cache_, options)),
+      out_(new char[kStreamOutput]) {}
+
+StreamTransfer::~StreamTransfer() = default;
+
+void StreamTransfer::Flush() {
+  if (outSize_ > 0) writer_(std::string_view(out_.get(), outSize_));
+  outSize_ = 0;
 }
+
+const char* StreamTransfer::ConvertLines(const char* begin, const char* end, bool final) {
+  while (true) {
+    const LineConverter::Result result =
+        converter_->Convert(begin, end, end, out_.get() + outSize_, out_.get() + kStreamOutput, final, atLineStart_);
+    outSize_ = static_cast<std::size_t>(result.out - out_.get());
+    begin = result.in;
+    if (result.crAtEnd) afterCr_ = true;
+    if (outSize_ >= kFlushSize) Flush();
+    if (!result.outputFull) return begin;
+    Flush();
+    // Still too long for the buffer: a line this long goes through the plain rules.
+    const char* lineEnd = begin;
+    while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+    if (converter_->Bound(static_cast<std::size_t>(lineEnd - begin)) <= kStreamOutput) continue;
+    if (lineEnd == end && !final) return begin;
+    std::string text;
+    const std::string_view raw(begin, static_cast<std::size_t>(lineEnd - begin));
+    const TaggedLine line = SplitTaggedLine(raw);
+    AppendLine(text, line, cache_.Of(line.pos), options_, atLineStart_);
+    writer_(text);
+    begin = lineEnd;
+    if (begin != end) {
+      ++begin;
+      if (begin[-1] == '\r') {
+        if (begin == end) {
+          afterCr_ = !final;
+        } else if (*begin == '\n') {
+          ++begin;
+        }
+      }
+    }
+  }
+}
+
+void StreamTransfer::Feed(std::string_view chunk) {
+  const char* begin = chunk.data();
+  const char* const end = begin + chunk.size();
+  if (begin == end) return;
+  if (afterCr_) {
+    afterCr_ = false;
+    if (*begin == '\n' && ++begin == end) return;
+  }
+  if (!partial_.empty()) {
+    // The line the last chunk cut ends here, or goes on past this chunk too.
+    const char* lineEnd = begin;
+    while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+    if (lineEnd == end) {
+      partial_.append(begin, end);
+      return;
+    }
+    const char* next = lineEnd + 1;
+    if (*lineEnd == '\r' && next != end && *next == '\n') ++next;
+    partial_.append(begin, next);
+    ConvertLines(partial_.data(), partial_.data() + partial_.size(), false);
+    afterCr_ = next == end && *lineEnd == '\r';  // a CR that ends the held line, not the chunk, has its pair
+    partial_.clear();
+    begin = next;
+  }
+  const char* rest = ConvertLines(begin, end, false);
+  partial_.assign(rest, end);
+}
+
+void StreamTransfer::Finish() {
+  if (!partial_.empty()) ConvertLines(partial_.data(), partial_.data() + partial_.size(), true);
+  partial_.clear();
+  afterCr_ = false;
+  // FinishLines' break, written where the rest is (ConvertLines left room for it).
+  if (options_.sentencePerLine && !atLineStart_) out_[outSize_++] = '\n';
+  Flush();
+}
+
 
 std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                                      const TargetSets& utf8Sets, const TransferOptions& utf8Options,
+                                     const ListAndTextForms& forms) {
+  return TransferTaggedListStream(read, write, MembershipCache(utf8Sets), utf8Options, forms);
+}
+
+std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
+                                     const MembershipCache& utf8Memberships, const TransferOptions& utf8Options,
                                      const ListAndTextForms& forms) {
   std::size_t unrepresentable = 0;
   const bool textMark = forms.text.mark || forms.text.encoding == TextEncoding::Utf16LE ||
                         forms.text.encoding == TextEncoding::Utf16BE;
   if (textMark) write(ByteOrderMark(forms.text.encoding));
   // Output comes in whole lines' pieces, so no character is ever cut between writes.
-  StreamTransfer transfer(utf8Sets, utf8Options, [&](std::string_view utf8) {
+  StreamTransfer transfer(utf8Memberships, utf8Options, [&](std::string_view utf8) {
     write(TextFromUtf8(utf8, forms.text.encoding, unrepresentable));
   });
   TextEncoding listEncoding = forms.list;
@@ -176,3 +236,4 @@ std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std
 }
 
 }  // namespace lexmora
+

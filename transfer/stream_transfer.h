@@ -2,9 +2,12 @@
 // The transfer rules over a tagged list that arrives in chunks: the same bytes as
 // TransferTaggedList on the whole text, with memory that does not grow with the list.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,21 +18,57 @@
 namespace lexmora {
 
 // The sets each tag belongs to, decided once per distinct tag, in a small direct-mapped
-// table of tags of up to eight bytes (every STTS tag): fixed memory, however many
-// distinct "tags" a damaged list holds. Longer tags are decided each time.
+// table of tags of up to seven bytes (every STTS tag): fixed memory, however many
+// distinct "tags" a damaged list holds. Longer tags are decided each time. The table's
+// own tags each have a slot of their own, so no two of them ever push each other out;
+// a copy of a cache keeps what it has decided.
 class MembershipCache {
  public:
-  explicit MembershipCache(const TargetSets& sets) : sets_(sets) {}
-  std::uint8_t Of(std::string_view pos);
+  explicit MembershipCache(const TargetSets& sets);
+  // Decides the table's own tags now (a cache that many lists will copy), rather than
+  // when each is first seen (a cache for one list, which may hold only a few of them).
+  void DecideTableTags();
+  std::uint8_t Of(std::string_view pos) {
+    if (pos.size() > kLongestKept) return MembershipOf(sets_, pos);
+    std::uint64_t word = 0;
+    if (!pos.empty()) std::memcpy(&word, pos.data(), pos.size());
+    return Lookup(KeyOf(word, pos.size()), pos.data());
+  }
+  // The same for a tag of which eight bytes may be read, whatever its length: one load.
+  std::uint8_t OfReadable(const char* pos, std::size_t length) {
+    if (length > kLongestKept) return MembershipOf(sets_, std::string_view(pos, length));
+    std::uint64_t word;
+    std::memcpy(&word, pos, sizeof word);
+    return Lookup(KeyOf(word, length), pos);
+  }
 
  private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::uint8_t length = 0xFF;  // no tag has this length: the slot is empty
-    std::uint8_t membership = 0;
-  };
+  static constexpr std::size_t kLongestKept = 7;
+  static constexpr int kIndexBits = 10;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no tag's key: its length would be 255
+
+  // The tag's bytes and its length in one word, so one comparison tells a slot's tag.
+  static std::uint64_t KeyOf(std::uint64_t word, std::size_t length) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return (word & ((std::uint64_t{1} << (8 * length)) - 1)) | std::uint64_t{length} << 56;
+    } else {
+      return (word & ~(~std::uint64_t{0} >> (8 * length))) | length;
+    }
+  }
+  std::size_t IndexOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * multiplier_) >> (64 - kIndexBits));
+  }
+  std::uint8_t Lookup(std::uint64_t key, const char* pos) {
+    const std::size_t index = IndexOf(key);
+    if (keys_[index] == key) [[likely]] return memberships_[index];
+    return Decide(key, pos);
+  }
+  std::uint8_t Decide(std::uint64_t key, const char* pos);
+
   const TargetSets& sets_;
-  std::array<Slot, 1024> slots_{};
+  std::uint64_t multiplier_ = 0x9E3779B97F4A7C15ull;
+  std::array<std::uint64_t, std::size_t{1} << kIndexBits> keys_;
+  std::array<std::uint8_t, std::size_t{1} << kIndexBits> memberships_{};
 };
 
 // Appends the running text of a block that begins at the start of a line, as far as
@@ -37,26 +76,39 @@ class MembershipCache {
 void AppendTransferredBlock(std::string& out, std::string_view block, MembershipCache& cache,
                             const TransferOptions& options);
 
+class LineConverter;
+
+// The rules over chunks as they come. A line that the end of a chunk cuts is held until
+// its end arrives, so memory grows with the longest line, not with the list (a file goes
+// through TaggedListConverter, which reads a long line again instead).
 class StreamTransfer {
  public:
   using Writer = std::function<void(std::string_view)>;
 
   // The sets and options are kept by reference and must outlive the converter.
   StreamTransfer(const TargetSets& sets, const TransferOptions& options, Writer writer);
+  // Starts from a copy of memberships already decided (whose sets must outlive it).
+  StreamTransfer(const MembershipCache& memberships, const TransferOptions& options, Writer writer);
+  ~StreamTransfer();
 
-  void Feed(std::string_view ansiChunk);
+  void Feed(std::string_view chunk);
   // Converts a last line without a break and hands over all output still held.
   void Finish();
 
  private:
-  void ConvertLine(std::string_view raw, LineTabs tabs);
-  void FlushIfFull();
+  // Converts the whole lines of [begin, end), the last one too when final; returns where
+  // the line that end cut begins.
+  const char* ConvertLines(const char* begin, const char* end, bool final);
+  void Flush();
 
   const TransferOptions& options_;
   Writer writer_;
-  LineSplitter splitter_;
-  std::string out_;
   MembershipCache cache_;
+  std::unique_ptr<LineConverter> converter_;
+  std::unique_ptr<char[]> out_;  // output not yet handed over, written by pointer
+  std::size_t outSize_ = 0;
+  std::string partial_;  // the start of a line that the end of a chunk cut
+  bool afterCr_ = false;  // the last chunk ended with a CR: an LF first is its pair
   bool atLineStart_ = true;
 };
 
@@ -76,6 +128,11 @@ std::size_t TransferTaggedListStream(const ChunkReader& read, const std::functio
                                      const TargetSets& utf8Sets, const TransferOptions& utf8Options,
                                      const ListAndTextForms& forms);
 
+// The same, starting from memberships of the UTF-8 sets already decided.
+std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
+                                     const MembershipCache& utf8Memberships, const TransferOptions& utf8Options,
+                                     const ListAndTextForms& forms);
+
 // TransferTaggedListFile for any pair of encodings: the rules run on the list's UTF-8
 // (sets built from UTF-8 tags, options with the UTF-8 "µ") and the text is written in
 // its own form, with its mark. Returns how many characters the text's encoding could
@@ -84,10 +141,42 @@ std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std
                                    const TargetSets& utf8Sets, const TransferOptions& utf8Options,
                                    const ListAndTextForms& forms);
 
-// Reads an ANSI tagged list file in chunks and writes its ANSI line of running text to
-// output (its folder entry replaced once the whole text is written), byte for byte as
-// the rules give it, on several cores. Not for sentencePerLine, whose breaks follow
-// from the lines before. Throws Error when either file cannot be had.
+// Recombines ANSI tagged list files one after the other under one table and one set of
+// options, each as TransferTaggedListFile below: the memberships of the table's tags
+// are decided once, and the threads that convert the blocks of a large list live as
+// long as the converter. The sets and options are kept by reference and must outlive it.
+class TaggedListConverter {
+ public:
+  TaggedListConverter(const TargetSets& sets, const TransferOptions& options);
+  ~TaggedListConverter();
+  TaggedListConverter(const TaggedListConverter&) = delete;
+  TaggedListConverter& operator=(const TaggedListConverter&) = delete;
+
+  // Throws Error when either file cannot be had; the output is then left as it was.
+  void Convert(const std::filesystem::path& input, const std::filesystem::path& output);
+  // TransferTaggedListStream under this converter's table and options (which are then
+  // the UTF-8 ones), its memberships decided once for all the lists.
+  std::size_t ConvertStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
+                            const ListAndTextForms& forms);
+
+ private:
+  struct Lanes;
+  const MembershipCache& Memberships();
+
+  const TargetSets& sets_;
+  const TransferOptions& options_;
+  std::unique_ptr<MembershipCache> memberships_;  // every table tag decided, when first needed
+  std::unique_ptr<Lanes> lanes_;
+};
+
+// Reads an ANSI tagged list file and writes its ANSI line of running text to output
+// (its folder entry replaced once the whole text is written), byte for byte as the
+// rules give it. A small list is read whole; a large one in blocks cut at line starts,
+// converted on several cores while the next are read and the last written. A line
+// longer than two blocks is read again field by field, so memory stays flat and time
+// linear however long it is. A list with a byte-order mark is read in its encoding,
+// converted to ANSI; with sentencePerLine, whose breaks follow from the lines before,
+// a list goes a chunk after another. Throws Error when either file cannot be had.
 void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                             const TargetSets& sets, const TransferOptions& options);
 

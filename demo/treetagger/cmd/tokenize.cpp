@@ -1,10 +1,12 @@
 // Lexmora demo tokenizer as a program, for systems without Perl: the same rules and the
-// same bytes out as tokenize.pl beside it (a test holds the two to that).
+// same bytes out as tokenize.pl beside it (a test holds the two to that). It reads the
+// text a line at a time, twice (whether it is UTF-8 is known only at its end), so memory
+// stays flat however long the text is; standard input is kept in a temporary file.
 //   tokenize [-a ABBREVIATIONS] [FILE]
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -102,6 +104,44 @@ void Tokenize(std::string chunk, const std::set<std::string>& abbreviations, con
   for (const std::string& token : tail) out += token + "\n";
 }
 
+// A file's lines (without their LF), from its start again after Rewind.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* file) : file_(file) {}
+
+  bool Next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (at_ == size_) {
+        size_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+        at_ = 0;
+        if (size_ == 0) return !line.empty();
+      }
+      const char* start = buffer_ + at_;
+      const void* lf = std::memchr(start, '\n', size_ - at_);
+      const std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : size_ - at_;
+      line.append(start, length);
+      at_ += length;
+      if (lf) {
+        ++at_;
+        return true;
+      }
+    }
+  }
+  void Rewind() {
+    std::rewind(file_);
+    at_ = size_ = 0;
+  }
+
+ private:
+  std::FILE* file_;
+  char buffer_[1 << 16];
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,34 +170,53 @@ int main(int argc, char** argv) {
       files.push_back(arg);
     }
   }
-  std::string text;
+  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+  File in(nullptr, std::fclose);
   if (!files.empty()) {
-    std::ifstream in(files.front(), std::ios::binary);
+    in.reset(std::fopen(files.front().c_str(), "rb"));
     if (!in) {
       std::fprintf(stderr, "tokenize: can't open %s\n", files.front().c_str());
       return 1;
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
   } else {
-    std::cin >> std::noskipws;
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
-  }
-  std::string out;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    out += text.substr(0, 3);
-    text.erase(0, 3);
-  }
-  const Characters characters(lexmora::demo::IsWellFormedUtf8(text));
-  std::string chunk;
-  for (char c : text) {
-    if (!IsSpace(c)) {
-      chunk += c;
-    } else if (!chunk.empty()) {
-      Tokenize(std::move(chunk), abbreviations, characters, out);
-      chunk.clear();
+    in.reset(std::tmpfile());
+    if (!in) {
+      std::fprintf(stderr, "tokenize: can't make a temporary file\n");
+      return 1;
     }
+    char block[1 << 16];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) std::fwrite(block, 1, got, in.get());
   }
-  if (!chunk.empty()) Tokenize(std::move(chunk), abbreviations, characters, out);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  LineReader lines(in.get());
+  lines.Rewind();
+  // No character holds an LF, so the lines can be checked one by one.
+  bool utf8 = true;
+  std::string line;
+  for (bool first = true; utf8 && lines.Next(line); first = false) {
+    std::string_view text = line;
+    if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    utf8 = lexmora::demo::IsWellFormedUtf8(text);
+  }
+  const Characters characters(utf8);
+  lines.Rewind();
+  std::string out;
+  for (bool first = true; lines.Next(line); first = false) {
+    if (first && line.starts_with(kByteOrderMark)) {
+      out += kByteOrderMark;
+      line.erase(0, kByteOrderMark.size());
+    }
+    std::string chunk;
+    for (char c : line) {
+      if (!IsSpace(c)) {
+        chunk += c;
+      } else if (!chunk.empty()) {
+        Tokenize(std::move(chunk), abbreviations, characters, out);
+        chunk.clear();
+      }
+    }
+    if (!chunk.empty()) Tokenize(std::move(chunk), abbreviations, characters, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+  }
   return 0;
 }
