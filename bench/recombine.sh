@@ -9,7 +9,8 @@
 # large list and the small ones, and the ratios against it (one core against one core).
 # The files are made on tmpfs (/dev/shm) when there is one, so that the figures are the
 # program's and not the disk's write-back; LEXMORA_BENCH_DIR chooses another folder.
-# Each time is the best of three runs; the goals are printed beside the figures.
+# Each time is the best of LEXMORA_BENCH_RUNS runs (default 5: a busy machine shows in
+# single runs); the goals are printed beside the figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cli="${LEXMORA_BUILD_DIR:-$root/build}/bin/lexmora-cli"
@@ -47,11 +48,12 @@ for i in "${!tags[@]}"; do
 done
 for tag in '$(' ITJ FM TRUNC XY PTKANT; do realistic+=(--uncheck "$tag"); done
 
-# best NAME COMMAND...: runs the command three times; sets best_s (seconds) and peak_kb.
+# best NAME COMMAND...: runs the command a few times; sets best_s (seconds) and peak_kb.
+runs="${LEXMORA_BENCH_RUNS:-5}"
 best() {
   local name="$1"; shift
   best_s=""; peak_kb=0
-  for _ in 1 2 3; do
+  for _ in $(seq "$runs"); do
     rm -rf "$work/out"; mkdir -p "$work/out"
     local start=$EPOCHREALTIME
     /usr/bin/time -f "%M" -o "$work/$name.kb" "$@" > /dev/null

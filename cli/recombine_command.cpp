@@ -105,7 +105,9 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   TransferOptions utf8Options = options;
   utf8Options.microSign = kMicroSignUtf8;
 
-  TaggedListConverter converter(sets, options);  // the table decided once for every list
+  // The table decided once for every list: ANSI lists byte for byte, the others in UTF-8.
+  TaggedListConverter converter(sets, options);
+  TaggedListConverter utf8Converter(utf8Sets, utf8Options);
   std::unique_ptr<ProgressBar> progress;
   if (!toStandardOutput && !words.quiet && !words.verbose) {
     progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
@@ -132,8 +134,8 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
           throw Error("standard output cannot be written");
         }
       };
-      lost = TransferTaggedListStream([&](const auto& sink) { list.ReadAll(sink); }, write, utf8Sets, utf8Options,
-                                      {list.Form().encoding, text});
+      lost = utf8Converter.ConvertStream([&](const auto& sink) { list.ReadAll(sink); }, write,
+                                         {list.Form().encoding, text});
       if (file) file->Commit();
     }
     if (lost > 0) {

@@ -28,8 +28,9 @@ class LineConverter {
   // Bytes after the output a line may need beyond its own: short pieces are moved 16
   // bytes at a time, and a few more cost nothing.
   static constexpr std::size_t kOutputSlack = 64;
-  // Bytes after the input that may be read, when the caller has them: then short
-  // pieces are moved 16 bytes at a time.
+  // Bytes after the input that may be read, when the caller has them (a file's blocks):
+  // then no wide read of a line needs a test first. Without them (a stream's chunks),
+  // each is tested, and pieces near the end are moved byte for byte.
   static constexpr std::size_t kInputSlack = 64;
 
   LineConverter(MembershipCache& cache, const TransferOptions& options)
@@ -58,9 +59,25 @@ class LineConverter {
   // atLineStart is as AppendLine has it.
   Result Convert(const char* in, const char* end, const char* readable, char* out, const char* outEnd, bool final,
                  bool& atLineStart) {
+    // With the slack after end readable, every wide read of a line is too: no test for it.
+    return readable - end >= static_cast<std::ptrdiff_t>(kInputSlack)
+               ? ConvertLines<true>(in, end, readable, out, outEnd, final, atLineStart)
+               : ConvertLines<false>(in, end, readable, out, outEnd, final, atLineStart);
+  }
+
+ private:
+  // Whether count bytes from from may be read.
+  template <bool kPadded>
+  static bool CanRead(const char* from, std::size_t count, const char* readable) {
+    return kPadded || readable - from >= static_cast<std::ptrdiff_t>(count);
+  }
+
+  template <bool kPadded>
+  Result ConvertLines(const char* in, const char* end, const char* readable, char* out, const char* outEnd,
+                      bool final, bool& atLineStart) {
     const bool sentences = options_.sentencePerLine;
-    // Every line that ends by fits: a byte of a line, its break included, writes at most
-    // perByte_ bytes. A test per line against it, rather than a bound worked out per line.
+    // A line that ends at or before fits has room: a byte of a line, its break included,
+    // writes at most perByte_ bytes. One test per line, rather than a bound worked out.
     const char* fits = FitsUpTo(in, out, outEnd);
     while (in != end) {
       // The line's first two TABs and its break (or end): from 32 bytes at its start for
@@ -70,7 +87,7 @@ class LineConverter {
       const char* at;
       const std::size_t left = static_cast<std::size_t>(end - in);
       const bytes::TabsAndBreaks masks =
-          readable - in >= 32 ? bytes::TabsAndBreaks32(in) : bytes::TabsAndBreaks{0, 0};
+          CanRead<kPadded>(in, 32, readable) ? bytes::TabsAndBreaks32(in) : bytes::TabsAndBreaks{0, 0};
       const std::uint32_t breaks = masks.breaks & (left >= 32 ? ~0u : (1u << left) - 1);
       if (breaks != 0) [[likely]] {
         const int length = std::countr_zero(breaks);
@@ -113,13 +130,14 @@ class LineConverter {
       } else {
         line = {in, 0, at, 0, in, static_cast<std::size_t>(at - in)};
       }
-      out = WriteLine(out, line, readable, atLineStart, sentences);
+      out = WriteLine<kPadded>(out, line, readable, atLineStart, sentences);
       in = next;
       if (crAtEnd) return {in, out, false, true};
     }
     return {in, out, false, false};
   }
 
+ public:
   // The lemma of a line is replaced by its token: "<unknown>" in any letter case,
   // "@card@", "CARD" and "@ord@", as the options say. The first byte and the length
   // decide before any comparison.
@@ -156,17 +174,19 @@ class LineConverter {
   };
 
   // Writes a line's pieces, and with sentences its break.
+  template <bool kPadded>
   [[gnu::always_inline]] char* WriteLine(char* out, const Fields& line, const char* readable, bool& atLineStart,
                                          bool sentences) {
-    const std::uint8_t membership = readable - line.pos >= 8 ? cache_.OfReadable(line.pos, line.posLength)
-                                                             : cache_.Of({line.pos, line.posLength});
+    const std::uint8_t membership = CanRead<kPadded>(line.pos, 8, readable)
+                                        ? cache_.OfReadable(line.pos, line.posLength)
+                                        : cache_.Of({line.pos, line.posLength});
     char* const start = out;
     if (membership == kInLemma || membership == kInLemmaPos) [[likely]] {
       // What nearly every tag of every table does, without a branch on which of the two.
       *out = ' ';
-      char* const after = PutLemma(out + 1, line, readable);
+      char* const after = PutLemma<kPadded>(out + 1, line, readable);
       *after = '_';
-      if (line.posLength <= 8 && readable - line.pos >= 8) [[likely]] {
+      if (line.posLength <= 8 && CanRead<kPadded>(line.pos, 8, readable)) [[likely]] {
         std::memcpy(after + 1, line.pos, 8);
       } else {
         std::memcpy(after + 1, line.pos, line.posLength);
@@ -228,8 +248,9 @@ class LineConverter {
            (s[4] | 0x20) == 'n' && (s[5] | 0x20) == 'o' && (s[6] | 0x20) == 'w' && (s[7] | 0x20) == 'n';
   }
 
+  template <bool kPadded = false>
   static char* Put(char* out, const char* from, std::size_t length, const char* readable) {
-    if (length <= 16 && readable - from >= 16) {
+    if (length <= 16 && CanRead<kPadded>(from, 16, readable)) {
       std::memcpy(out, from, 16);
     } else {
       std::memcpy(out, from, length);
@@ -252,11 +273,12 @@ class LineConverter {
   }
 
   // The lemma as the rules resolve it.
+  template <bool kPadded = false>
   char* PutLemma(char* out, const Fields& line, const char* readable) const {
     if (ReplacedByToken(line.lemma, line.lemmaLength)) [[unlikely]] {
-      return Put(out, line.token, line.tokenLength, readable);
+      return Put<kPadded>(out, line.token, line.tokenLength, readable);
     }
-    if (line.lemmaLength <= 16 && readable - line.lemma >= 16) [[likely]] {
+    if (line.lemmaLength <= 16 && CanRead<kPadded>(line.lemma, 16, readable)) [[likely]] {
       // The move and the search for "|" look at the same 16 bytes.
       std::memcpy(out, line.lemma, 16);
       if ((bytes::Equal16(line.lemma, '|') & barMask_ & ((1u << line.lemmaLength) - 1)) == 0) [[likely]] {

@@ -65,11 +65,11 @@ struct Lane {
   LineConverter converter;
   ByteBuffer in;
   ByteBuffer out;
-  bool atLineStart = true;
+  bool atLineStart = true;  // as the converter wants it; blocks never break sentences
 };
 
-// A line longer than a block, by its offsets in the file: it is converted by reading its
-// fields again, so memory stays flat however long it is.
+// A line longer than a lane's block holds, by its offsets in the file: it is converted
+// by reading its fields again, so memory stays flat however long it is.
 struct LongLine {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // where its break (or the file's end) stands
@@ -523,6 +523,7 @@ void TaggedListConverter::Convert(const std::filesystem::path& input, const std:
     file.Commit();
     return;
   }
+  // The block read to tell a small list from a large one is where the first lane starts.
   FileJob job(in.get(), input, file.Stream(), output);
   job.carry.assign(first.in.Data(), got);
   lanes_->Run(job);
