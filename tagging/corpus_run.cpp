@@ -127,6 +127,13 @@ class CorpusRun {
     return {};
   }
 
+  // "", "_2", "_3" ...: the number of a dated folder of the day after the first.
+  static std::string NumberSuffix(int number) {
+    std::string suffix;
+    if (number > 1) suffix = '_' + std::to_string(number);
+    return suffix;
+  }
+
   // A dated folder held for this run: a claim inside it keeps every other live run
   // (window or command line) from writing into it or deleting it meanwhile.
   struct DatedFolder {
@@ -142,7 +149,7 @@ class CorpusRun {
   DatedFolder ClaimDatedFolder(const char* prefix, int firstNumber) const {
     const std::string base = DayFolder(prefix);
     for (int number = firstNumber;; ++number) {
-      const std::string folder = number == 1 ? base : base + "_" + std::to_string(number);
+      const std::string folder = base + NumberSuffix(number);
       const fs::path path = PathFromUtf8(folder);
       std::error_code ec;
       const bool created = fs::create_directory(path, ec);
@@ -229,7 +236,6 @@ class CorpusRun {
       taggedLists_.push_back({list, form});
     }
   }
-  static std::string NumberSuffix(int number) { return number <= 1 ? std::string() : "_" + std::to_string(number); }
 
   void TakeVerdict(std::deque<std::future<TaggingVerdict>>& inFlight, std::size_t index) {
     host_.RunBlocking([&] { inFlight.front().wait(); });

@@ -496,7 +496,9 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
     for (const std::string& name : inputs_.files) {
       const bool ansiSource = name.starts_with("ansi");
       const std::string listBytes = ReadBytes(PathFromUtf8(outcome.listFolder) / name);
-      if (utf8Tagger) EXPECT_TRUE(IsValidUtf8(listBytes)) << name;
+      if (utf8Tagger) {
+        EXPECT_TRUE(IsValidUtf8(listBytes)) << name;
+      }
       std::string list = Utf8FromText(listBytes, outcome.taggerEncoding);
       if (firstList.empty()) firstList = list;
       if (ansiSource || !utf8Tagger) {
@@ -512,7 +514,9 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
                                 : name.starts_with("utf8")     ? TextForm{TextEncoding::Utf8, false}
                                                                : TextForm{};
       EXPECT_EQ(form, expected) << name;
-      if (form.encoding == TextEncoding::Utf8) EXPECT_TRUE(IsValidUtf8(textBytes)) << name;
+      if (form.encoding == TextEncoding::Utf8) {
+        EXPECT_TRUE(IsValidUtf8(textBytes)) << name;
+      }
       const std::string recombined =
           Utf8FromText(std::string_view(textBytes).substr(DetectEncoding(textBytes).markLength), form.encoding);
       if (firstText.empty()) firstText = recombined;

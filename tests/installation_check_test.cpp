@@ -23,7 +23,7 @@ class RecordingCheckHost : public InstallationCheckHost {
   std::size_t cancelAfter = SIZE_MAX;  // folders searched before Cancel is pressed
   void ShowError(const std::string& m) override { log.push_back("error: " + m); }
   BoxAnswer ShowInformation(const std::string& m) override { return Box("information: " + m); }
-  BoxAnswer AskQuestion(const std::string& m) override {
+  BoxAnswer AskQuestion(const std::string&) override {
     log.push_back("question");
     return answer;
   }
