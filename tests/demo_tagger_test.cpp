@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "command_output.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -17,20 +18,14 @@ namespace fs = std::filesystem;
 constexpr const char* kClassicRoot = LEXMORA_DEMO_ROOT;  // Windows-1252 parameter file
 constexpr const char* kUtf8Root = LEXMORA_DEMO_UTF8_ROOT;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, got);
-  return out;
-}
+using test::OutputOf;
 
 // Tokenizer and tagger of one installation, piped as the batch template pipes them.
 std::string Tag(const std::string& root, const fs::path& text, const std::string& options) {
   std::string command = "perl " + root + "/cmd/tokenize.pl -a " + root + "/lib/german-abbreviations '";
   command += text.string();
   command += "' | " + root + "/bin/tree-tagger " + root + "/lib/german.par -token -lemma -sgml -quiet " + options;
-  return Output(command);
+  return OutputOf(command);
 }
 
 constexpr const char* kText = "\u201EDie Stra\u00DFe ist sch\u00F6n\u201C, sagt J\u00FCrgen \u2014 \u00ABWir zahlen 5 \u20AC f\u00FCr"

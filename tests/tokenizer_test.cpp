@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "command_output.h"
 #include "temp_folder.h"
 
 namespace lexmora {
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, got);
-  return out;
-}
+using test::OutputOf;
 
 constexpr const char* kProgram = LEXMORA_DEMO_ROOT "/cmd/tokenize";
 // The script loads no modules; here it runs under strict and warnings, and what they
@@ -31,7 +26,7 @@ std::string Tokenize(const char* tokenizer, const std::filesystem::path& file, b
   command += asInput ? "< '" : "'";
   command += file.string();
   command += "' 2>&1";
-  return Output(command);
+  return OutputOf(command);
 }
 
 // The Windows template calls the tokenizer program instead of the Perl script: both
