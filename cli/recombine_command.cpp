@@ -8,7 +8,6 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/terminal.h"
@@ -99,15 +98,11 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   TransferOptions options = settings.options;
   options.sentencePerLine = words.sentencePerLine;
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
-  std::vector<TagRow> utf8Rows = settings.table.Rows();
-  for (TagRow& row : utf8Rows) row.tag = Utf8FromAnsi(row.tag);
-  const TargetSets utf8Sets = BuildTargetSets(utf8Rows);
-  TransferOptions utf8Options = options;
-  utf8Options.microSign = kMicroSignUtf8;
+  const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
 
   // The table decided once for every list: ANSI lists byte for byte, the others in UTF-8.
   TaggedListConverter converter(sets, options);
-  TaggedListConverter utf8Converter(utf8Sets, utf8Options);
+  TaggedListConverter utf8Converter(utf8.sets, utf8.options);
   std::unique_ptr<ProgressBar> progress;
   if (!toStandardOutput && !words.quiet && !words.verbose) {
     progress = std::make_unique<ProgressBar>("recombining", words.lists.size());

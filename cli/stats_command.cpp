@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/terminal.h"
 #include "tagging/list_stats.h"
+#include "transfer/transfer_tagged_list.h"
 #include "table_flags.h"
 
 namespace lexmora::cli {
@@ -90,11 +91,7 @@ std::vector<Frequency> MostFrequent(const Frequencies& frequencies, long long to
 }
 
 // The rows the table uses, their tags in UTF-8 like the counted ones.
-std::vector<TagRow> Utf8Rows(const TagTransferTable& table) {
-  std::vector<TagRow> rows = table.Rows();
-  for (TagRow& row : rows) row.tag = Utf8FromAnsi(row.tag);
-  return rows;
-}
+std::vector<TagRow> Utf8Rows(const TagTransferTable& table) { return RulesForUtf8(table.Rows(), {}).rows; }
 
 void Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) throw Error("standard output cannot be written");

@@ -269,11 +269,7 @@ class CorpusRun {
     // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
     // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
     const TargetSets sets = BuildTargetSets(in_.rows);
-    std::vector<TagRow> utf8Rows = in_.rows;
-    for (TagRow& row : utf8Rows) row.tag = Utf8FromAnsi(row.tag);
-    const TargetSets utf8Sets = BuildTargetSets(utf8Rows);
-    TransferOptions utf8Options = in_.options;
-    utf8Options.microSign = kMicroSignUtf8;
+    const Utf8Rules utf8 = RulesForUtf8(in_.rows, in_.options);
     for (std::size_t i = 0; i < count; ++i) {
       const fs::path list = PathFromUtf8(taggedLists_[i].path);
       const TextForm form = taggedLists_[i].sourceForm;
@@ -286,7 +282,7 @@ class CorpusRun {
           if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
             TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
           } else {
-            unrepresentable = TransferTaggedListFile(list, PathFromUtf8(text), utf8Sets, utf8Options,
+            unrepresentable = TransferTaggedListFile(list, PathFromUtf8(text), utf8.sets, utf8.options,
                                                      {tagger_.encoding, form});
           }
         } catch (const std::exception& e) {

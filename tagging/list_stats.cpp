@@ -3,14 +3,13 @@
 #include <set>
 
 #include "file_facts.h"
-#include "platform/ascii.h"
+#include "transfer/transfer_tagged_list.h"
 #include "platform/line_splitter.h"
 #include "platform/text_file.h"
 
 namespace lexmora {
 namespace {
 
-bool IsUnknownLemma(std::string_view lemma) { return lemma.size() == 9 && AsciiLower(std::string(lemma)) == "<unknown>"; }
 
 }  // namespace
 

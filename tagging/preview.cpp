@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "installation_check.h"
-#include "platform/code_page.h"
 #include "platform/file_handle.h"
 #include "platform/line_splitter.h"
 #include "platform/unicode_text.h"
@@ -123,11 +122,8 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
 
   const std::string list = Utf8FromText(ReadFileBytes(output), tagger.encoding);
   if (in.mode == RunMode::kRecombining) {
-    std::vector<TagRow> rows = in.rows;
-    for (TagRow& row : rows) row.tag = Utf8FromAnsi(row.tag);
-    TransferOptions options = in.options;
-    options.microSign = kMicroSignUtf8;
-    host.ShowNew(TransferTaggedList(list, BuildTargetSets(rows), options));
+    const Utf8Rules utf8 = RulesForUtf8(in.rows, in.options);
+    host.ShowNew(TransferTaggedList(list, utf8.sets, utf8.options));
   } else {
     std::string shown;
     LineSplitter splitter;

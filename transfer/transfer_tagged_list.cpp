@@ -1,14 +1,15 @@
 #include "transfer_tagged_list.h"
 
 #include "platform/ascii.h"
+#include "platform/code_page.h"
 #include "platform/line_splitter.h"
 #include "replace_all_text.h"
 
 namespace lexmora {
 namespace {
 
-// "<unknown>" in any letter case: taggers write it in lower case, the option's caption
-// "<UnKnown>", older lists "<UNKNOWN>".
+}  // namespace
+
 bool IsUnknownLemma(std::string_view lemma) {
   constexpr std::string_view kUnknown = "<unknown>";
   if (lemma.size() != kUnknown.size()) return false;
@@ -17,6 +18,8 @@ bool IsUnknownLemma(std::string_view lemma) {
   }
   return true;
 }
+
+namespace {
 
 bool ReplacedByToken(std::string_view lemma, const TransferOptions& options) {
   if (options.tokenForUnknown && IsUnknownLemma(lemma)) return true;
@@ -39,6 +42,14 @@ void AppendPiece(std::string& out, std::string_view piece) {
 }
 
 }  // namespace
+
+Utf8Rules RulesForUtf8(const std::vector<TagRow>& ansiRows, const TransferOptions& options) {
+  Utf8Rules rules{ansiRows, {}, options};
+  for (TagRow& row : rules.rows) row.tag = Utf8FromAnsi(row.tag);
+  rules.sets = BuildTargetSets(rules.rows);
+  rules.options.microSign = kMicroSignUtf8;
+  return rules;
+}
 
 std::string ResolveLemma(std::string_view line, const TransferOptions& options) {
   std::string lemma;

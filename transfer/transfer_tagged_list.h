@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tagged_line.h"
 #include "target_sets.h"
@@ -24,6 +25,19 @@ struct TransferOptions {
   // a final break. Off: one line exactly as the rules give it.
   bool sentencePerLine = false;
 };
+
+// The table and options as the rules take them for a UTF-8 list: tags in UTF-8, "µ" as
+// its two bytes.
+struct Utf8Rules {
+  std::vector<TagRow> rows;
+  TargetSets sets;
+  TransferOptions options;
+};
+Utf8Rules RulesForUtf8(const std::vector<TagRow>& ansiRows, const TransferOptions& options);
+
+// Whether a lemma is "<unknown>" in any letter case: taggers write it in lower case, the
+// option's caption "<UnKnown>", older lists "<UNKNOWN>".
+bool IsUnknownLemma(std::string_view lemma);
 
 // The lemma to write for a line. Comparisons are exact and take the whole lemma.
 std::string ResolveLemma(std::string_view line, const TransferOptions& options);
