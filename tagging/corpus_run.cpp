@@ -192,24 +192,31 @@ class CorpusRun {
 
   // Up to `jobs` files are tagged at once; their results are taken in file-list order,
   // so progress, the list of tagged files and the messages come as in a run of one.
+  // The next file starts as soon as a tagger has ended, before that file's result is
+  // taken, so that the tagger never waits for our bookkeeping.
   bool TaskOne() {
     host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
     std::deque<std::future<TaggingVerdict>> inFlight;
     std::size_t next = 0;
+    const auto startUpTo = [&](std::size_t end) {
+      for (; next < count && next < end; ++next) {
+        if (in_.alreadyTagged.contains(in_.files[next])) break;  // taken in its turn
+        inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
+                                      PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
+                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, tagger_, false));
+      }
+    };
     for (std::size_t i = 0; i < count; ++i) {
       if (in_.alreadyTagged.contains(in_.files[i]) && next == i) {
         SkipTagged(i);
         ++next;
         continue;
       }
-      for (; next < count && next < i + jobs; ++next) {
-        if (in_.alreadyTagged.contains(in_.files[next])) break;  // taken in its turn
-        inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
-                                      PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
-                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, tagger_, false));
-      }
+      startUpTo(i + jobs);
+      host_.RunBlocking([&] { inFlight.front().wait(); });
+      if (!host_.CancelRequested()) startUpTo(i + 1 + jobs);
       TakeVerdict(inFlight, i);
       if (host_.CancelRequested()) {
         // The files in hand are finished, and what became of them is told.
@@ -238,7 +245,7 @@ class CorpusRun {
   }
 
   void TakeVerdict(std::deque<std::future<TaggingVerdict>>& inFlight, std::size_t index) {
-    host_.RunBlocking([&] { inFlight.front().wait(); });
+    host_.RunBlocking([&] { inFlight.front().wait(); });  // at once when it has ended
     TaggingVerdict verdict = inFlight.front().get();
     inFlight.pop_front();
     const std::string list = JoinPath(outputFolder_, in_.files[index]);

@@ -291,9 +291,13 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
 TEST(Cli, RunsAtOnceOnOneInstallationGiveTheListsOfSingleRuns) {
   test::TempFolder folder;
   for (const char* name : {"single", "first", "second"}) MakeCorpus(folder / name);
+  // An installation of its own: other tests' runs may have batches in the demo's.
+  const fs::path installation = fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path();
+  fs::copy(installation, folder / "TT", fs::copy_options::recursive);
+  const fs::path tagger = folder / "TT" / "bin" / fs::path(LEXMORA_DEMO_TAGGER).filename();
   auto run = [&](const char* name) {
     const std::string source = (folder / name).string();
-    return "run " + source + " " + source + " --jobs 2 --tagger " LEXMORA_DEMO_TAGGER;
+    return "run " + source + " " + source + " --jobs 2 --tagger " + tagger.string();
   };
   ASSERT_EQ(ExitCodeOf(run("single")), 0);
   const std::string cli = std::string(LEXMORA_CLI) + " ";
@@ -314,7 +318,7 @@ TEST(Cli, RunsAtOnceOnOneInstallationGiveTheListsOfSingleRuns) {
     EXPECT_EQ(test::ReadBytes(folder / (std::string(name) + ".rc")), "0\n") << name;
     EXPECT_EQ(FilesIn(listFolder(name)), expected) << name;
   }
-  for (const auto& entry : fs::directory_iterator(fs::path(LEXMORA_DEMO_TAGGER).parent_path())) {
+  for (const auto& entry : fs::directory_iterator(tagger.parent_path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("Pellwick_")) << "a batch left behind";
   }
 }

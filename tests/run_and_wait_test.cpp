@@ -93,17 +93,27 @@ TEST_F(RunAndWaitTest, WatchTellsHowTheBatchEnded) {
 }
 
 TEST_F(RunAndWaitTest, NothingTheBatchStartedOutlivesIt) {
-  // A pipeline left in the background, and one still running at the time limit.
+  // Processes left in the background, and one still running at the time limit, by lines
+  // the shell runs and by a line the batch layer starts itself.
+  WriteBytes(folder_ / "leave-behind",
+             "#!/bin/sh\nsleep 60 & echo $! > pids.txt\nsleep 61 & echo $! >> pids.txt\n[ \"$1\" = wait ] && sleep 63\nexit 0\n");
+  fs::permissions(folder_ / "leave-behind", fs::perms::owner_all);
+  const std::string shellLines =
+      "sleep 60 | sleep 61 & echo $! > pids.txt\r\n"
+      "sleep 62 & echo $! >> pids.txt; [ %~1 = wait ] && sleep 63\r\n";
   const struct {
     const char* what;
+    std::string lines;
     std::chrono::milliseconds limit;
-  } cases[] = {{"ended by itself", std::chrono::milliseconds(0)}, {"ended at the limit", std::chrono::milliseconds(300)}};
+  } cases[] = {
+      {"shell lines ended by themselves", shellLines, std::chrono::milliseconds(0)},
+      {"shell lines ended at the limit", shellLines, std::chrono::milliseconds(300)},
+      {"a plain line ended by itself", "./leave-behind %~1\r\n", std::chrono::milliseconds(0)},
+      {"a plain line ended at the limit", "./leave-behind %~1\r\n", std::chrono::milliseconds(300)},
+  };
   for (const auto& c : cases) {
-    const fs::path batch = Batch(
-        "@echo off\r\n"
-        "sleep 60 | sleep 61 & echo $! > pids.txt\r\n"
-        "sleep 62 & echo $! >> pids.txt; [ %~1 = wait ] && sleep 63\r\n");
-    RunAndWatch(batch, c.limit.count() > 0 ? "wait" : "go", "b", c.limit);
+    fs::remove(folder_ / "pids.txt");
+    RunAndWatch(Batch("@echo off\r\n" + c.lines), c.limit.count() > 0 ? "wait" : "go", "b", c.limit);
     std::istringstream pids(ReadBytes(folder_ / "pids.txt"));
     int seen = 0;
     for (std::string pid; pids >> pid; ++seen) {

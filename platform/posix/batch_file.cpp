@@ -1,6 +1,13 @@
 #include "batch_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
 
 #include "../ascii.h"
 #include "../code_page.h"
@@ -21,6 +28,27 @@ std::string TrimLeft(const std::string& text) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
+// Whether /bin/sh takes the character outside quotes as itself: letters, digits, bytes
+// beyond ASCII and a few marks. The others may be operators, patterns or expansions.
+bool IsPlainCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || std::isalnum(byte) || (c != '\0' && std::strchr("/._-+,:@%=", c) != nullptr);
+}
+
+// The words /bin/sh takes as its own in a program's place: reserved words and built-in
+// commands (some of which, like "echo", behave otherwise than the program of that name).
+bool IsShellWord(const std::string& word) {
+  static constexpr std::string_view kWords[] = {
+      "!",     "{",        "}",      "case",    "do",     "done",    "elif",   "else",   "esac",
+      "fi",    "for",      "if",     "in",      "then",   "until",   "while",  ".",      ":",
+      "[",     "alias",    "bg",     "break",   "cd",     "chdir",   "command", "continue", "echo",
+      "eval",  "exec",     "exit",   "export",  "false",  "fc",      "fg",     "getopts", "hash",
+      "jobs",  "kill",     "local",  "printf",  "pwd",    "read",    "readonly", "return", "set",
+      "shift", "test",     "times",  "trap",    "true",   "type",    "ulimit", "umask",  "unalias",
+      "unset", "wait"};
+  return std::ranges::find(kWords, word) != std::end(kWords);
+}
+
 }  // namespace
 
 const BatchInterpreter::Variable* BatchInterpreter::Find(const std::string& name) const {
@@ -31,24 +59,24 @@ const BatchInterpreter::Variable* BatchInterpreter::Find(const std::string& name
   return nullptr;
 }
 
-void BatchInterpreter::Set(const std::string& name, std::vector<Piece> value) {
+void BatchInterpreter::Set(const std::string& name, BatchLine value) {
   const std::string key = AsciiUpper(name);
   std::erase_if(variables_, [&](const Variable& v) { return AsciiUpper(v.name) == key; });
   if (!value.empty()) variables_.push_back({name, std::move(value)});
 }
 
-std::vector<BatchInterpreter::Piece> BatchInterpreter::Expand(const std::string& text,
+BatchLine BatchInterpreter::Expand(const std::string& text,
                                                               bool isValue) const {
-  std::vector<Piece> pieces;
+  BatchLine pieces;
   auto literal = [&](char c) {
     if (c == '"') {
-      pieces.push_back({Piece::kQuote, "\""});
+      pieces.push_back({BatchPiece::kQuote, "\""});
     } else if (!isValue) {
-      pieces.push_back({Piece::kCode, std::string(1, c)});
+      pieces.push_back({BatchPiece::kCode, std::string(1, c)});
     } else if (c == ' ') {
-      pieces.push_back({Piece::kBlank, " "});
+      pieces.push_back({BatchPiece::kBlank, " "});
     } else {
-      pieces.push_back({Piece::kData, std::string(1, c)});
+      pieces.push_back({BatchPiece::kData, std::string(1, c)});
     }
   };
   auto argument = [&](std::size_t digit) {
@@ -62,18 +90,18 @@ std::vector<BatchInterpreter::Piece> BatchInterpreter::Expand(const std::string&
     }
     const char next = text[i + 1];
     if (next == '%') {
-      pieces.push_back({isValue ? Piece::kData : Piece::kCode, "%"});
+      pieces.push_back({isValue ? BatchPiece::kData : BatchPiece::kCode, "%"});
       ++i;
     } else if (next >= '0' && next <= '9') {
       // %1 stands for the argument as the caller quoted it; its own text stays data.
       const std::string value = argument(next - '0');
-      pieces.push_back({Piece::kQuote, "\""});
-      if (!value.empty()) pieces.push_back({Piece::kData, value});
-      pieces.push_back({Piece::kQuote, "\""});
+      pieces.push_back({BatchPiece::kQuote, "\""});
+      if (!value.empty()) pieces.push_back({BatchPiece::kData, value});
+      pieces.push_back({BatchPiece::kQuote, "\""});
       ++i;
     } else if (next == '~' && i + 2 < text.size() && text[i + 2] >= '0' && text[i + 2] <= '9') {
       const std::string value = argument(text[i + 2] - '0');
-      if (!value.empty()) pieces.push_back({Piece::kData, value});
+      if (!value.empty()) pieces.push_back({BatchPiece::kData, value});
       i += 2;
     } else if (const std::size_t close = text.find('%', i + 1); close != std::string::npos) {
       // %NAME%: an unknown name stands for nothing, as in a batch file.
@@ -88,13 +116,13 @@ std::vector<BatchInterpreter::Piece> BatchInterpreter::Expand(const std::string&
   return pieces;
 }
 
-bool BatchInterpreter::Interpret(const std::string& rawLine, ShellCommand& command) {
+std::optional<BatchLine> BatchInterpreter::Interpret(const std::string& rawLine) {
   std::string line = TrimLeft(rawLine);
   if (!line.empty() && line.front() == '@') line = TrimLeft(line.substr(1));
-  if (line.empty() || line.starts_with("::") || StartsWithWord(line, "REM")) return false;
+  if (line.empty() || line.starts_with("::") || StartsWithWord(line, "REM")) return std::nullopt;
   if (StartsWithWord(line, "ECHO") && (AsciiUpper(TrimLeft(line.substr(4))) == "OFF" ||
                                        AsciiUpper(TrimLeft(line.substr(4))) == "ON")) {
-    return false;
+    return std::nullopt;
   }
   if (StartsWithWord(line, "SET")) {
     const std::string assignment = TrimLeft(line.substr(3));
@@ -102,14 +130,17 @@ bool BatchInterpreter::Interpret(const std::string& rawLine, ShellCommand& comma
     if (equals != std::string::npos && equals > 0) {
       Set(assignment.substr(0, equals), Expand(assignment.substr(equals + 1), true));
     }
-    return false;
+    return std::nullopt;
   }
+  return Expand(line, false);
+}
 
-  command = {};
+ShellCommand ShellCommandOf(const BatchLine& line) {
+  ShellCommand command;
   bool inQuote = false;
   bool afterData = false;
-  for (const Piece& piece : Expand(line, false)) {
-    if (piece.kind == Piece::kData) {
+  for (const BatchPiece& piece : line) {
+    if (piece.kind == BatchPiece::kData) {
       if (afterData) {  // neighbouring data is one parameter
         command.parameters.back() += piece.text;
         continue;
@@ -121,22 +152,166 @@ bool BatchInterpreter::Interpret(const std::string& rawLine, ShellCommand& comma
       continue;
     }
     afterData = false;
-    if (piece.kind == Piece::kQuote) inQuote = !inQuote;
+    if (piece.kind == BatchPiece::kQuote) inQuote = !inQuote;
     command.script += piece.text;
   }
   if (inQuote) command.script += '"';  // a batch line may leave a quote open
-  return true;
+  return command;
+}
+
+std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
+  PlainCommand plain;
+  plain.commands.emplace_back();
+  std::string word;
+  bool inWord = false;         // a word has begun (a pair of quotes alone is an empty word)
+  bool digitsOnly = false;     // the word so far is unquoted digits: "2>" redirects a descriptor
+  bool hasEquals = false;      // an unquoted "=": in a program's place, an assignment
+  char redirection = 0;        // '<' or '>' waiting for its file's word
+  bool inQuote = false;
+  const auto endWord = [&] {
+    if (!inWord) return true;
+    if (redirection != 0) {
+      std::optional<std::string>& file = redirection == '<' ? plain.input : plain.output;
+      if (file || word.empty()) return false;
+      file = word;
+      redirection = 0;
+    } else {
+      std::vector<std::string>& words = plain.commands.back();
+      if (words.empty() && (hasEquals || IsShellWord(word))) return false;
+      words.push_back(word);
+    }
+    word.clear();
+    inWord = false;
+    hasEquals = false;
+    return true;
+  };
+  for (const BatchPiece& piece : line) {
+    if (piece.kind == BatchPiece::kData || piece.kind == BatchPiece::kQuote) {
+      if (piece.kind == BatchPiece::kQuote) inQuote = !inQuote;
+      if (piece.kind == BatchPiece::kData) word += piece.text;
+      inWord = true;
+      digitsOnly = false;
+      continue;
+    }
+    for (const char c : piece.text) {  // code of the template, or a blank of a value
+      if (inQuote) {
+        if (c == '$' || c == '`' || c == '\\') return std::nullopt;
+        word += c;
+      } else if (c == ' ' || c == '\t') {
+        if (!endWord()) return std::nullopt;
+      } else if (c == '|') {
+        if (!endWord() || redirection != 0 || plain.commands.back().empty() || plain.output) return std::nullopt;
+        plain.commands.emplace_back();
+      } else if (c == '<' || c == '>') {
+        if ((inWord && digitsOnly) || !endWord() || redirection != 0) return std::nullopt;
+        if (c == '<' && plain.commands.size() > 1) return std::nullopt;
+        redirection = c;
+      } else if (IsPlainCharacter(c)) {
+        const bool digit = c >= '0' && c <= '9';
+        digitsOnly = inWord ? digitsOnly && digit : digit;
+        hasEquals = hasEquals || c == '=';
+        word += c;
+        inWord = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  if (!endWord() || redirection != 0 || plain.commands.back().empty()) return std::nullopt;
+  return plain;
 }
 
 std::vector<std::string> BatchInterpreter::Environment() const {
   std::vector<std::string> environment;
   for (const Variable& variable : variables_) {
     std::string value;
-    for (const Piece& piece : variable.value) value += piece.text;
+    for (const BatchPiece& piece : variable.value) value += piece.text;
     environment.push_back(variable.name + "=" + value);
   }
   return environment;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path InFolder(const fs::path& folder, const std::string& name) {
+  return name.starts_with('/') ? fs::path(name) : folder / name;
+}
+
+// The file /bin/sh would start for a program word, when the system can start it without
+// a shell: a word with "/" names it (relative to the working folder), any other word is
+// looked for in the PATH folders as the shell looks. Nothing when no such file is found
+// or it is one only a shell runs (a script without "#!" line): the shell then does as
+// it always does, message and status included.
+std::optional<std::string> ProgramFileOf(const std::string& word, const std::string& searchPath,
+                                         const fs::path& folder) {
+  std::optional<fs::path> file;
+  if (word.find('/') != std::string::npos) {
+    file = InFolder(folder, word);
+  } else {
+    for (std::string_view rest = searchPath;;) {
+      const std::size_t colon = std::min(rest.find(':'), rest.size());
+      const std::string entry(rest.substr(0, colon));
+      const fs::path candidate = InFolder(folder, entry.empty() ? "." : entry) / word;
+      struct stat facts;
+      if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+        file = candidate;
+        break;
+      }
+      if (colon == rest.size()) return std::nullopt;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  const Descriptor opened(open(file->c_str(), O_RDONLY | O_CLOEXEC));
+  char head[4] = {};
+  const bool startable = opened.Get() >= 0 && access(file->c_str(), X_OK) == 0 &&
+                         read(opened.Get(), head, sizeof head) >= 2 &&
+                         (std::memcmp(head, "#!", 2) == 0 || std::memcmp(head, "\x7F" "ELF", 4) == 0);
+  if (!startable) return std::nullopt;
+  return file->string();
+}
+
+// The line as programs we start ourselves, or nothing when it needs /bin/sh: not of a
+// plain form, a program the shell would have to find or run itself, or a file to read or
+// write that cannot be opened (the shell then gives its usual message).
+std::optional<Pipeline> PipelineOf(const BatchLine& line, const std::vector<std::string>& environment,
+                                   const fs::path& folder) {
+  const std::optional<PlainCommand> plain = PlainCommandOf(line);
+  if (!plain) return std::nullopt;
+  // The shell's own search path when none is set.
+  std::string searchPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+  for (const std::string& entry : environment) {
+    if (entry.starts_with("PATH=")) searchPath = entry.substr(5);
+  }
+  Pipeline pipeline;
+  for (const std::vector<std::string>& words : plain->commands) {
+    const std::optional<std::string> program = ProgramFileOf(words.front(), searchPath, folder);
+    if (!program) return std::nullopt;
+    pipeline.commands.push_back({*program, words});
+  }
+  if (plain->input) {
+    pipeline.input.Reset(open(InFolder(folder, *plain->input).c_str(), O_RDONLY | O_CLOEXEC));
+    if (pipeline.input.Get() < 0) return std::nullopt;
+  }
+  if (plain->output) {
+    pipeline.output.Reset(
+        open(InFolder(folder, *plain->output).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (pipeline.output.Get() < 0) return std::nullopt;
+  }
+  return pipeline;
+}
+
+Pipeline ShellPipelineOf(const BatchLine& line) {
+  ShellCommand shell = ShellCommandOf(line);
+  std::vector<std::string> argv = {"sh", "-c", std::move(shell.script), "sh"};
+  argv.insert(argv.end(), shell.parameters.begin(), shell.parameters.end());
+  Pipeline pipeline;
+  pipeline.commands.push_back({"/bin/sh", std::move(argv)});
+  return pipeline;
+}
+
+}  // namespace
 
 ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
                             const std::filesystem::path& workingFolder, Deadline deadline) {
@@ -151,11 +326,9 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
   outcome.started = true;
   BatchInterpreter interpreter(arguments);
   const std::vector<std::string> inherited = CurrentEnvironment();
-  for (const std::string& line : lines) {
-    ShellCommand shell;
-    if (!interpreter.Interpret(Utf8FromAnsi(line), shell)) continue;
-    std::vector<std::string> argv = {"/bin/sh", "-c", kShellGuard + shell.script, "sh"};
-    argv.insert(argv.end(), shell.parameters.begin(), shell.parameters.end());
+  for (const std::string& text : lines) {
+    const std::optional<BatchLine> line = interpreter.Interpret(Utf8FromAnsi(text));
+    if (!line) continue;
     std::vector<std::string> environment = interpreter.Environment();
     for (const std::string& entry : inherited) {
       const std::string name = entry.substr(0, entry.find('='));
@@ -164,7 +337,9 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
       });
       if (!overridden) environment.push_back(entry);
     }
-    const ProgramOutcome command = SpawnAndWatch(argv, environment, workingFolder, deadline, true);
+    std::optional<Pipeline> pipeline = PipelineOf(*line, environment, workingFolder);
+    if (!pipeline) pipeline = ShellPipelineOf(*line);
+    const ProgramOutcome command = SpawnAndWatch(std::move(*pipeline), environment, workingFolder, deadline);
     outcome.exitCode = command.started ? command.exitCode : 127;
     outcome.timedOut = command.timedOut;
     outcome.errorOutput += command.errorOutput;

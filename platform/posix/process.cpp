@@ -32,9 +32,10 @@ ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::stri
   const std::string extension = AsciiLower(program.extension().string());
   if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder, deadline);
 
-  std::vector<std::string> argv = {program.string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return SpawnAndWatch(argv, CurrentEnvironment(), folder, deadline);
+  Pipeline pipeline;
+  pipeline.commands.push_back({program.string(), {program.string()}});
+  pipeline.commands.front().argv.insert(pipeline.commands.front().argv.end(), arguments.begin(), arguments.end());
+  return SpawnAndWatch(std::move(pipeline), CurrentEnvironment(), folder, deadline);
 }
 
 std::string ShortPathOf(const std::string& path) { return path; }

@@ -1,12 +1,13 @@
 #pragma once
-// Starting a child process on POSIX the way RunAndWatch promises: in the working folder,
-// in a session (and so a process group) of its own without terminal, standard input from
-// /dev/null, standard output discarded, the error stream captured; then waiting for its
-// end, or for the deadline.
+// Starting child processes on POSIX the way RunAndWatch promises: in the working folder,
+// each in a session (and so a process group) of its own without terminal, standard input
+// from /dev/null unless given, standard output discarded unless given, the error stream
+// captured; then waiting for their end, or for the deadline.
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../process.h"
@@ -15,21 +16,49 @@ namespace lexmora {
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// Runs argv and waits until it has ended or the deadline has passed. When it has ended,
-// its process group is ended too (whatever it left running); past the deadline the whole
-// group is ended at once. With guarded set, argv must be a /bin/sh -c script that begins
-// with kShellGuard: the child then gets the guard's pipe as descriptor 9. Everything the
-// child needs is prepared before the spawn (safe with threads); posix_spawn reports a
-// program that cannot be executed (started false).
-ProgramOutcome SpawnAndWatch(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                             const std::filesystem::path& workingFolder, Deadline deadline,
-                             bool guarded = false);
+// A file descriptor closed on every path.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  int Get() const { return fd_; }
+  void Reset(int fd = -1);
 
-// The start of a shell script whose process group must not outlive this process: a
-// background subshell waits on descriptor 9, whose writing end only this process holds
-// (close-on-exec, so no other child inherits it), and ends its whole group when that
-// end closes, which the system does when this process ends, kill -9 included.
-inline constexpr const char* kShellGuard = "(read _ <&9; kill -9 0) </dev/null >/dev/null 2>&1 & exec 9<&-; ";
+ private:
+  int fd_ = -1;
+};
+
+// A program to start: the file, and its argument vector (argv[0] as the caller named it).
+struct Command {
+  std::string program;
+  std::vector<std::string> argv;
+};
+
+// Programs joined by pipes, as "a | b | c". The first reads input, the last writes
+// output (both close-on-exec descriptors the caller opened); /dev/null where none is
+// given.
+struct Pipeline {
+  std::vector<Command> commands;
+  Descriptor input, output;
+};
+
+// Runs the pipeline and waits until every command has ended or the deadline has passed.
+// The exit status is the last command's, as in a shell; a command that cannot be
+// started counts as ended with 127 and its reason on the error stream, and the others
+// run on (started is false only when the first command could not be started in a
+// pipeline of one). When the commands have ended their process groups are ended too
+// (whatever they left running); past the deadline everything is ended at once. While
+// they run, a guard process ends their groups should this process go away in any way,
+// kill -9 included (see the guard in spawn.cpp for its one narrow gap). Everything a
+// child needs is prepared before the spawn (safe with threads).
+ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& environment,
+                             const std::filesystem::path& workingFolder, Deadline deadline);
 
 // The environment of this process as NAME=value texts.
 std::vector<std::string> CurrentEnvironment();
