@@ -1,7 +1,12 @@
 #include "corpus_run.h"
 
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <map>
 #include <memory>
 
@@ -33,6 +38,72 @@ constexpr const char* kSourceWouldBeReplaced =
     "The tagged lists would replace the source texts: the target folder is the source "
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
     "(recommended)\".";
+
+// Files being tagged, each on a thread of its own, at most `places` at once. A file's
+// place is free as soon as its tagger has ended; its result waits to be taken, in the
+// order the files were started.
+class TaggingPlaces {
+ public:
+  explicit TaggingPlaces(std::size_t places) : places_(places) {}
+  ~TaggingPlaces() {
+    for (Task& task : tasks_) task.thread.wait();  // before the tasks they write go
+  }
+  TaggingPlaces(const TaggingPlaces&) = delete;
+  TaggingPlaces& operator=(const TaggingPlaces&) = delete;
+
+  bool Free() {
+    std::lock_guard lock(mutex_);
+    return running_ < places_;
+  }
+  void Start(std::function<TaggingVerdict()> work) {
+    std::lock_guard lock(mutex_);
+    ++running_;
+    tasks_.push_back({});
+    Task* task = &tasks_.back();  // a deque keeps its elements where they are
+    task->thread = std::async(std::launch::async, [this, task, work = std::move(work)] {
+      std::optional<TaggingVerdict> verdict;
+      try {
+        verdict = work();
+      } catch (...) {
+        task->failure = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      task->verdict = std::move(verdict);
+      task->ended = true;
+      --running_;
+      changed_.notify_all();
+    });
+  }
+  // The verdict of the earliest file started and not yet taken, once it is in.
+  std::optional<TaggingVerdict> Take() {
+    std::unique_lock lock(mutex_);
+    if (tasks_.empty() || !tasks_.front().ended) return std::nullopt;
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task.thread.wait();
+    if (task.failure) std::rethrow_exception(task.failure);
+    return std::move(task.verdict);
+  }
+  // Waits until the earliest file's verdict is in or, when more may start, a place is free.
+  void Wait(bool moreMayStart) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (!tasks_.empty() && tasks_.front().ended) || (moreMayStart && running_ < places_); });
+  }
+
+ private:
+  struct Task {
+    std::future<void> thread;
+    std::optional<TaggingVerdict> verdict;
+    std::exception_ptr failure;
+    bool ended = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::size_t places_;
+  std::size_t running_ = 0;
+  std::deque<Task> tasks_;
+};
 
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -190,22 +261,33 @@ class CorpusRun {
     outcome_.listFolder = outputFolder_;
   }
 
-  // Up to `jobs` files are tagged at once; their results are taken in file-list order,
-  // so progress, the list of tagged files and the messages come as in a run of one.
-  // The next file starts as soon as a tagger has ended, before that file's result is
-  // taken, so that the tagger never waits for our bookkeeping.
+  // Up to `jobs` files are tagged at once, and a tagger that ends frees its place at
+  // once, before its result is taken and while an earlier file may still be tagged (a
+  // few files ahead at most). The results are taken in file-list order, so progress,
+  // the list of tagged files and the messages come as in a run of one.
   bool TaskOne() {
     host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
-    std::deque<std::future<TaggingVerdict>> inFlight;
+    const std::size_t ahead = 16 * jobs;
+    TaggingPlaces places(jobs);
     std::size_t next = 0;
-    const auto startUpTo = [&](std::size_t end) {
-      for (; next < count && next < end; ++next) {
-        if (in_.alreadyTagged.contains(in_.files[next])) break;  // taken in its turn
-        inFlight.push_back(std::async(std::launch::async, TagFile, batch_->Path(),
-                                      PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(in_.files[next])),
-                                      JoinPath(outputFolder_, in_.files[next]), in_.timeLimit, tagger_, false));
+    const auto mayStart = [&](std::size_t taking) {
+      return next < count && next < taking + ahead && !in_.alreadyTagged.contains(in_.files[next]) &&
+             !host_.CancelRequested();
+    };
+    const auto take = [&](std::size_t index) {
+      for (;;) {
+        while (mayStart(index) && places.Free()) {
+          places.Start([this, file = in_.files[next]] {
+            return TagFile(batch_->Path(), PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(file)),
+                           JoinPath(outputFolder_, file), in_.timeLimit, tagger_, false);
+          });
+          ++next;
+        }
+        if (std::optional<TaggingVerdict> verdict = places.Take()) return TakeVerdict(std::move(*verdict), index);
+        const bool more = mayStart(index);
+        host_.RunBlocking([&] { places.Wait(more); });
       }
     };
     for (std::size_t i = 0; i < count; ++i) {
@@ -214,13 +296,10 @@ class CorpusRun {
         ++next;
         continue;
       }
-      startUpTo(i + jobs);
-      host_.RunBlocking([&] { inFlight.front().wait(); });
-      if (!host_.CancelRequested()) startUpTo(i + 1 + jobs);
-      TakeVerdict(inFlight, i);
+      take(i);
       if (host_.CancelRequested()) {
         // The files in hand are finished, and what became of them is told.
-        for (std::size_t j = i + 1; j < next; ++j) TakeVerdict(inFlight, j);
+        for (std::size_t j = i + 1; j < next; ++j) take(j);
         return false;
       }
       host_.ProcessEvents();
@@ -244,10 +323,7 @@ class CorpusRun {
     }
   }
 
-  void TakeVerdict(std::deque<std::future<TaggingVerdict>>& inFlight, std::size_t index) {
-    host_.RunBlocking([&] { inFlight.front().wait(); });  // at once when it has ended
-    TaggingVerdict verdict = inFlight.front().get();
-    inFlight.pop_front();
+  void TakeVerdict(TaggingVerdict verdict, std::size_t index) {
     const std::string list = JoinPath(outputFolder_, in_.files[index]);
     verdict.failure.file = in_.files[index];
     host_.FileDone(static_cast<int>(index), verdict);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <memory>
 
@@ -394,6 +395,31 @@ TEST_F(CorpusRunTest, ParallelTaggingGivesTheSameFilesInTheSameOrder) {
   Run();
   EXPECT_EQ(parallel, host_.taggedLists);
   EXPECT_EQ(text, ReadBytes(Texts() + "/tf_b.txt"));
+}
+
+TEST_F(CorpusRunTest, ASlowFileHoldsOnePlaceOnly) {
+  // a.txt takes a second; with two places the other five are tagged meanwhile, and never
+  // more than two taggers run at once.
+  const std::string log = Utf8Path(folder_ / "log");
+  const std::string batch = "echo start >> \"" + log + "\"\ngrep -q slow %1 && sleep 1\ncat %1 > %2\n" +
+                            "echo end $(basename %1) >> \"" + log + "\"\n";
+  UseTemplate(batch.c_str());
+  WriteBytes(folder_ / "source" / "a.txt", "a\tNN\tslow\n");
+  for (const char* name : {"d.txt", "e.txt", "f.txt"}) WriteBytes(folder_ / "source" / name, "d\tNN\tD\n");
+  inputs_.files = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"};
+  inputs_.jobs = 2;
+  EXPECT_EQ(Run().filesTagged, 6);
+  EXPECT_EQ(host_.taggedLists.size(), 6u);
+  EXPECT_EQ(host_.taggedLists.front(), Lists() + "/a.txt");
+  std::istringstream events(ReadBytes(folder_ / "log"));
+  int running = 0, most = 0;
+  std::string last;
+  for (std::string event; std::getline(events, event); last = event) {
+    running += event == "start" ? 1 : -1;
+    most = std::max(most, running);
+  }
+  EXPECT_EQ(most, 2);
+  EXPECT_EQ(last, "end a.txt");
 }
 
 // An installation folder's name is data: each either works or is refused with a message
