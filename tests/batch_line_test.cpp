@@ -1,7 +1,12 @@
 // The POSIX batch layer's own runs: which lines it starts itself and how it splits them,
 // and that such a line does what /bin/sh does with the same line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "platform/posix/batch_file.h"
 #include "temp_folder.h"
@@ -82,47 +87,94 @@ TEST(BatchLine, LinesThatNeedTheShellAreLeftToIt) {
   for (const auto& c : cases) EXPECT_FALSE(PlainCommandOf(*Expanded(c.line))) << c.line << ": " << c.why;
 }
 
-// Each line run by the batch layer and the same line run by /bin/sh, in two folders
-// holding the same files: the same status, error output and output file.
+// Each batch run as it is and with a comment after its last line, which hands that line
+// to /bin/sh, in two folders holding the same files: the same status, error output and
+// output file. The plain run is given its folder as a relative path.
 TEST(BatchLine, PlainLinesDoWhatTheShellDoes) {
-  const char* const lines[] = {
-      "cat %1 | tr a-z A-Z | sort -r > %2",
-      "cat < %1 > %2",
-      "wc -c < %1 > %2",
-      "cat %1 no-such-file > %2",
-      "cat %1 | /bin/false > %2",
-      "\"/usr/bin/head\" -c 3 %1 > \"%~2\"",
-      "./tool %1 > %2",
-      "./tool-without-start-line %1 > %2",
-      "./not-executable %1 > %2",
-      "no-such-program %1 > %2",
-      "cat %1 > no-such-folder/out",
+  struct Case {
+    std::string lines;
+    bool sameWords = true;  // false: the same status, our own words for a start that failed
   };
-  for (const char* line : lines) {
+  const Case cases[] = {
+      {"cat %1 | tr a-z A-Z | sort -r > %2"},
+      {"cat < %1 > %2"},
+      {"wc -c < %1 > %2"},
+      {"cat %1 no-such-file > %2"},
+      {"cat %1 | /bin/false > %2"},
+      {"\"/usr/bin/head\" -c 3 %1 > \"%~2\""},
+      {"./tool %1 > %2"},
+      {"./tool-without-start-line %1 > %2"},
+      {"./tool-of-a-missing-interpreter %1 > %2"},
+      {"./not-executable %1 > %2"},
+      {"./fifo %1 > %2"},
+      {"./crash > %2"},
+      {"./not-a-program > %2", false},
+      {"no-such-program %1 > %2"},
+      {"set PATH=stale:bin:/usr/bin:/bin\r\ntool %1 > %2"},
+      {"set A-B=1\r\nset C=2\r\nenv > %2"},
+      {"cat %1 > no-such-folder/out"},
+      {"cat < /dev/stdin > %2"},
+      {"./tool %1 > /dev/stderr"},
+      {"./tool %1 > fifo"},
+  };
+  for (const Case& c : cases) {
     TempFolder ours, shells;
     for (const TempFolder* folder : {&ours, &shells}) {
+      fs::create_directories(*folder / "stale");
+      fs::create_directories(*folder / "bin");
+      const std::pair<const char*, const char*> programs[] = {
+          {"tool", "#!/bin/sh\ncat \"$1\"; echo done >&2; exit 4\n"},
+          {"bin/tool", "#!/bin/sh\ncat \"$1\"; echo done >&2; exit 4\n"},
+          {"tool-without-start-line", "cat \"$1\"\n"},
+          {"tool-of-a-missing-interpreter", "#!/no/such/interpreter\n"},
+          {"stale/tool", "#!/no/such/interpreter\n"},
+          {"crash", "#!/bin/sh\nkill -TERM $$\n"},
+          {"not-a-program", "\x7F" "ELF and nothing more"},
+      };
+      for (const auto& [name, text] : programs) {
+        WriteBytes(*folder / name, text);
+        chmod((*folder / name).c_str(), 0755);
+      }
       WriteBytes(*folder / "in file", "b\na\nc\n");
-      WriteBytes(*folder / "tool", "#!/bin/sh\ncat \"$1\"; echo done >&2; exit 4\n");
-      WriteBytes(*folder / "tool-without-start-line", "cat \"$1\"\n");
       WriteBytes(*folder / "not-executable", "#!/bin/sh\n");
-      chmod((*folder / "tool").c_str(), 0755);
-      chmod((*folder / "tool-without-start-line").c_str(), 0755);
+      mkfifo((*folder / "fifo").c_str(), 0600);
     }
-    WriteBytes(ours / "Pellwick.bat", std::string("@echo off\r\n") + line + "\r\n");
-    const ProgramOutcome run = RunAndWatch(ours / "Pellwick.bat", "in file", "out file", {}, ours.Path());
+    const auto run = [&](const TempFolder& folder, const std::string& lastLineEnd, const fs::path& workingFolder) {
+      WriteBytes(folder / "Pellwick.bat", "@echo off\r\n" + c.lines + lastLineEnd + "\r\n");
+      return RunAndWatch(folder / "Pellwick.bat", "in file", "out file", std::chrono::milliseconds(500), workingFolder);
+    };
+    // Our own standard input a regular file: /dev/stdin must not reach it.
+    WriteBytes(ours / "typed", "typed input\n");
+    const int savedInput = dup(STDIN_FILENO);
+    const int typed = open((ours / "typed").c_str(), O_RDONLY);
+    dup2(typed, STDIN_FILENO);
+    close(typed);
+    const fs::path here = fs::current_path();
+    fs::current_path(ours.Path().parent_path());
+    const ProgramOutcome plain = run(ours, "", ours.Path().filename());
+    fs::current_path(here);
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    const ProgramOutcome shell = run(shells, " #", shells.Path());
 
-    BatchInterpreter interpreter({"in file", "out file"});
-    ShellCommand shell = ShellCommandOf(*interpreter.Interpret(line));
-    Pipeline pipeline;
-    pipeline.commands.push_back({"/bin/sh", {"sh", "-c", shell.script, "sh"}});
-    auto& argv = pipeline.commands.front().argv;
-    argv.insert(argv.end(), shell.parameters.begin(), shell.parameters.end());
-    const ProgramOutcome expected = SpawnAndWatch(std::move(pipeline), CurrentEnvironment(), shells.Path(), {});
-
-    EXPECT_EQ(run.exitCode, expected.exitCode) << line;
-    EXPECT_EQ(run.errorOutput, expected.errorOutput) << line;
-    EXPECT_EQ(ReadBytes(ours / "out file"), ReadBytes(shells / "out file")) << line;
-    EXPECT_EQ(fs::exists(ours / "out file"), fs::exists(shells / "out file")) << line;
+    EXPECT_EQ(plain.exitCode, shell.exitCode) << c.lines;
+    EXPECT_EQ(plain.timedOut, shell.timedOut) << c.lines;
+    if (c.sameWords) {
+      EXPECT_EQ(plain.errorOutput, shell.errorOutput) << c.lines;
+    }
+    std::string mine = ReadBytes(ours / "out file"), theirs = ReadBytes(shells / "out file");
+    if (c.lines.ends_with("env > %2")) {  // the same variables, in the shell's order, in another folder
+      theirs.replace(theirs.find(shells.Path().string()), shells.Path().string().size(), ours.Path().string());
+      for (std::string* text : {&mine, &theirs}) {
+        std::istringstream lines(*text);
+        std::vector<std::string> sorted;
+        for (std::string line; std::getline(lines, line);) sorted.push_back(line);
+        std::ranges::sort(sorted);
+        *text = testing::PrintToString(sorted);
+      }
+    }
+    EXPECT_EQ(mine, theirs) << c.lines;
+    EXPECT_EQ(fs::exists(ours / "out file"), fs::exists(shells / "out file")) << c.lines;
   }
 }
 

@@ -273,7 +273,9 @@ void MakeCorpus(const fs::path& folder) {
   fs::create_directories(folder);
   for (const auto& text : fs::directory_iterator(LEXMORA_DEMO_CORPUS)) {
     for (int copy = 0; copy < 7; ++copy) {
-      fs::copy_file(text.path(), folder / (std::to_string(copy) + text.path().filename().string()));
+      std::string name = std::to_string(copy);
+      name += text.path().filename().string();
+      fs::copy_file(text.path(), folder / name);
     }
   }
 }

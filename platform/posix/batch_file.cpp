@@ -1,11 +1,12 @@
 #include "batch_file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -28,11 +29,14 @@ std::string TrimLeft(const std::string& text) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(char c) { return IsAsciiDigit(c) || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z'); }
+
 // Whether /bin/sh takes the character outside quotes as itself: letters, digits, bytes
 // beyond ASCII and a few marks. The others may be operators, patterns or expansions.
 bool IsPlainCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 || std::isalnum(byte) || (c != '\0' && std::strchr("/._-+,:@%=", c) != nullptr);
+  return byte >= 0x80 || IsAsciiAlnum(c) || (c != '\0' && std::strchr("/._-+,:@%=", c) != nullptr);
 }
 
 // The words /bin/sh takes as its own in a program's place: reserved words and built-in
@@ -195,7 +199,7 @@ std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
     }
     for (const char c : piece.text) {  // code of the template, or a blank of a value
       if (inQuote) {
-        if (c == '$' || c == '`' || c == '\\') return std::nullopt;
+        if (c == '$' || c == '`' || c == '\\' || c == '\0') return std::nullopt;
         word += c;
       } else if (c == ' ' || c == '\t') {
         if (!endWord()) return std::nullopt;
@@ -207,8 +211,7 @@ std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
         if (c == '<' && plain.commands.size() > 1) return std::nullopt;
         redirection = c;
       } else if (IsPlainCharacter(c)) {
-        const bool digit = c >= '0' && c <= '9';
-        digitsOnly = inWord ? digitsOnly && digit : digit;
+        digitsOnly = inWord ? digitsOnly && IsAsciiDigit(c) : IsAsciiDigit(c);
         hasEquals = hasEquals || c == '=';
         word += c;
         inWord = true;
@@ -239,42 +242,95 @@ fs::path InFolder(const fs::path& folder, const std::string& name) {
   return name.starts_with('/') ? fs::path(name) : folder / name;
 }
 
-// The file /bin/sh would start for a program word, when the system can start it without
-// a shell: a word with "/" names it (relative to the working folder), any other word is
-// looked for in the PATH folders as the shell looks. Nothing when no such file is found
-// or it is one only a shell runs (a script without "#!" line): the shell then does as
+// The first bytes of a regular file we may start, or nothing. Never waits: a FIFO or a
+// device is not opened at all.
+std::optional<std::string> HeadOfProgram(const fs::path& file) {
+  struct stat facts;
+  if (stat(file.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || access(file.c_str(), X_OK) != 0) {
+    return std::nullopt;
+  }
+  const Descriptor opened(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  char head[256];
+  const ssize_t got = opened.Get() >= 0 ? read(opened.Get(), head, sizeof head) : -1;
+  if (got < 0) return std::nullopt;
+  return std::string(head, static_cast<std::size_t>(got));
+}
+
+// Whether the system starts the file by itself, with nothing left for a shell to decide:
+// a program, or a script whose "#!" line names a program by its full path.
+bool StartsWithoutShell(const fs::path& file) {
+  static constexpr std::string_view kProgram = "\x7F" "ELF";
+  const std::optional<std::string> head = HeadOfProgram(file);
+  if (!head || head->starts_with(kProgram)) return head.has_value();
+  const std::size_t end = head->find('\n');
+  if (!head->starts_with("#!") || end == std::string::npos) return false;
+  const std::string line = head->substr(2, end - 2);
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line[start] != '/') return false;
+  const std::optional<std::string> interpreter = HeadOfProgram(line.substr(start, line.find_first_of(" \t\r", start) - start));
+  return interpreter && interpreter->starts_with(kProgram);
+}
+
+// The file /bin/sh would start for a program word, when the system starts it without a
+// shell: a word with "/" names it (in the working folder), any other word is looked for
+// in the PATH folders as the shell looks. Nothing when there is none, or the file is one
+// whose start the shell would have to decide (a script without "#!" line, one whose
+// interpreter is missing: the shell then goes on along the PATH): the shell then does as
 // it always does, message and status included.
 std::optional<std::string> ProgramFileOf(const std::string& word, const std::string& searchPath,
                                          const fs::path& folder) {
-  std::optional<fs::path> file;
   if (word.find('/') != std::string::npos) {
-    file = InFolder(folder, word);
-  } else {
-    for (std::string_view rest = searchPath;;) {
-      const std::size_t colon = std::min(rest.find(':'), rest.size());
-      const std::string entry(rest.substr(0, colon));
-      const fs::path candidate = InFolder(folder, entry.empty() ? "." : entry) / word;
-      struct stat facts;
-      if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-        file = candidate;
-        break;
-      }
-      if (colon == rest.size()) return std::nullopt;
-      rest.remove_prefix(colon + 1);
-    }
+    const fs::path file = InFolder(folder, word);
+    return StartsWithoutShell(file) ? std::optional(file.string()) : std::nullopt;
   }
-  const Descriptor opened(open(file->c_str(), O_RDONLY | O_CLOEXEC));
-  char head[4] = {};
-  const bool startable = opened.Get() >= 0 && access(file->c_str(), X_OK) == 0 &&
-                         read(opened.Get(), head, sizeof head) >= 2 &&
-                         (std::memcmp(head, "#!", 2) == 0 || std::memcmp(head, "\x7F" "ELF", 4) == 0);
-  if (!startable) return std::nullopt;
-  return file->string();
+  for (std::string_view rest = searchPath;;) {
+    const std::size_t colon = std::min(rest.find(':'), rest.size());
+    const std::string entry(rest.substr(0, colon));
+    const fs::path candidate = InFolder(folder, entry.empty() ? "." : entry) / word;
+    struct stat facts;
+    if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return StartsWithoutShell(candidate) ? std::optional(candidate.string()) : std::nullopt;
+    }
+    if (colon == rest.size()) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// A file a line reads or writes, opened without waiting, or nothing unless it is a
+// regular file reached without the system's links to a process's own descriptors
+// (/dev/stdin, /proc/self/fd/N): those name ours here and the shell's there. The shell
+// then opens it.
+Descriptor OpenRedirection(const fs::path& file, int flags) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  Descriptor opened(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, file.c_str(), &how, sizeof how)));
+  struct stat facts;
+  if (opened.Get() < 0 || fstat(opened.Get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+      fcntl(opened.Get(), F_SETFL, fcntl(opened.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    return Descriptor();
+  }
+  return opened;
+}
+
+// The environment a shell hands its commands: only names a shell takes as names, and
+// PWD, where set, the working folder.
+std::vector<std::string> EnvironmentAsShellPasses(const std::vector<std::string>& environment, const fs::path& folder) {
+  std::vector<std::string> passed;
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool shellName = !name.empty() && !IsAsciiDigit(name.front()) &&
+                           std::ranges::all_of(name, [](char c) { return c == '_' || IsAsciiAlnum(c); });
+    if (!shellName) continue;
+    passed.push_back(name == "PWD" ? "PWD=" + folder.string() : entry);
+  }
+  return passed;
 }
 
 // The line as programs we start ourselves, or nothing when it needs /bin/sh: not of a
 // plain form, a program the shell would have to find or run itself, or a file to read or
-// write that cannot be opened (the shell then gives its usual message).
+// write that is not a regular file we can open (the shell then gives its usual message).
 std::optional<Pipeline> PipelineOf(const BatchLine& line, const std::vector<std::string>& environment,
                                    const fs::path& folder) {
   const std::optional<PlainCommand> plain = PlainCommandOf(line);
@@ -291,12 +347,11 @@ std::optional<Pipeline> PipelineOf(const BatchLine& line, const std::vector<std:
     pipeline.commands.push_back({*program, words});
   }
   if (plain->input) {
-    pipeline.input.Reset(open(InFolder(folder, *plain->input).c_str(), O_RDONLY | O_CLOEXEC));
+    pipeline.input = OpenRedirection(InFolder(folder, *plain->input), O_RDONLY);
     if (pipeline.input.Get() < 0) return std::nullopt;
   }
   if (plain->output) {
-    pipeline.output.Reset(
-        open(InFolder(folder, *plain->output).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    pipeline.output = OpenRedirection(InFolder(folder, *plain->output), O_WRONLY | O_CREAT | O_TRUNC);
     if (pipeline.output.Get() < 0) return std::nullopt;
   }
   return pipeline;
@@ -326,6 +381,7 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
   outcome.started = true;
   BatchInterpreter interpreter(arguments);
   const std::vector<std::string> inherited = CurrentEnvironment();
+  const fs::path folder = fs::absolute(workingFolder);  // programs and files are looked for in it
   for (const std::string& text : lines) {
     const std::optional<BatchLine> line = interpreter.Interpret(Utf8FromAnsi(text));
     if (!line) continue;
@@ -337,10 +393,11 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
       });
       if (!overridden) environment.push_back(entry);
     }
-    std::optional<Pipeline> pipeline = PipelineOf(*line, environment, workingFolder);
+    std::optional<Pipeline> pipeline = PipelineOf(*line, environment, folder);
+    if (pipeline) environment = EnvironmentAsShellPasses(environment, folder);
     if (!pipeline) pipeline = ShellPipelineOf(*line);
-    const ProgramOutcome command = SpawnAndWatch(std::move(*pipeline), environment, workingFolder, deadline);
-    outcome.exitCode = command.started ? command.exitCode : 127;
+    const ProgramOutcome command = SpawnAndWatch(std::move(*pipeline), environment, folder, deadline);
+    outcome.exitCode = command.exitCode;
     outcome.timedOut = command.timedOut;
     outcome.errorOutput += command.errorOutput;
     if (outcome.errorOutput.size() > kErrorOutputLimit) outcome.errorOutput.resize(kErrorOutputLimit);

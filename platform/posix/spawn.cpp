@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 extern char** environ;
 
@@ -31,20 +30,6 @@ std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-// posix_spawn's attributes and file actions, released on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-};
-
 // Both ends of a pipe, close-on-exec: a child gets an end only through a file action.
 struct Pipe {
   Descriptor read, write;
@@ -57,71 +42,116 @@ struct Pipe {
   }
 };
 
-// Starts the command in a session of its own (no terminal, our Ctrl-C does not reach it, one
-// group to end) with the given standard descriptors (-1: /dev/null). Returns the
-// process number, or 0 with the reason in errorOutput.
-pid_t Spawn(const Command& command, char** environment, const std::string& workingFolder,
-            int input, int output, int error, std::string& errorOutput) {
-  std::vector<char*> args = PointersTo(command.argv);
-  SpawnSetup setup;
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID);
-  // The folder first, so that a program named relative to it is found there.
-  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
-  const auto attach = [&](int fd, int target, int flags) {
-    if (fd >= 0) {
-      posix_spawn_file_actions_adddup2(&setup.actions, fd, target);
-    } else {
-      posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", flags, 0);
+// What a child does between its start and the program's: everything prepared by the
+// parent, so that it only makes system calls (it shares the parent's memory).
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* environment;
+  const char* folder;  // or null
+  int input, output, error;  // -1: /dev/null
+  int guard;                 // the guard's socket, or -1
+  sigset_t mask;             // the parent's signal mask, for the program
+  volatile int failure;      // errno of the step that failed; the child then ends with 127
+};
+
+// Writes "+ <its own number>" to the guard before anything else, so that the guard
+// knows the group before the program can start anything (the guard reads it before it
+// can see the socket close: the child holds a copy of our end until its exec).
+void TellGuard(int guard) {
+  char message[32];
+  char digits[16];
+  int count = 0;
+  for (long pid = syscall(SYS_getpid); pid > 0; pid /= 10) digits[count++] = static_cast<char>('0' + pid % 10);
+  int length = 0;
+  message[length++] = '+';
+  message[length++] = ' ';
+  while (count > 0) message[length++] = digits[--count];
+  message[length++] = '\n';
+  send(guard, message, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+}
+
+int ChildMain(void* argument) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+  // A session of its own: no terminal, our Ctrl-C does not reach it, one group to end.
+  setsid();
+  if (plan.guard >= 0) TellGuard(plan.guard);
+  // The parent's handlers must not run here (they would run on its memory).
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action;
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN && action.sa_handler != SIG_DFL) {
+      action.sa_handler = SIG_DFL;
+      sigaction(signal, &action, nullptr);
     }
-  };
-  attach(input, STDIN_FILENO, O_RDONLY);
-  attach(output, STDOUT_FILENO, O_WRONLY);
-  attach(error, STDERR_FILENO, O_WRONLY);
-  pid_t pid = 0;
-  if (const int failure = posix_spawn(&pid, command.program.c_str(), &setup.actions, &setup.attributes, args.data(), environment)) {
-    errorOutput += command.program + ": " + std::strerror(failure) + "\n";
-    return 0;
   }
-  return pid;
+  const auto attach = [&](int fd, int target, int flags) {
+    if (fd < 0) fd = open("/dev/null", flags | O_CLOEXEC);
+    return fd >= 0 && dup2(fd, target) == target;
+  };
+  if ((plan.folder == nullptr || chdir(plan.folder) == 0) && attach(plan.input, STDIN_FILENO, O_RDONLY) &&
+      attach(plan.output, STDOUT_FILENO, O_WRONLY) && attach(plan.error, STDERR_FILENO, O_WRONLY)) {
+    sigprocmask(SIG_SETMASK, &plan.mask, nullptr);
+    execve(plan.program, plan.argv, plan.environment);
+  }
+  plan.failure = errno;
+  _exit(127);
+}
+
+// Starts the command in a session of its own with the given standard descriptors (-1:
+// /dev/null), handed to the guard before it runs. The parent waits (as with vfork) until
+// the child has started the program or failed; failure is then its errno and the child,
+// which has ended, is still to be reaped.
+pid_t Spawn(const Command& command, char* const* environment, const std::string& workingFolder, int input,
+            int output, int error, int guard, int& failure) {
+  std::vector<char*> args = PointersTo(command.argv);
+  ChildPlan plan{command.program.c_str(), args.data(), environment,
+                 workingFolder.empty() ? nullptr : workingFolder.c_str(), input, output, error, guard, {}, 0};
+  std::vector<char> stack(64 * 1024);
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &plan.mask);  // no handler of ours runs in the child
+  const pid_t pid = clone(ChildMain, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  const int cloneError = errno;
+  pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
+  failure = pid < 0 ? cloneError : plan.failure;
+  return pid < 0 ? 0 : pid;
 }
 
 // The guard: one background shell a process starts with its first child. It reads the
 // process groups to watch ("+ N") and to forget ("- N") from a socket whose other end only
-// this process holds (close-on-exec, so no child inherits it) and, when that end closes,
-// which the system does when this process ends in any way, kill -9 included, ends every
-// group still watched. One process for the program's whole life instead of one per
-// command. Its gap: a kill -9 that falls between a child's start and the moment its
-// group is handed over (a few microseconds) leaves that child running.
+// this process and its children before their exec hold (close-on-exec) and, when that
+// end closes, which the system does when this process ends in any way, kill -9 included,
+// ends every group still watched. Each child hands its group over itself before its
+// program starts, so none is missed. One process for the program's whole life instead
+// of one per command.
 class GroupGuard {
  public:
   static GroupGuard& Instance() {
     static GroupGuard guard;
     return guard;
   }
-  void Watch(pid_t group) { Send('+', group); }
-  void Forget(pid_t group) { Send('-', group); }
+  int Socket() const { return socket_.Get(); }
+  void Forget(pid_t group) {
+    if (socket_.Get() < 0) return;
+    const std::string message = "- " + std::to_string(group) + "\n";
+    send(socket_.Get(), message.data(), message.size(), MSG_NOSIGNAL);
+  }
 
  private:
   GroupGuard() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
     Descriptor theirs(ends[1]);
-    socket_.Reset(ends[0]);
     static constexpr const char* kScript =
         "g=' '; while read -r o p; do case $o in +) g=\"$g$p \";; -) g=\"${g%% $p *} ${g#* $p }\";; esac; done; "
         "for p in $g; do kill -9 -$p; done";
-    std::string ignored;
     char* noEnvironment[] = {nullptr};
-    if (Spawn({"/bin/sh", {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, ignored) == 0) socket_.Reset();
-  }
-  void Send(char operation, pid_t group) {
-    if (socket_.Get() < 0) return;
-    const std::string message = std::string(1, operation) + " " + std::to_string(group) + "\n";
-    std::lock_guard lock(mutex_);
-    send(socket_.Get(), message.data(), message.size(), MSG_NOSIGNAL);
+    int failure = 0;
+    const pid_t pid = Spawn({"/bin/sh", {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, -1, failure);
+    if (pid != 0 && failure == 0) socket_.Reset(ends[0]);
+    else close(ends[0]);
   }
 
-  std::mutex mutex_;
   Descriptor socket_;
 };
 
@@ -170,6 +200,16 @@ bool WaitWhileReading(pid_t pid, Descriptor& errorRead, Deadline deadline, std::
   }
 }
 
+// Ends the guard's watch of the group, then reaps its leader (until then the number
+// cannot be taken by another process). Returns the wait status.
+int Reap(pid_t pid, GroupGuard& guard) {
+  guard.Forget(pid);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 }  // namespace
 
 std::vector<std::string> CurrentEnvironment() {
@@ -185,56 +225,76 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
   Pipe error;
   if (!error.Open()) {
     outcome.errorOutput = std::strerror(errno);
+    outcome.exitCode = 126;
     return outcome;
   }
   GroupGuard& guard = GroupGuard::Instance();
   std::vector<char*> env = PointersTo(environment);
   const std::string folder = workingFolder.string();
   // Each command reads what the one before it wrote; ours are the only other ends, and
-  // they are closed as soon as both commands have them.
-  std::vector<pid_t> pids;
+  // they are closed as soon as both commands have them. A command that cannot be started
+  // ends as a shell would say: 127 when its file is missing, else 126.
+  struct Stage {
+    pid_t pid = 0;
+    int status = 0;
+  };
+  std::vector<Stage> stages;
   Descriptor input = std::move(pipeline.input);
   for (std::size_t i = 0; i < pipeline.commands.size(); ++i) {
+    const Command& command = pipeline.commands[i];
     const bool last = i + 1 == pipeline.commands.size();
     Pipe link;
+    int failure = 0;
+    pid_t pid = 0;
     if (!last && !link.Open()) {
-      outcome.errorOutput += std::string(std::strerror(errno)) + "\n";
-      pids.push_back(0);
-      break;
+      failure = errno;
+    } else {
+      pid = Spawn(command, env.data(), folder, input.Get(), last ? pipeline.output.Get() : link.write.Get(),
+                  error.write.Get(), guard.Socket(), failure);
     }
-    const int output = last ? pipeline.output.Get() : link.write.Get();
-    const pid_t pid = Spawn(pipeline.commands[i], env.data(), folder, input.Get(), output, error.write.Get(),
-                            outcome.errorOutput);
-    if (pid != 0) guard.Watch(pid);
-    pids.push_back(pid);
+    if (failure != 0) {
+      outcome.errorOutput += command.argv.front() + ": " + std::strerror(failure) + "\n";
+      if (pid != 0) Reap(pid, guard);
+      stages.push_back({0, failure == ENOENT ? 127 : 126});
+    } else {
+      stages.push_back({pid, 0});
+    }
     input = std::move(link.read);
   }
   error.write.Reset();
   input.Reset();
   pipeline.output.Reset();
-  outcome.started = pids.size() > 1 || pids.front() != 0;
-  if (!outcome.started) return outcome;
+  outcome.started = stages.size() > 1 || stages.front().pid != 0;
+  if (!outcome.started) {
+    outcome.exitCode = stages.front().status;
+    return outcome;
+  }
   fcntl(error.read.Get(), F_SETFL, O_NONBLOCK);
 
-  for (const pid_t pid : pids) {
-    if (pid != 0 && !WaitWhileReading(pid, error.read, deadline, outcome.errorOutput)) {
+  for (const Stage& stage : stages) {
+    if (stage.pid != 0 && !WaitWhileReading(stage.pid, error.read, deadline, outcome.errorOutput)) {
       outcome.timedOut = true;
       break;
     }
   }
-  for (const pid_t pid : pids) {
-    if (pid == 0) continue;
-    kill(-pid, SIGKILL);  // what it left running, or all of it past the deadline
-    guard.Forget(pid);    // before reaping: until then the number cannot be reused
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.exitCode = StatusCode(status);
+  for (Stage& stage : stages) {
+    if (stage.pid == 0) continue;
+    kill(-stage.pid, SIGKILL);  // what it left running, or all of it past the deadline
+    stage.status = Reap(stage.pid, guard);
   }
-  if (pids.back() == 0) outcome.exitCode = 127;
   // What is still waiting in the pipe (a process outside the groups may hold it open,
   // so this does not wait for its end).
   if (error.read.Get() >= 0) Drain(error.read.Get(), outcome.errorOutput);
+  // As a shell tells of a command that a signal ended ("Segmentation fault").
+  for (const Stage& stage : stages) {
+    if (!outcome.timedOut && stage.pid != 0 && WIFSIGNALED(stage.status) && WTERMSIG(stage.status) != SIGPIPE &&
+        WTERMSIG(stage.status) != SIGINT) {
+      outcome.errorOutput += std::string(strsignal(WTERMSIG(stage.status))) +
+                             (WCOREDUMP(stage.status) ? " (core dumped)" : "") + "\n";
+    }
+  }
+  const Stage& lastStage = stages.back();
+  outcome.exitCode = lastStage.pid != 0 ? StatusCode(lastStage.status) : lastStage.status;
   if (outcome.errorOutput.size() > kErrorOutputLimit) outcome.errorOutput.resize(kErrorOutputLimit);
   return outcome;
 }
