@@ -2,8 +2,10 @@
 // standard input and output.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "arguments.h"
@@ -36,6 +38,11 @@ class ListInput {
     form_ = FormOf(judged, choice);
   }
   const TextForm& Form() const { return form_; }
+  // The whole list, when the held-back head is all of it.
+  std::optional<std::string_view> Whole() const {
+    if (!atEnd_) return std::nullopt;
+    return head_;
+  }
   // The whole list, the held-back head first.
   void ReadAll(const std::function<void(std::string_view)>& sink) {
     if (!head_.empty()) sink(head_);
@@ -118,7 +125,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
     std::size_t lost = 0;
     if (!toStandardOutput && name != kStandardStream && list.Form() == TextForm{} && text == TextForm{} &&
         !options.sentencePerLine) {
-      converter.Convert(PathFromUtf8(name), output);  // ANSI byte for byte, on every core
+      converter.Convert(PathFromUtf8(name), output, list.Whole());  // ANSI byte for byte, on every core
     } else {
       std::unique_ptr<FileReplacement> file;
       if (!toStandardOutput) file = std::make_unique<FileReplacement>(output);

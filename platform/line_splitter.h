@@ -16,17 +16,22 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lexmora {
 
 // Byte masks over wide words: bit i stands for byte i. SSE2 is part of every x86-64
-// processor; elsewhere eight bytes at a time in a 64-bit word do the same, exactly (the
-// portable forms are always there, and a test holds the two to the same masks).
+// processor, AVX2 of most; elsewhere eight bytes at a time in a 64-bit word do the same,
+// exactly (the portable forms are always there, and a test holds all to the same masks).
 namespace bytes {
 
+// Where 64 bytes hold TABs, and where CRs or LFs.
 struct TabsAndBreaks {
-  std::uint32_t tabs;    // TABs
-  std::uint32_t breaks;  // CRs and LFs
+  std::uint64_t tabs;
+  std::uint64_t breaks;
+  bool operator==(const TabsAndBreaks&) const = default;
 };
 
 namespace portable {
@@ -57,16 +62,11 @@ inline std::uint64_t Equal8(const char* p, char c) {
   return GatherHighBits(ZeroBytes(LoadLittleEndian(p) ^ (static_cast<unsigned char>(c) * kOnes)));
 }
 
-inline std::uint64_t TabsAndBreaks64(const char* p) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= (Equal8(p + 8 * i, '\t') | Equal8(p + 8 * i, '\n') | Equal8(p + 8 * i, '\r')) << (8 * i);
-  return bits;
-}
-inline TabsAndBreaks TabsAndBreaks32(const char* p) {
+inline TabsAndBreaks TabsAndBreaks64(const char* p) {
   TabsAndBreaks found{0, 0};
-  for (int i = 0; i < 4; ++i) {
-    found.tabs |= static_cast<std::uint32_t>(Equal8(p + 8 * i, '\t')) << (8 * i);
-    found.breaks |= static_cast<std::uint32_t>(Equal8(p + 8 * i, '\n') | Equal8(p + 8 * i, '\r')) << (8 * i);
+  for (int i = 0; i < 8; ++i) {
+    found.tabs |= Equal8(p + 8 * i, '\t') << (8 * i);
+    found.breaks |= (Equal8(p + 8 * i, '\n') | Equal8(p + 8 * i, '\r')) << (8 * i);
   }
   return found;
 }
@@ -76,43 +76,61 @@ inline std::uint32_t Equal16(const char* p, char c) {
 
 }  // namespace portable
 
-// Where the 64 bytes at p hold a TAB, a CR or an LF.
-inline std::uint64_t TabsAndBreaks64(const char* p) {
+// Where the 64 bytes at p hold TABs, and where CRs or LFs.
+inline TabsAndBreaks TabsAndBreaks64(const char* p) {
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  std::uint64_t bits = 0;
+  const auto bits = [](__m128i hit, int i) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hit))} << (16 * i);
+  };
+  TabsAndBreaks found{0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, cr));
-    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
+    found.tabs |= bits(_mm_cmpeq_epi8(x, tab), i);
+    found.breaks |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)), i);
   }
-  return bits;
+  return found;
 #else
   return portable::TabsAndBreaks64(p);
 #endif
 }
 
-// Where the 32 bytes at p hold TABs, and where CRs or LFs: a tagged line of up to 31
-// bytes shows its fields and its end at once.
-inline TabsAndBreaks TabsAndBreaks32(const char* p) {
-#if defined(__SSE2__)
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const auto bits = [](__m128i hit) {
-    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)));
-  };
-  return {bits(_mm_cmpeq_epi8(a, tab)) | bits(_mm_cmpeq_epi8(b, tab)) << 16,
-          bits(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr))) |
-              bits(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))) << 16};
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LEXMORA_WIDE_BYTES 1
+// Whether the processor has AVX2 and BMI2, as most x86-64 processors of the last decade
+// have, though not all: code compiled for them runs only after a yes.
+inline bool HasWideBytes() {
+  static const bool has =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+// TabsAndBreaks64 32 bytes at a time, for a processor with AVX2.
+[[gnu::target("avx2")]] inline TabsAndBreaks TabsAndBreaks64Wide(const char* p) {
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  TabsAndBreaks found{0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(x, lf), _mm256_cmpeq_epi8(x, cr));
+    found.tabs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, tab)))}
+                  << (32 * i);
+    found.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(breaks))} << (32 * i);
+  }
+  return found;
+}
 #else
-  return portable::TabsAndBreaks32(p);
+inline bool HasWideBytes() { return false; }
 #endif
+
+// The same for the last size (< 64) bytes of a text, of which no more may be read.
+inline TabsAndBreaks TabsAndBreaksOfTail(const char* p, std::size_t size) {
+  char tail[64] = {};  // zero bytes are neither TAB nor break
+  std::memcpy(tail, p, size);
+  return TabsAndBreaks64(tail);
 }
 
 // Where the 16 bytes at p equal c.
@@ -183,16 +201,10 @@ class TabAndBreakScanner {
       }
       for (unsigned window = 0; window < kWindows && scanner.next_ != scanner.end_; ++window) {
         const std::size_t left = static_cast<std::size_t>(scanner.end_ - scanner.next_);
-        std::uint64_t bits;
-        if (left >= 64) {
-          bits = bytes::TabsAndBreaks64(scanner.next_);
-          scanner.next_ += 64;
-        } else {
-          char tail[64] = {};  // zero bytes are neither TAB nor break
-          std::memcpy(tail, scanner.next_, left);
-          bits = bytes::TabsAndBreaks64(tail);
-          scanner.next_ = scanner.end_;
-        }
+        const bytes::TabsAndBreaks marks =
+            left >= 64 ? bytes::TabsAndBreaks64(scanner.next_) : bytes::TabsAndBreaksOfTail(scanner.next_, left);
+        scanner.next_ += left >= 64 ? 64 : left;
+        const std::uint64_t bits = marks.tabs | marks.breaks;
         for (unsigned part = 0; part < 8; ++part) {
           const unsigned value = static_cast<unsigned>(bits >> (8 * part)) & 0xFF;
           // Each of the eight bytes gets the same offset added; none passes 255.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/line_splitter.h"
 #include "profiles/tag_transfer_table.h"
 #include "temp_folder.h"
+#include "transfer/line_converter.h"
 #include "transfer/stream_transfer.h"
 
 namespace lexmora {
@@ -20,36 +22,84 @@ std::string Streamed(std::string_view text, std::size_t chunk, const TargetSets&
   return out;
 }
 
-// The stream converts lines where a chunk holds them whole and joins the rest; its fast
-// paths take lines by their first 32 bytes, tags of up to seven bytes and lemmas of up to
-// 16 by wide moves, so the list has lines on both sides of each of those lengths.
-TEST(StreamTransfer, EqualsTheWholeTextAtEveryChunkSize) {
+// A table with every kind of target, and a list whose lines lie on both sides of each
+// length the fast paths care about: lines found in windows of 64 bytes, tags of up to
+// seven bytes and lemmas of 1 to 16 moved wide, lemmas a token may replace, bars, and
+// every kind of break, with empty lines, lines of one TAB or none, and a last line
+// without break. Two token_POS tags put the empty tag in that set, so that an empty
+// line writes " _": a CR LF taken for two breaks shows.
+TargetSets MixedSets() {
   TagTransferTable table;
   table.SetTarget(table.Find("NN"), "token_POS");
+  table.SetTarget(table.Find("VVFIN"), "token_POS");
   table.SetTarget(table.Find("ART"), "lemma_POS");
   table.SetTarget(table.Find("$."), "POS");
   table.SetTarget(table.Find("ADJA"), "token");
   table.SetChecked(table.Find("KON"), false);
-  const TargetSets sets = BuildTargetSets(table.Rows());
-  const std::string list =
-      "Die\tART\tdie\r\nHunde\tNN\tHund\r\nund\tKON\tund\rdie\tART\tdie\n"
-      "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n"
-      "Brelloh\tNE\t<UnKnOwN>\rCaesar\tNE\tCaesar\nC\tNE\tCARDS\n@\tXY\t@ord@\r\n"
-      "Donaudampfschiff\tNN\tDonaudampfschifffahrt|Donau\n"                   // a lemma of more than 16
-      "x\tVERYLONGTAG\ty\nx\tAPPRART\ty\nx\tPPOSATX\ty\nx\t12345678\ty\n"  // tags of 11, 7, 7, 8
-      "a\tART\tb\tc\td\n\t\t\n\tART\t\nnur ein\tTab\n"
-      "Hausbesitzerinnen\tADJA\tHausbesitzerin\r\n"                           // 31 bytes before its break
-      "Hausbesitzerinnen\tNN\tHausbesitzerinnen\r\n"                          // 38
-      "sehr lange Zeile ohne Tab, mehr als zweiunddreissig Bytes\r"
-      ".\t$.\t.";
+  return BuildTargetSets(table.Rows());
+}
+const std::string kMixedList =
+    "Die\tART\tdie\r\nHunde\tNN\tHund\r\nund\tKON\tund\rdie\tART\tdie\n"
+    "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n"
+    "Brelloh\tNE\t<UnKnOwN>\rCaesar\tNE\tCaesar\nC\tNE\tCARDS\n@\tXY\t@ord@\r\n"
+    "Donaudampfschiff\tNN\tDonaudampfschifffahrt|Donau\n"                   // a lemma of more than 16
+    "x\tVERYLONGTAG\ty\nx\tAPPRART\ty\nx\tPPOSATX\ty\nx\t12345678\ty\n"  // tags of 11, 7, 7, 8
+    "a\tART\tb\tc\td\n\t\t\n\tART\t\nnur ein\tTab\n"
+    "w\tADV\tWeide|Weiden|Wei\n|\tNE\t|\nx\tNN\t\n"                       // lemmas of 16 and 1, none
+    "Hausbesitzerinnen\tADJA\tHausbesitzerin\r\n"                           // 31 bytes before its break
+    "Hausbesitzerinnen\tNN\tHausbesitzerinnen\r\n"                          // 38
+    "sehr lange Zeile ohne Tab, mehr als zweiunddreissig Bytes\r"
+    "noch eine, laenger als die vierundsechzig Bytes eines Fensters\tNN\tx\r\n"
+    ".\t$.\t.";
+std::vector<TransferOptions> EveryOption() {
   TransferOptions lines;
   lines.sentencePerLine = true;
   TransferOptions utf8Sign;
   utf8Sign.microSign = kMicroSignUtf8;
-  for (const TransferOptions options : {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign}) {
-    const std::string whole = TransferTaggedList(list, sets, options);
-    for (std::size_t chunk = 1; chunk <= list.size(); ++chunk) {
-      EXPECT_EQ(Streamed(list, chunk, sets, options), whole) << "chunk " << chunk;
+  return {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign};
+}
+
+// The stream converts lines where a chunk holds them whole and joins the rest.
+TEST(StreamTransfer, EqualsTheWholeTextAtEveryChunkSize) {
+  const TargetSets sets = MixedSets();
+  for (const TransferOptions& options : EveryOption()) {
+    const std::string whole = TransferTaggedList(kMixedList, sets, options);
+    for (std::size_t chunk = 1; chunk <= kMixedList.size(); ++chunk) {
+      EXPECT_EQ(Streamed(kMixedList, chunk, sets, options), whole) << "chunk " << chunk;
+    }
+  }
+}
+
+// A file's blocks are converted where the bytes after their end may be read (zeroes),
+// by the loop for AVX2 where the processor has it and by the plain one elsewhere: both
+// give the plain rules' bytes for the list cut at every byte, and when the output has
+// room for a few lines at a time.
+TEST(LineConverter, PaddedLoopsEqualTheWholeText) {
+  const TargetSets sets = MixedSets();
+  for (const TransferOptions& options : EveryOption()) {
+    for (const bool wide : {false, true}) {
+      if (wide && !bytes::HasWideBytes()) continue;
+      MembershipCache cache(sets);
+      LineConverter converter(cache, options, wide);
+      std::vector<char> out(converter.Bound(100));
+      for (std::size_t size = 0; size <= kMixedList.size(); ++size) {
+        std::string in = kMixedList.substr(0, size);
+        in.append(LineConverter::kInputSlack, '\0');
+        const char* from = in.data();
+        const char* const end = in.data() + size;
+        std::string text;
+        bool atLineStart = true;
+        for (bool full = true; full;) {
+          const LineConverter::Result result = converter.Convert(
+              from, end, end + LineConverter::kInputSlack, out.data(), out.data() + out.size(), true, atLineStart);
+          text.append(out.data(), result.out);
+          from = result.in;
+          full = result.outputFull;
+        }
+        FinishLines(text, options, atLineStart);
+        EXPECT_EQ(text, TransferTaggedList(kMixedList.substr(0, size), sets, options))
+            << (wide ? "AVX2, " : "") << size << " bytes";
+      }
     }
   }
 }
@@ -66,7 +116,7 @@ TEST(StreamTransfer, LineLongerThanItsBuffer) {
 }
 
 // The scanner's places, in order, are those of every TAB, CR and LF, wherever its
-// windows and refills fall; the portable masks are the SSE2 ones, byte for byte.
+// windows and refills fall; the portable masks are the SSE2 and AVX2 ones, byte for byte.
 TEST(TabAndBreakScanner, FindsEveryTabAndBreak) {
   std::mt19937 random(7);
   const char alphabet[] = {'\t', '\n', '\r', 'a', 'b', '\0', '\x89', '\x8A', '\x8D', ' ', '|'};
@@ -90,8 +140,11 @@ TEST(TabAndBreakScanner, FindsEveryTabAndBreak) {
     for (std::size_t at = 0; at + 64 <= text.size(); ++at) {
       const char* p = text.data() + at;
       EXPECT_EQ(bytes::TabsAndBreaks64(p), bytes::portable::TabsAndBreaks64(p));
-      EXPECT_EQ(bytes::TabsAndBreaks32(p).tabs, bytes::portable::TabsAndBreaks32(p).tabs);
-      EXPECT_EQ(bytes::TabsAndBreaks32(p).breaks, bytes::portable::TabsAndBreaks32(p).breaks);
+#if defined(LEXMORA_WIDE_BYTES)
+      if (bytes::HasWideBytes()) {
+        EXPECT_EQ(bytes::TabsAndBreaks64Wide(p), bytes::portable::TabsAndBreaks64(p));
+      }
+#endif
       EXPECT_EQ(bytes::Equal16(p, '|'), bytes::portable::Equal16(p, '|'));
       EXPECT_EQ(bytes::Equal16(p, '\x89'), bytes::portable::Equal16(p, '\x89'));
     }

@@ -23,24 +23,33 @@ inline constexpr std::array<bool, 256> kMayBeReplacedByToken = [] {
   return first;
 }();
 
+// For each length up to 16, the mask of that many first bytes.
+inline constexpr std::array<std::uint32_t, 17> kFirstBytes = [] {
+  std::array<std::uint32_t, 17> masks{};
+  for (std::size_t length = 0; length <= 16; ++length) masks[length] = (std::uint32_t{1} << length) - 1;
+  return masks;
+}();
+
 class LineConverter {
  public:
   // Bytes after the output a line may need beyond its own: short pieces are moved 16
   // bytes at a time, and a few more cost nothing.
   static constexpr std::size_t kOutputSlack = 64;
-  // Bytes after the input that may be read, when the caller has them (a file's blocks):
-  // then no wide read of a line needs a test first. Without them (a stream's chunks),
-  // each is tested, and pieces near the end are moved byte for byte.
+  // Bytes after the input that may be read, zeroes, when the caller has them (a file's
+  // blocks): then no wide read of a line needs a test first, and no byte after the end
+  // looks like a break. Without them (a stream's chunks), each read is tested, and pieces
+  // near the end are moved byte for byte.
   static constexpr std::size_t kInputSlack = 64;
 
-  LineConverter(MembershipCache& cache, const TransferOptions& options)
+  // wideBytes chooses the loop for AVX2 where there is one (a choice for tests).
+  LineConverter(MembershipCache& cache, const TransferOptions& options, bool wideBytes = bytes::HasWideBytes())
       : cache_(cache),
         options_(options),
         micro_(options.microSign),
         microLength_(std::strlen(options.microSign)),
         microFactor_(microLength_ > 1 ? microLength_ : 1),
         perByte_(11 + 5 * microFactor_),
-        barMask_(options.microForBar ? 0xFFFFu : 0u) {}
+        wideBytes_(wideBytes) {}
 
   // Room enough for a line of that many bytes (its break not counted): five pieces, each
   // a blank, a field at most as long as the line (every "|" written as "µ"), a "_" and
@@ -55,14 +64,19 @@ class LineConverter {
   };
 
   // Converts the lines of [in, end): every line that ends with a break, and with final
-  // the last one without one too. Bytes up to readable (at least end) may be read.
-  // atLineStart is as AppendLine has it.
+  // the last one without one too. Bytes up to readable (at least end) may be read; when
+  // they are kInputSlack or more, the first kInputSlack of them are zeroes. atLineStart
+  // is as AppendLine has it.
   Result Convert(const char* in, const char* end, const char* readable, char* out, const char* outEnd, bool final,
                  bool& atLineStart) {
     // With the slack after end readable, every wide read of a line is too: no test for it.
-    return readable - end >= static_cast<std::ptrdiff_t>(kInputSlack)
-               ? ConvertLines<true>(in, end, readable, out, outEnd, final, atLineStart)
-               : ConvertLines<false>(in, end, readable, out, outEnd, final, atLineStart);
+    if (readable - end < static_cast<std::ptrdiff_t>(kInputSlack)) {
+      return ConvertLines<false>(in, end, readable, out, outEnd, final, atLineStart);
+    }
+#if defined(LEXMORA_WIDE_BYTES)
+    if (wideBytes_) return ConvertLinesWide(in, end, readable, out, outEnd, final, atLineStart);
+#endif
+    return ConvertLines<true>(in, end, readable, out, outEnd, final, atLineStart);
   }
 
  private:
@@ -72,69 +86,96 @@ class LineConverter {
     return kPadded || readable - from >= static_cast<std::ptrdiff_t>(count);
   }
 
-  template <bool kPadded>
+#if defined(LEXMORA_WIDE_BYTES)
+  // The padded loop for a processor with AVX2 and BMI2: 32 bytes a compare, and bit
+  // operations of one instruction. Everything it calls that can be is inlined, so compiled
+  // for them too.
+  [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] Result ConvertLinesWide(const char* in, const char* end,
+                                                                          const char* readable, char* out,
+                                                                          const char* outEnd, bool final,
+                                                                          bool& atLineStart) {
+    return ConvertLines<true, true>(in, end, readable, out, outEnd, final, atLineStart);
+  }
+#endif
+
+  template <bool kPadded, bool kWide = false>
   Result ConvertLines(const char* in, const char* end, const char* readable, char* out, const char* outEnd,
                       bool final, bool& atLineStart) {
     const bool sentences = options_.sentencePerLine;
+    const char* const begin = in;
     // A line that ends at or before fits has room: a byte of a line, its break included,
-    // writes at most perByte_ bytes. One test per line, rather than a bound worked out.
+    // writes at most perByte_ bytes.
     const char* fits = FitsUpTo(in, out, outEnd);
     while (in != end) {
-      // The line's first two TABs and its break (or end): from 32 bytes at its start for
-      // most lines, else by walking on.
-      const char* tab1 = nullptr;
-      const char* tab2 = nullptr;
-      const char* at;
+      // The TABs and breaks of the 64 bytes from the first line not converted. The lines
+      // that end within them are taken by their bits, one after the other: where a line
+      // starts never waits for a search of its own bytes.
+      const char* const window = in;
       const std::size_t left = static_cast<std::size_t>(end - in);
-      const bytes::TabsAndBreaks masks =
-          CanRead<kPadded>(in, 32, readable) ? bytes::TabsAndBreaks32(in) : bytes::TabsAndBreaks{0, 0};
-      const std::uint32_t breaks = masks.breaks & (left >= 32 ? ~0u : (1u << left) - 1);
-      if (breaks != 0) [[likely]] {
-        const int length = std::countr_zero(breaks);
-        at = in + length;
-        std::uint32_t tabs = masks.tabs & ((1u << length) - 1);
-        if (tabs != 0) {
-          tab1 = in + std::countr_zero(tabs);
-          tabs &= tabs - 1;
-          if (tabs != 0) tab2 = in + std::countr_zero(tabs);
-        }
+      bytes::TabsAndBreaks marks;
+      if constexpr (kWide) {
+#if defined(LEXMORA_WIDE_BYTES)
+        marks = bytes::TabsAndBreaks64Wide(in);
+#endif
       } else {
-        const LongFields found = FindFields(in, end);
-        tab1 = found.tab1;
-        tab2 = found.tab2;
-        at = found.at;
+        marks = CanRead<kPadded>(in, 64, readable) ? bytes::TabsAndBreaks64(in) : bytes::TabsAndBreaksOfTail(in, left);
       }
-      // at is the line's break, or end.
-      const char* next = at + 1;
-      bool crAtEnd = false;
-      if (at == end) {
+      // Zeroes after the end hold no break.
+      std::uint64_t breaks =
+          kPadded || left >= 64 ? marks.breaks : marks.breaks & ((std::uint64_t{1} << left) - 1);
+      std::uint64_t tabs = marks.tabs;
+      // A line that ends within the window is followed by one that starts at most 65
+      // bytes after the window's start: when that fits, so do all of them.
+      constexpr std::ptrdiff_t kLastNext = 65;
+      if (breaks != 0 && fits - window < kLastNext) fits = FitsUpTo(in, out, outEnd);
+      if (breaks != 0 && fits - window >= kLastNext) [[likely]] {
+        do {
+          const unsigned offset = static_cast<unsigned>(std::countr_zero(breaks));
+          breaks &= breaks - 1;
+          const char* const at = window + offset;
+          std::uint64_t lineTabs = tabs & ((std::uint64_t{1} << offset) - 1);
+          tabs ^= lineTabs;
+          const char* tab1 = nullptr;
+          const char* tab2 = nullptr;
+          if (lineTabs != 0) [[likely]] {
+            tab1 = window + std::countr_zero(lineTabs);
+            lineTabs &= lineTabs - 1;
+            if (lineTabs != 0) [[likely]] tab2 = window + std::countr_zero(lineTabs);
+          }
+          // A CR LF is one break: its LF's bit goes too, unless it lies past the window
+          // (then none is left). The zeroes after the end never make one. A branch, not a
+          // sum: where the next line starts must not wait for these bytes to be loaded.
+          const char* next = at + 1;
+          if (CanRead<kPadded>(at, 2, readable) ? std::memcmp(at, "\r\n", 2) == 0
+                                                : next != end && at[0] == '\r' && at[1] == '\n') {
+            ++next;
+            breaks &= breaks - 1;
+          }
+          out = WriteLine<kPadded>(out, FieldsOf(in, tab1, tab2, at), readable, atLineStart, sentences);
+          in = next;
+        } while (breaks != 0);
+        continue;
+      }
+      // One line alone: one with no break within 64 bytes of its start (a long line, or
+      // the last one), or one for which the output may have no room.
+      const LongFields found = FindFields(in, end);
+      const char* next = found.at + 1;
+      if (found.at == end) {
         if (!final) break;
         next = end;
-      } else if (*at == '\r') {
-        if (next == end) {
-          crAtEnd = !final;
-        } else if (*next == '\n') {
-          ++next;
-        }
+      } else if (*found.at == '\r' && next != end && *next == '\n') {
+        ++next;
       }
-      if (next > fits) [[unlikely]] {
+      if (next > fits) {
         fits = FitsUpTo(in, out, outEnd);
         if (next > fits) return {in, out, true, false};
       }
-      Fields line;
-      if (tab2 != nullptr) [[likely]] {
-        line = {in, static_cast<std::size_t>(tab1 - in), tab1 + 1, static_cast<std::size_t>(tab2 - tab1 - 1), tab2 + 1,
-                static_cast<std::size_t>(at - tab2 - 1)};
-      } else if (tab1 != nullptr) {
-        line = {in, static_cast<std::size_t>(tab1 - in), at, 0, tab1 + 1, static_cast<std::size_t>(at - tab1 - 1)};
-      } else {
-        line = {in, 0, at, 0, in, static_cast<std::size_t>(at - in)};
-      }
-      out = WriteLine<kPadded>(out, line, readable, atLineStart, sentences);
+      out = WriteLine<kPadded>(out, FieldsOf(in, found.tab1, found.tab2, found.at), readable, atLineStart,
+                               sentences);
       in = next;
-      if (crAtEnd) return {in, out, false, true};
     }
-    return {in, out, false, false};
+    // A CR that ends the text may have its LF in what comes next.
+    return {in, out, false, !final && in == end && in != begin && end[-1] == '\r'};
   }
 
  public:
@@ -173,27 +214,44 @@ class LineConverter {
     std::size_t lemmaLength;
   };
 
+  // The fields of the line [in, at) whose first two TABs are tab1 and tab2, nullptr
+  // where it has fewer: without two, the tag is empty, and without one the token too.
+  static Fields FieldsOf(const char* in, const char* tab1, const char* tab2, const char* at) {
+    if (tab2 != nullptr) [[likely]] {
+      return {in, static_cast<std::size_t>(tab1 - in), tab1 + 1, static_cast<std::size_t>(tab2 - tab1 - 1), tab2 + 1,
+              static_cast<std::size_t>(at - tab2 - 1)};
+    }
+    if (tab1 != nullptr) return {in, static_cast<std::size_t>(tab1 - in), at, 0, tab1 + 1, static_cast<std::size_t>(at - tab1 - 1)};
+    return {in, 0, at, 0, in, static_cast<std::size_t>(at - in)};
+  }
+
   // Writes a line's pieces, and with sentences its break.
   template <bool kPadded>
   [[gnu::always_inline]] char* WriteLine(char* out, const Fields& line, const char* readable, bool& atLineStart,
                                          bool sentences) {
-    const std::uint8_t membership = CanRead<kPadded>(line.pos, 8, readable)
-                                        ? cache_.OfReadable(line.pos, line.posLength)
-                                        : cache_.Of({line.pos, line.posLength});
+    // A tag the cache keeps, of which eight bytes may be read: one load finds it, and one
+    // move writes it.
+    const bool shortTag = line.posLength <= MembershipCache::kLongestKept && CanRead<kPadded>(line.pos, 8, readable);
+    const std::uint8_t membership =
+        shortTag ? cache_.OfShortReadable(line.pos, line.posLength) : cache_.Of({line.pos, line.posLength});
     char* const start = out;
-    if (membership == kInLemma || membership == kInLemmaPos) [[likely]] {
-      // What nearly every tag of every table does, without a branch on which of the two.
-      *out = ' ';
-      char* const after = PutLemma<kPadded>(out + 1, line, readable);
-      *after = '_';
-      if (line.posLength <= 8 && CanRead<kPadded>(line.pos, 8, readable)) [[likely]] {
-        std::memcpy(after + 1, line.pos, 8);
-      } else {
-        std::memcpy(after + 1, line.pos, line.posLength);
-      }
+    if (shortTag && (membership == kInLemma || membership == kInLemmaPos)) [[likely]] {
+      // What nearly every tag of every table does, without a branch on which of the two:
+      // the tag is written after the lemma either way, and counted or not.
       const bool withPos = membership == kInLemmaPos;
-      // An empty lemma leaves no blank, unless its tag follows.
-      out = withPos ? after + 1 + line.posLength : after == out + 1 ? out : after;
+      *out = ' ';
+      char* after;
+      if (line.lemmaLength - 1 < 16 && CanRead<kPadded>(line.lemma, 16, readable) &&
+          !kMayBeReplacedByToken[static_cast<unsigned char>(line.lemma[0])]) [[likely]] {
+        after = PutShortLemma(out + 1, line.lemma, line.lemmaLength);
+      } else {
+        after = PutLemma(out + 1, line, readable);
+        // An empty lemma leaves no blank, unless its tag follows.
+        if (after == out + 1 && !withPos) after = out;
+      }
+      *after = '_';
+      std::memcpy(after + 1, line.pos, 8);
+      out = withPos ? after + 1 + line.posLength : after;
     } else if (membership != 0) {
       out = WritePieces(out, line, membership, readable);
     }
@@ -219,7 +277,7 @@ class LineConverter {
     return room <= kOutputSlack ? in : in + (room - kOutputSlack) / perByte_;
   }
 
-  // A line's first two TABs, and its break or end, when it is longer than 32 bytes.
+  // A line's first two TABs, and its break or end, found by walking on from its start.
   struct LongFields {
     const char* tab1;
     const char* tab2;
@@ -272,19 +330,25 @@ class LineConverter {
     return out + (end - from);
   }
 
+  // A lemma of 1 to 16 bytes, of which 16 may be read, that no token replaces: the move
+  // and the search for "|" look at the same 16 bytes. A "µ" of one byte takes the place
+  // of a "|" where it was moved to.
+  [[gnu::always_inline]] char* PutShortLemma(char* out, const char* lemma, std::size_t length) const {
+    std::memcpy(out, lemma, 16);
+    std::uint32_t bars = bytes::Equal16(lemma, '|') & kFirstBytes[length];
+    if (bars == 0 || !options_.microForBar) [[likely]] return out + length;
+    if (microLength_ != 1) return PutReplacingBars(out, lemma, length);
+    for (; bars != 0; bars &= bars - 1) out[std::countr_zero(bars)] = *micro_;
+    return out + length;
+  }
+
   // The lemma as the rules resolve it.
-  template <bool kPadded = false>
-  char* PutLemma(char* out, const Fields& line, const char* readable) const {
-    if (ReplacedByToken(line.lemma, line.lemmaLength)) [[unlikely]] {
-      return Put<kPadded>(out, line.token, line.tokenLength, readable);
+  [[gnu::noinline]] char* PutLemma(char* out, const Fields line, const char* readable) const {
+    if (ReplacedByToken(line.lemma, line.lemmaLength)) {
+      return Put(out, line.token, line.tokenLength, readable);
     }
-    if (line.lemmaLength <= 16 && CanRead<kPadded>(line.lemma, 16, readable)) [[likely]] {
-      // The move and the search for "|" look at the same 16 bytes.
-      std::memcpy(out, line.lemma, 16);
-      if ((bytes::Equal16(line.lemma, '|') & barMask_ & ((1u << line.lemmaLength) - 1)) == 0) [[likely]] {
-        return out + line.lemmaLength;
-      }
-      return PutReplacingBars(out, line.lemma, line.lemmaLength);
+    if (line.lemmaLength - 1 < 16 && CanRead<false>(line.lemma, 16, readable)) {
+      return PutShortLemma(out, line.lemma, line.lemmaLength);
     }
     if (!options_.microForBar || std::memchr(line.lemma, '|', line.lemmaLength) == nullptr) {
       std::memcpy(out, line.lemma, line.lemmaLength);
@@ -329,7 +393,7 @@ class LineConverter {
   std::size_t microLength_;
   std::size_t microFactor_;  // how many bytes a byte of a field can become
   std::size_t perByte_;      // the most a byte of a line can write (see Bound)
-  std::uint32_t barMask_;  // the bytes whose "|" are replaced: all, or none
+  bool wideBytes_;
 };
 
 }  // namespace lexmora

@@ -498,18 +498,27 @@ void ConvertAsStream(const std::filesystem::path& input, const std::filesystem::
 
 }  // namespace
 
-void TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output) {
+void TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output,
+                                  std::optional<std::string_view> held) {
   if (options_.sentencePerLine) {
     ConvertAsStream(input, output, sets_, options_);
     return;
   }
   if (!lanes_) lanes_ = std::make_unique<Lanes>(sets_, Memberships(), options_);
   Lane& first = *lanes_->lanes[0];
-  FileHandle in = OpenForReading(input);
-  // Unbuffered: every read goes straight into a lane's block, without a copy.
-  std::setvbuf(in.get(), nullptr, _IONBF, 0);
-  const std::size_t got = std::fread(first.in.Data(), 1, kBlockSize, in.get());
-  if (got < kBlockSize && std::ferror(in.get())) throw CannotOpenError(input, errno);
+  FileHandle in;
+  std::size_t got;
+  if (held && held->size() < kBlockSize) {
+    // The caller read the whole list: no second opening and reading of a small list.
+    std::memcpy(first.in.Data(), held->data(), held->size());
+    got = held->size();
+  } else {
+    in = OpenForReading(input);
+    // Unbuffered: every read goes straight into a lane's block, without a copy.
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
+    got = std::fread(first.in.Data(), 1, kBlockSize, in.get());
+    if (got < kBlockSize && std::ferror(in.get())) throw CannotOpenError(input, errno);
+  }
   if (DetectEncoding(std::string_view(first.in.Data(), std::min<std::size_t>(got, 4))).markLength > 0) {
     in.reset();
     ConvertAsStream(input, output, sets_, options_);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,26 +35,40 @@ class MembershipCache {
     if (!pos.empty()) std::memcpy(&word, pos.data(), pos.size());
     return Lookup(KeyOf(word, pos.size()), pos.data());
   }
-  // The same for a tag of which eight bytes may be read, whatever its length: one load.
-  std::uint8_t OfReadable(const char* pos, std::size_t length) {
-    if (length > kLongestKept) return MembershipOf(sets_, std::string_view(pos, length));
+  // The longest tag the cache keeps; longer ones are decided each time.
+  static constexpr std::size_t kLongestKept = 7;
+  // Of for a tag of up to kLongestKept bytes of which eight may be read: one load.
+  std::uint8_t OfShortReadable(const char* pos, std::size_t length) {
     std::uint64_t word;
     std::memcpy(&word, pos, sizeof word);
     return Lookup(KeyOf(word, length), pos);
   }
 
  private:
-  static constexpr std::size_t kLongestKept = 7;
   static constexpr int kIndexBits = 10;
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no tag's key: its length would be 255
 
-  // The tag's bytes and its length in one word, so one comparison tells a slot's tag.
-  static std::uint64_t KeyOf(std::uint64_t word, std::size_t length) {
-    if constexpr (std::endian::native == std::endian::little) {
-      return (word & ((std::uint64_t{1} << (8 * length)) - 1)) | std::uint64_t{length} << 56;
-    } else {
-      return (word & ~(~std::uint64_t{0} >> (8 * length))) | length;
+  // The tag's bytes and its length in one word, so one comparison tells a slot's tag:
+  // for each length, the bits of a word that hold the tag's bytes, and the length's own.
+  struct KeyParts {
+    std::array<std::uint64_t, kLongestKept + 1> tagBytes;
+    std::array<std::uint64_t, kLongestKept + 1> length;
+  };
+  static constexpr KeyParts kKeyParts = [] {
+    KeyParts parts{};
+    for (std::size_t length = 0; length <= kLongestKept; ++length) {
+      if constexpr (std::endian::native == std::endian::little) {
+        parts.tagBytes[length] = (std::uint64_t{1} << (8 * length)) - 1;
+        parts.length[length] = std::uint64_t{length} << 56;
+      } else {
+        parts.tagBytes[length] = ~(~std::uint64_t{0} >> (8 * length));
+        parts.length[length] = length;
+      }
     }
+    return parts;
+  }();
+  static std::uint64_t KeyOf(std::uint64_t word, std::size_t length) {
+    return (word & kKeyParts.tagBytes[length]) | kKeyParts.length[length];
   }
   std::size_t IndexOf(std::uint64_t key) const {
     return static_cast<std::size_t>((key * multiplier_) >> (64 - kIndexBits));
@@ -153,7 +168,10 @@ class TaggedListConverter {
   TaggedListConverter& operator=(const TaggedListConverter&) = delete;
 
   // Throws Error when either file cannot be had; the output is then left as it was.
-  void Convert(const std::filesystem::path& input, const std::filesystem::path& output);
+  // held is the whole list when the caller has read it already (then a small one is not
+  // read again).
+  void Convert(const std::filesystem::path& input, const std::filesystem::path& output,
+               std::optional<std::string_view> held = std::nullopt);
   // TransferTaggedListStream under this converter's table and options (which are then
   // the UTF-8 ones), its memberships decided once for all the lists.
   std::size_t ConvertStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
