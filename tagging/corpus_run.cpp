@@ -353,6 +353,9 @@ class CorpusRun {
     // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
     const TargetSets sets = BuildTargetSets(in_.rows);
     const Utf8Rules utf8 = RulesForUtf8(in_.rows, in_.options);
+    // The table's memberships decided once for the run, not for each list.
+    TaggedListConverter ansiConverter(sets, in_.options);
+    TaggedListConverter utf8Converter(utf8.sets, utf8.options);
     for (std::size_t i = 0; i < count; ++i) {
       const fs::path list = PathFromUtf8(taggedLists_[i].path);
       const TextForm form = taggedLists_[i].sourceForm;
@@ -363,10 +366,9 @@ class CorpusRun {
       host_.RunBlocking([&] {
         try {
           if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
-            TransferTaggedListFile(list, PathFromUtf8(text), sets, in_.options);
+            ansiConverter.Convert(list, PathFromUtf8(text));
           } else {
-            unrepresentable = TransferTaggedListFile(list, PathFromUtf8(text), utf8.sets, utf8.options,
-                                                     {tagger_.encoding, form});
+            unrepresentable = utf8Converter.Convert(list, PathFromUtf8(text), {tagger_.encoding, form});
           }
         } catch (const std::exception& e) {
           error = e.what();

@@ -483,6 +483,16 @@ std::size_t TaggedListConverter::ConvertStream(const ChunkReader& read,
   return TransferTaggedListStream(read, write, Memberships(), options_, forms);
 }
 
+std::size_t TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output,
+                                         const ListAndTextForms& forms) {
+  FileReplacement file(output);
+  const std::size_t unrepresentable =
+      ConvertStream([&](const std::function<void(std::string_view)>& sink) { ReadByteChunks(input, sink); },
+                    [&](std::string_view bytes) { WriteAll(file.Stream(), bytes, output); }, forms);
+  file.Commit();
+  return unrepresentable;
+}
+
 namespace {
 
 // The plain way, a chunk after another: for a list with a byte-order mark (read in its

@@ -227,12 +227,7 @@ std::size_t TransferTaggedListStream(const ChunkReader& read, const std::functio
 std::size_t TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                                    const TargetSets& utf8Sets, const TransferOptions& utf8Options,
                                    const ListAndTextForms& forms) {
-  FileReplacement file(output);
-  const std::size_t unrepresentable = TransferTaggedListStream(
-      [&](const std::function<void(std::string_view)>& sink) { ReadByteChunks(input, sink); },
-      [&](std::string_view bytes) { WriteAll(file.Stream(), bytes, output); }, utf8Sets, utf8Options, forms);
-  file.Commit();
-  return unrepresentable;
+  return TaggedListConverter(utf8Sets, utf8Options).Convert(input, output, forms);
 }
 
 }  // namespace lexmora

@@ -172,6 +172,10 @@ class TaggedListConverter {
   // read again).
   void Convert(const std::filesystem::path& input, const std::filesystem::path& output,
                std::optional<std::string_view> held = std::nullopt);
+  // TransferTaggedListFile for any pair of encodings under this converter's table and
+  // options (which are then the UTF-8 ones).
+  std::size_t Convert(const std::filesystem::path& input, const std::filesystem::path& output,
+                      const ListAndTextForms& forms);
   // TransferTaggedListStream under this converter's table and options (which are then
   // the UTF-8 ones), its memberships decided once for all the lists.
   std::size_t ConvertStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
