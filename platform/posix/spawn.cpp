@@ -30,7 +30,7 @@ std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Both ends of a pipe, close-on-exec: a child gets an end only through a file action.
+// Both ends of a pipe, close-on-exec: a child gets an end only as a standard stream.
 struct Pipe {
   Descriptor read, write;
   bool Open() {
@@ -86,6 +86,7 @@ int ChildMain(void* argument) {
   }
   const auto attach = [&](int fd, int target, int flags) {
     if (fd < 0) fd = open("/dev/null", flags | O_CLOEXEC);
+    if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;  // dup2 would leave it close-on-exec
     return fd >= 0 && dup2(fd, target) == target;
   };
   if ((plan.folder == nullptr || chdir(plan.folder) == 0) && attach(plan.input, STDIN_FILENO, O_RDONLY) &&
