@@ -345,23 +345,25 @@ fs::path HangingTagger(const fs::path& root) {
 TEST(Cli, NoTaggerOutlivesTheProgram) {
   struct Case {
     const char* what;
-    std::vector<int> signals;  // sent once both taggers run
+    int files;                 // tagged at once
+    int running;               // taggers running when the signals are sent
+    std::vector<int> signals;
     std::string timeout;       // or a time limit that ends them
     int exitCode;              // of lexmora-cli; 128 + N for a signal
   };
   const Case cases[] = {
-      {"a second Ctrl-C", {SIGINT, SIGINT}, "", 128 + SIGINT},
-      {"kill -9", {SIGKILL}, "", 128 + SIGKILL},
-      {"the time limit", {}, "1", 1},
+      {"a second Ctrl-C", 2, 2, {SIGINT, SIGINT}, "", 128 + SIGINT},
+      {"kill -9", 2, 2, {SIGKILL}, "", 128 + SIGKILL},
+      {"kill -9 while taggers start", 24, 1, {SIGKILL}, "", 128 + SIGKILL},
+      {"the time limit", 2, 2, {}, "1", 1},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
     const fs::path tagger = HangingTagger(folder / "TT");
     fs::create_directories(folder / "src");
-    test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
-    test::WriteBytes(folder / "src" / "b.txt", "Noch einer.");
+    for (int i = 0; i < c.files; ++i) test::WriteBytes(folder / "src" / (std::to_string(i) + ".txt"), "Ein Text.");
     std::vector<std::string> words = {LEXMORA_CLI, "run", (folder / "src").string(), (folder / "src").string(),
-                                      "--jobs", "2", "--tagger", tagger.string()};
+                                      "--jobs", std::to_string(c.files), "--tagger", tagger.string()};
     if (!c.timeout.empty()) words.insert(words.end(), {"--timeout", c.timeout});
     const pid_t cli = fork();
     if (cli == 0) {
@@ -374,7 +376,7 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
       _exit(127);
     }
     const fs::path pids = folder / "TT" / "bin" / "pids";
-    for (int tries = 0; tries < 500 && std::ranges::count(test::ReadBytes(pids), '\n') < 2; ++tries) {
+    for (int tries = 0; tries < 500 && std::ranges::count(test::ReadBytes(pids), '\n') < c.running; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (const int signal : c.signals) {
@@ -384,13 +386,14 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
     int status = 0;
     waitpid(cli, &status, 0);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.exitCode) << c.what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a tagger that escaped notes itself by now
     std::istringstream started(test::ReadBytes(pids));
     int seen = 0;
     for (std::string pid; started >> pid; ++seen) {
       for (int tries = 0; tries < 200 && !Ended(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       EXPECT_TRUE(Ended(pid)) << c.what << ": tagger " << pid << " still runs";
     }
-    EXPECT_EQ(seen, 2) << c.what;
+    EXPECT_GE(seen, c.running) << c.what;
   }
 }
 
