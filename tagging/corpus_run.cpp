@@ -46,54 +46,61 @@ class TaggingPlaces {
  public:
   explicit TaggingPlaces(std::size_t places) : places_(places) {}
   ~TaggingPlaces() {
-    for (Task& task : tasks_) task.thread.wait();  // before the tasks they write go
+    for (Task& task : tasks_) task.done.wait();  // before the tasks they write go
   }
   TaggingPlaces(const TaggingPlaces&) = delete;
   TaggingPlaces& operator=(const TaggingPlaces&) = delete;
 
-  bool Free() {
+  bool HasFreePlace() {
     std::lock_guard lock(mutex_);
     return running_ < places_;
   }
   void Start(std::function<TaggingVerdict()> work) {
     std::lock_guard lock(mutex_);
+    Task* task = &tasks_.emplace_back();  // a deque keeps its elements where they are
+    try {
+      task->done = std::async(std::launch::async, [this, task, work = std::move(work)] {
+        std::optional<TaggingVerdict> verdict;
+        try {
+          verdict = work();
+        } catch (...) {
+          task->failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        task->verdict = std::move(verdict);
+        task->ended = true;
+        --running_;
+        changed_.notify_all();
+      });
+    } catch (...) {  // no thread to be had
+      tasks_.pop_back();
+      throw;
+    }
     ++running_;
-    tasks_.push_back({});
-    Task* task = &tasks_.back();  // a deque keeps its elements where they are
-    task->thread = std::async(std::launch::async, [this, task, work = std::move(work)] {
-      std::optional<TaggingVerdict> verdict;
-      try {
-        verdict = work();
-      } catch (...) {
-        task->failure = std::current_exception();
-      }
-      std::lock_guard lock(mutex_);
-      task->verdict = std::move(verdict);
-      task->ended = true;
-      --running_;
-      changed_.notify_all();
-    });
   }
-  // The verdict of the earliest file started and not yet taken, once it is in.
-  std::optional<TaggingVerdict> Take() {
+  // The verdict of the earliest file started and not yet taken, once its tagger has ended.
+  std::optional<TaggingVerdict> TakeEarliestIfEnded() {
     std::unique_lock lock(mutex_);
     if (tasks_.empty() || !tasks_.front().ended) return std::nullopt;
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    task.thread.wait();
+    task.done.wait();
     if (task.failure) std::rethrow_exception(task.failure);
     return std::move(task.verdict);
   }
-  // Waits until the earliest file's verdict is in or, when more may start, a place is free.
+  // Waits until the earliest file's tagger has ended or, when more may start, a place is
+  // free; at once when no file is being tagged.
   void Wait(bool moreMayStart) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return (!tasks_.empty() && tasks_.front().ended) || (moreMayStart && running_ < places_); });
+    changed_.wait(lock, [&] {
+      return tasks_.empty() || tasks_.front().ended || (moreMayStart && running_ < places_);
+    });
   }
 
  private:
   struct Task {
-    std::future<void> thread;
+    std::future<void> done;  // ready once the thread has finished with the task
     std::optional<TaggingVerdict> verdict;
     std::exception_ptr failure;
     bool ended = false;
@@ -262,30 +269,36 @@ class CorpusRun {
   }
 
   // Up to `jobs` files are tagged at once, and a tagger that ends frees its place at
-  // once, before its result is taken and while an earlier file may still be tagged (a
-  // few files ahead at most). The results are taken in file-list order, so progress,
-  // the list of tagged files and the messages come as in a run of one.
+  // once, before its result is taken and while an earlier file may still be tagged (up
+  // to 16 times `jobs` files ahead). The results are taken in file-list order, so
+  // progress, the list of tagged files and the messages come as in a run of one.
   bool TaskOne() {
     host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
     const std::size_t ahead = 16 * jobs;
     TaggingPlaces places(jobs);
-    std::size_t next = 0;
+    std::size_t next = 0;  // the first file not started (or skipped) yet
     const auto mayStart = [&](std::size_t taking) {
       return next < count && next < taking + ahead && !in_.alreadyTagged.contains(in_.files[next]) &&
              !host_.CancelRequested();
     };
-    const auto take = [&](std::size_t index) {
+    // Starts what may start while the file's tagger runs, then takes its verdict. False
+    // when the file was never started (a cancel came first).
+    const auto takeInTurn = [&](std::size_t index) {
       for (;;) {
-        while (mayStart(index) && places.Free()) {
+        while (mayStart(index) && places.HasFreePlace()) {
           places.Start([this, file = in_.files[next]] {
             return TagFile(batch_->Path(), PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(file)),
                            JoinPath(outputFolder_, file), in_.timeLimit, tagger_, false);
           });
           ++next;
         }
-        if (std::optional<TaggingVerdict> verdict = places.Take()) return TakeVerdict(std::move(*verdict), index);
+        if (next <= index) return false;
+        if (std::optional<TaggingVerdict> verdict = places.TakeEarliestIfEnded()) {
+          TakeVerdict(std::move(*verdict), index);
+          return true;
+        }
         const bool more = mayStart(index);
         host_.RunBlocking([&] { places.Wait(more); });
       }
@@ -296,10 +309,10 @@ class CorpusRun {
         ++next;
         continue;
       }
-      take(i);
+      if (!takeInTurn(i)) return false;  // cancelled with nothing in hand
       if (host_.CancelRequested()) {
         // The files in hand are finished, and what became of them is told.
-        for (std::size_t j = i + 1; j < next; ++j) take(j);
+        for (std::size_t j = i + 1; j < next; ++j) takeInTurn(j);
         return false;
       }
       host_.ProcessEvents();

@@ -87,6 +87,30 @@ TEST(BatchLine, LinesThatNeedTheShellAreLeftToIt) {
   for (const auto& c : cases) EXPECT_FALSE(PlainCommandOf(*Expanded(c.line))) << c.line << ": " << c.why;
 }
 
+TEST(BatchLine, PlainLinesRunWithoutAShell) {
+  // The program names its parent: this test itself when the batch layer started it.
+  const struct {
+    const char* line;
+    bool byShell;
+  } cases[] = {
+      {"./parent > %2", false},
+      {"cat %1 | ./parent > %2", false},
+      {"./parent > %2 #", true},
+      {"./parent-without-start-line > %2", true},
+  };
+  const std::string us = ReadBytes("/proc/self/comm");
+  for (const auto& c : cases) {
+    TempFolder folder;
+    WriteBytes(folder / "parent", "#!/bin/sh\ncat /proc/$PPID/comm\n");
+    WriteBytes(folder / "parent-without-start-line", "cat /proc/$PPID/comm\n");
+    for (const char* program : {"parent", "parent-without-start-line"}) chmod((folder / program).c_str(), 0755);
+    WriteBytes(folder / "in", "");
+    WriteBytes(folder / "Pellwick.bat", std::string("@echo off\r\n") + c.line + "\r\n");
+    RunAndWatch(folder / "Pellwick.bat", "in", "out");
+    EXPECT_EQ(ReadBytes(folder / "out"), c.byShell ? "sh\n" : us) << c.line;
+  }
+}
+
 // Each batch run as it is and with a comment after its last line, which hands that line
 // to /bin/sh, in two folders holding the same files: the same status, error output and
 // output file. The plain run is given its folder as a relative path.

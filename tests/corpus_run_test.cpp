@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <functional>
 #include <memory>
@@ -336,12 +337,27 @@ TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
 }
 
 TEST_F(CorpusRunTest, CancelTellsWhatBecameOfTheFilesInHand) {
-  inputs_.jobs = 3;
-  host_.onProgress = [](test::FakeRunHost& host, int position) { host.cancel = position == 1; };
-  const CorpusRunOutcome outcome = Run();
-  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kCancelled);
-  EXPECT_EQ(outcome.filesTagged, 3);
-  EXPECT_EQ(host_.taggedLists.size(), 3u);
+  // Cancel once the first file is done: with three places all three are in hand; with
+  // one, and the second file tagged before, none is (and the run must not wait for it).
+  const struct {
+    const char* what;
+    int jobs;
+    std::set<std::string> alreadyTagged;
+    int filesTagged;
+  } cases[] = {
+      {"three in hand", 3, {}, 3},
+      {"none in hand after a file tagged before", 1, {"b.txt"}, 1},
+  };
+  for (const auto& c : cases) {
+    inputs_.jobs = c.jobs;
+    inputs_.alreadyTagged = c.alreadyTagged;
+    host_.taggedLists.clear();
+    host_.onEvents = [](test::FakeRunHost& host) { host.cancel = true; };
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kCancelled) << c.what;
+    EXPECT_EQ(outcome.filesTagged, c.filesTagged) << c.what;
+    EXPECT_EQ(host_.taggedLists.size(), static_cast<std::size_t>(c.filesTagged)) << c.what;
+  }
 }
 
 TEST_F(CorpusRunTest, OutputsReplaceLinksInsteadOfWritingThroughThem) {
@@ -398,14 +414,18 @@ TEST_F(CorpusRunTest, ParallelTaggingGivesTheSameFilesInTheSameOrder) {
 }
 
 TEST_F(CorpusRunTest, ASlowFileHoldsOnePlaceOnly) {
-  // a.txt takes a second; with two places the other five are tagged meanwhile, and never
-  // more than two taggers run at once.
+  // a.txt's tagger waits until f.txt's has run (ten seconds at most); with two places the
+  // other five are tagged meanwhile, and never more than two taggers run at once.
   const std::string log = Utf8Path(folder_ / "log");
-  const std::string batch = "echo start >> \"" + log + "\"\ngrep -q slow %1 && sleep 1\ncat %1 > %2\n" +
+  const std::string marker = Utf8Path(folder_ / "f-done");
+  const std::string batch = "echo start >> \"" + log + "\"\n" +
+                            "grep -q slow %1 && for i in $(seq 100); do [ -f \"" + marker + "\" ] && break; sleep 0.1; done\n" +
+                            "cat %1 > %2\ngrep -q last %1 && touch \"" + marker + "\"\n" +
                             "echo end $(basename %1) >> \"" + log + "\"\n";
   UseTemplate(batch.c_str());
   WriteBytes(folder_ / "source" / "a.txt", "a\tNN\tslow\n");
-  for (const char* name : {"d.txt", "e.txt", "f.txt"}) WriteBytes(folder_ / "source" / name, "d\tNN\tD\n");
+  for (const char* name : {"d.txt", "e.txt"}) WriteBytes(folder_ / "source" / name, "d\tNN\tD\n");
+  WriteBytes(folder_ / "source" / "f.txt", "f\tNN\tlast\n");
   inputs_.files = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"};
   inputs_.jobs = 2;
   EXPECT_EQ(Run().filesTagged, 6);

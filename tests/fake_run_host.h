@@ -20,10 +20,15 @@ class FakeRunHost : public WindowRunHost {
   BoxAnswer informationAnswer = BoxAnswer::kOk;
   std::string date = "15.12.2026";
   bool cancel = false;
-  // Called on every progress position, to cancel at a chosen moment.
+  // Called on every progress position, and whenever the run lets events in, to cancel
+  // at a chosen moment.
   std::function<void(FakeRunHost&, int)> onProgress;
+  std::function<void(FakeRunHost&)> onEvents;
 
   bool CancelRequested() override { return cancel; }
+  void ProcessEvents() override {
+    if (onEvents) onEvents(*this);
+  }
   void ClearCancel() override { cancel = false; }
   std::string ShortDate() override { return date; }
 

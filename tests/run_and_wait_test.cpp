@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
@@ -121,6 +123,25 @@ TEST_F(RunAndWaitTest, NothingTheBatchStartedOutlivesIt) {
       EXPECT_TRUE(Ended(pid)) << c.what << ": " << pid;
     }
     EXPECT_EQ(seen, 2) << c.what;
+  }
+}
+
+TEST_F(RunAndWaitTest, ErrorOutputIsKeptWhenOurOwnStreamsAreClosed) {
+  // Started with standard input and output closed, the program's pipes take those
+  // numbers: a line run directly and one run by the shell must still be heard.
+  WriteBytes(folder_ / "tool", "#!/bin/sh\necho done >&2\n");
+  fs::permissions(folder_ / "tool", fs::perms::owner_all);
+  for (const char* line : {"./tool %1", "./tool %1 #"}) {
+    const fs::path batch = Batch(std::string("@echo off\r\n") + line + "\r\n");
+    const pid_t child = fork();
+    if (child == 0) {
+      close(STDIN_FILENO);
+      close(STDOUT_FILENO);
+      _exit(RunAndWatch(batch, "a", "b").errorOutput == "done\n" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line;
   }
 }
 

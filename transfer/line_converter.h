@@ -241,7 +241,7 @@ class LineConverter {
       const bool withPos = membership == kInLemmaPos;
       *out = ' ';
       char* after;
-      if (line.lemmaLength - 1 < 16 && CanRead<kPadded>(line.lemma, 16, readable) &&
+      if (IsShortLemma(line.lemmaLength) && CanRead<kPadded>(line.lemma, 16, readable) &&
           !kMayBeReplacedByToken[static_cast<unsigned char>(line.lemma[0])]) [[likely]] {
         after = PutShortLemma(out + 1, line.lemma, line.lemmaLength);
       } else {
@@ -330,6 +330,9 @@ class LineConverter {
     return out + (end - from);
   }
 
+  // Lemmas that PutShortLemma writes, when 16 of their bytes may be read.
+  static bool IsShortLemma(std::size_t length) { return length >= 1 && length <= 16; }
+
   // A lemma of 1 to 16 bytes, of which 16 may be read, that no token replaces: the move
   // and the search for "|" look at the same 16 bytes. A "µ" of one byte takes the place
   // of a "|" where it was moved to.
@@ -347,7 +350,7 @@ class LineConverter {
     if (ReplacedByToken(line.lemma, line.lemmaLength)) {
       return Put(out, line.token, line.tokenLength, readable);
     }
-    if (line.lemmaLength - 1 < 16 && CanRead<false>(line.lemma, 16, readable)) {
+    if (IsShortLemma(line.lemmaLength) && CanRead<false>(line.lemma, 16, readable)) {
       return PutShortLemma(out, line.lemma, line.lemmaLength);
     }
     if (!options_.microForBar || std::memchr(line.lemma, '|', line.lemmaLength) == nullptr) {
@@ -393,7 +396,7 @@ class LineConverter {
   std::size_t microLength_;
   std::size_t microFactor_;  // how many bytes a byte of a field can become
   std::size_t perByte_;      // the most a byte of a line can write (see Bound)
-  bool wideBytes_;
+  bool wideBytes_;  // the AVX2 loop for padded blocks
 };
 
 }  // namespace lexmora

@@ -242,13 +242,15 @@ fs::path InFolder(const fs::path& folder, const std::string& name) {
   return name.starts_with('/') ? fs::path(name) : folder / name;
 }
 
+bool IsExecutableFile(const fs::path& file) {
+  struct stat facts;
+  return stat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(file.c_str(), X_OK) == 0;
+}
+
 // The first bytes of a regular file we may start, or nothing. Never waits: a FIFO or a
 // device is not opened at all.
 std::optional<std::string> HeadOfProgram(const fs::path& file) {
-  struct stat facts;
-  if (stat(file.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || access(file.c_str(), X_OK) != 0) {
-    return std::nullopt;
-  }
+  if (!IsExecutableFile(file)) return std::nullopt;
   const Descriptor opened(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   char head[256];
   const ssize_t got = opened.Get() >= 0 ? read(opened.Get(), head, sizeof head) : -1;
@@ -267,7 +269,8 @@ bool StartsWithoutShell(const fs::path& file) {
   const std::string line = head->substr(2, end - 2);
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos || line[start] != '/') return false;
-  const std::optional<std::string> interpreter = HeadOfProgram(line.substr(start, line.find_first_of(" \t\r", start) - start));
+  const std::string interpreterFile = line.substr(start, line.find_first_of(" \t\r", start) - start);
+  const std::optional<std::string> interpreter = HeadOfProgram(interpreterFile);
   return interpreter && interpreter->starts_with(kProgram);
 }
 
@@ -287,8 +290,7 @@ std::optional<std::string> ProgramFileOf(const std::string& word, const std::str
     const std::size_t colon = std::min(rest.find(':'), rest.size());
     const std::string entry(rest.substr(0, colon));
     const fs::path candidate = InFolder(folder, entry.empty() ? "." : entry) / word;
-    struct stat facts;
-    if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+    if (IsExecutableFile(candidate)) {
       return StartsWithoutShell(candidate) ? std::optional(candidate.string()) : std::nullopt;
     }
     if (colon == rest.size()) return std::nullopt;
@@ -315,16 +317,16 @@ Descriptor OpenRedirection(const fs::path& file, int flags) {
 }
 
 // The environment a shell hands its commands: only names a shell takes as names, and
-// PWD, where set, the working folder.
+// PWD the working folder.
 std::vector<std::string> EnvironmentAsShellPasses(const std::vector<std::string>& environment, const fs::path& folder) {
   std::vector<std::string> passed;
   for (const std::string& entry : environment) {
     const std::string name = entry.substr(0, entry.find('='));
     const bool shellName = !name.empty() && !IsAsciiDigit(name.front()) &&
                            std::ranges::all_of(name, [](char c) { return c == '_' || IsAsciiAlnum(c); });
-    if (!shellName) continue;
-    passed.push_back(name == "PWD" ? "PWD=" + folder.string() : entry);
+    if (shellName && name != "PWD") passed.push_back(entry);
   }
+  passed.push_back("PWD=" + folder.string());
   return passed;
 }
 
@@ -381,7 +383,8 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
   outcome.started = true;
   BatchInterpreter interpreter(arguments);
   const std::vector<std::string> inherited = CurrentEnvironment();
-  const fs::path folder = fs::absolute(workingFolder);  // programs and files are looked for in it
+  // Programs and files are looked for in it; none given is the current folder.
+  const fs::path folder = workingFolder.empty() ? fs::current_path() : fs::absolute(workingFolder);
   for (const std::string& text : lines) {
     const std::optional<BatchLine> line = interpreter.Interpret(Utf8FromAnsi(text));
     if (!line) continue;

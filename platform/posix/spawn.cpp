@@ -53,6 +53,7 @@ struct ChildPlan {
   int guard;                 // the guard's socket, or -1
   sigset_t mask;             // the parent's signal mask, for the program
   volatile int failure;      // errno of the step that failed; the child then ends with 127
+  volatile bool folderFailed;  // the step was going into the working folder
 };
 
 // Writes "+ <its own number>" to the guard before anything else, so that the guard
@@ -84,13 +85,24 @@ int ChildMain(void* argument) {
       sigaction(signal, &action, nullptr);
     }
   }
-  const auto attach = [&](int fd, int target, int flags) {
+  if (plan.folder != nullptr && chdir(plan.folder) != 0) {
+    plan.folderFailed = true;
+    plan.failure = errno;
+    _exit(127);
+  }
+  // The streams' descriptors out of the way of the numbers they go to first (one of ours
+  // may be 0, 1 or 2 when this process was started with those closed).
+  int streams[] = {plan.input, plan.output, plan.error};
+  for (int& fd : streams) {
+    if (fd >= 0 && fd <= STDERR_FILENO) fd = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  }
+  const auto attach = [](int fd, int target, int flags) {
     if (fd < 0) fd = open("/dev/null", flags | O_CLOEXEC);
     if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;  // dup2 would leave it close-on-exec
     return fd >= 0 && dup2(fd, target) == target;
   };
-  if ((plan.folder == nullptr || chdir(plan.folder) == 0) && attach(plan.input, STDIN_FILENO, O_RDONLY) &&
-      attach(plan.output, STDOUT_FILENO, O_WRONLY) && attach(plan.error, STDERR_FILENO, O_WRONLY)) {
+  if (attach(streams[0], STDIN_FILENO, O_RDONLY) && attach(streams[1], STDOUT_FILENO, O_WRONLY) &&
+      attach(streams[2], STDERR_FILENO, O_WRONLY)) {
     sigprocmask(SIG_SETMASK, &plan.mask, nullptr);
     execve(plan.program, plan.argv, plan.environment);
   }
@@ -98,15 +110,29 @@ int ChildMain(void* argument) {
   _exit(127);
 }
 
+// Tells the guard over its socket that a group has ended and is not to be watched.
+void ForgetGroup(int guard, pid_t group) {
+  if (guard < 0) return;
+  const std::string message = "- " + std::to_string(group) + "\n";
+  send(guard, message.data(), message.size(), MSG_NOSIGNAL);
+}
+
+// A child started, or why not: the errno of the step that failed, and whether that was
+// going into the working folder.
+struct Started {
+  pid_t pid = 0;
+  int failure = 0;
+  bool folderFailed = false;
+};
+
 // Starts the command in a session of its own with the given standard descriptors (-1:
-// /dev/null), handed to the guard before it runs. The parent waits (as with vfork) until
-// the child has started the program or failed; failure is then its errno and the child,
-// which has ended, is still to be reaped.
-pid_t Spawn(const Command& command, char* const* environment, const std::string& workingFolder, int input,
-            int output, int error, int guard, int& failure) {
+// /dev/null), handed to the guard before it runs. Waits (as vfork does) until the child
+// has started the program or failed; a child that failed is reaped here.
+Started Spawn(const Command& command, char* const* environment, const std::string& workingFolder, int input,
+              int output, int error, int guard) {
   std::vector<char*> args = PointersTo(command.argv);
   ChildPlan plan{command.program.c_str(), args.data(), environment,
-                 workingFolder.empty() ? nullptr : workingFolder.c_str(), input, output, error, guard, {}, 0};
+                 workingFolder.empty() ? nullptr : workingFolder.c_str(), input, output, error, guard, {}, 0, false};
   std::vector<char> stack(64 * 1024);
   sigset_t all;
   sigfillset(&all);
@@ -114,8 +140,12 @@ pid_t Spawn(const Command& command, char* const* environment, const std::string&
   const pid_t pid = clone(ChildMain, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   const int cloneError = errno;
   pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
-  failure = pid < 0 ? cloneError : plan.failure;
-  return pid < 0 ? 0 : pid;
+  if (pid < 0) return {0, cloneError, false};
+  if (plan.failure == 0) return {pid, 0, false};
+  ForgetGroup(guard, pid);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return {0, plan.failure, plan.folderFailed};
 }
 
 // The guard: one background shell a process starts with its first child. It reads the
@@ -132,25 +162,24 @@ class GroupGuard {
     return guard;
   }
   int Socket() const { return socket_.Get(); }
-  void Forget(pid_t group) {
-    if (socket_.Get() < 0) return;
-    const std::string message = "- " + std::to_string(group) + "\n";
-    send(socket_.Get(), message.data(), message.size(), MSG_NOSIGNAL);
-  }
+  void Forget(pid_t group) { ForgetGroup(socket_.Get(), group); }
 
  private:
   GroupGuard() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
     Descriptor theirs(ends[1]);
+    // g holds the watched groups between blanks: " 12 34 ".
     static constexpr const char* kScript =
-        "g=' '; while read -r o p; do case $o in +) g=\"$g$p \";; -) g=\"${g%% $p *} ${g#* $p }\";; esac; done; "
+        "g=' '; while read -r o p; do case $o in +) g=\"$g$p \";; "
+        "-) case $g in *\" $p \"*) g=\"${g%% $p *} ${g#* $p }\";; esac;; esac; done; "
         "for p in $g; do kill -9 -$p; done";
     char* noEnvironment[] = {nullptr};
-    int failure = 0;
-    const pid_t pid = Spawn({"/bin/sh", {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, -1, failure);
-    if (pid != 0 && failure == 0) socket_.Reset(ends[0]);
-    else close(ends[0]);
+    if (Spawn({"/bin/sh", {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, -1).pid != 0) {
+      socket_.Reset(ends[0]);
+    } else {
+      close(ends[0]);  // no guard: children are still ended when their line ends
+    }
   }
 
   Descriptor socket_;
@@ -245,20 +274,19 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
     const Command& command = pipeline.commands[i];
     const bool last = i + 1 == pipeline.commands.size();
     Pipe link;
-    int failure = 0;
-    pid_t pid = 0;
+    Started started;
     if (!last && !link.Open()) {
-      failure = errno;
+      started.failure = errno;
     } else {
-      pid = Spawn(command, env.data(), folder, input.Get(), last ? pipeline.output.Get() : link.write.Get(),
-                  error.write.Get(), guard.Socket(), failure);
+      started = Spawn(command, env.data(), folder, input.Get(), last ? pipeline.output.Get() : link.write.Get(),
+                      error.write.Get(), guard.Socket());
     }
-    if (failure != 0) {
-      outcome.errorOutput += command.argv.front() + ": " + std::strerror(failure) + "\n";
-      if (pid != 0) Reap(pid, guard);
-      stages.push_back({0, failure == ENOENT ? 127 : 126});
+    if (started.failure != 0) {
+      outcome.errorOutput += (started.folderFailed ? folder : command.argv.front()) + ": " +
+                             std::strerror(started.failure) + "\n";
+      stages.push_back({0, started.failure == ENOENT && !started.folderFailed ? 127 : 126});
     } else {
-      stages.push_back({pid, 0});
+      stages.push_back({started.pid, 0});
     }
     input = std::move(link.read);
   }

@@ -49,15 +49,16 @@ struct Pipeline {
 };
 
 // Runs the pipeline and waits until every command has ended or the deadline has passed.
-// The exit status is the last command's, as in a shell; a command that cannot be
-// started counts as ended with 127 (its file is missing) or 126, its reason on the error
-// stream, and the others run on (started is false only when the first command could not
-// be started in a pipeline of one; the exit status is then still set). A command that a signal ended is told on the error
-// stream as a shell tells it ("Aborted"). When the commands have ended their process
-// groups are ended too (whatever they left running); past the deadline everything is
-// ended at once. A guard process ends their groups should this process go away in any
-// way, kill -9 included: each child hands its group to the guard before its program
-// starts. Everything a child needs is prepared before it starts (safe with threads).
+// The exit status is the last command's, as in a shell. A command that cannot be started
+// counts as ended with 127 (its file is missing) or 126, its reason on the error stream,
+// and the others run on; started is false only for a pipeline of one whose command could
+// not be started (the exit status is set all the same). A command that a signal ended is
+// told on the error stream as a shell tells it ("Aborted"). When the commands have ended
+// their process groups are ended too (whatever they left running); past the deadline
+// everything is ended at once. A guard process ends their groups should this process go
+// away in any way, kill -9 included: each child hands its group to the guard before its
+// program starts. Everything a child needs is prepared before it starts (safe with
+// threads).
 ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& environment,
                              const std::filesystem::path& workingFolder, Deadline deadline);
 
