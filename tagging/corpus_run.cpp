@@ -349,7 +349,6 @@ class CorpusRun {
       ++outcome_.filesTagged;
       host_.FileTagged(static_cast<int>(index), list);
     } else {
-      verdict.failure.file = in_.files[index];
       outcome_.failures.push_back(verdict.failure);
       host_.FileFailed(RunTask::kTagging, static_cast<int>(index), verdict.failure);
     }

@@ -135,16 +135,24 @@ Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// A profile whose NN row has the target "lemmX": "token" of a written profile replaced by
-// another word of the same length, as a hand-edited or foreign profile may hold it.
-std::string ProfileWithLemmX(const fs::path& folder) {
-  const fs::path file = folder / "lemmx.dat";
-  EXPECT_EQ(RunCli({"profile", "write", file.string(), "--set", "NN=token"}, folder).exitCode, 0);
+// A profile written by the program (with the table changes given), in which the first
+// `from` is replaced by `to`, as a hand-edited or foreign profile may hold it.
+std::string EditedProfile(const fs::path& file, const std::vector<std::string>& changes, const std::string& from,
+                          const std::string& to) {
+  std::vector<std::string> words = {"profile", "write", file.string()};
+  words.insert(words.end(), changes.begin(), changes.end());
+  EXPECT_EQ(RunCli(words, file.parent_path()).exitCode, 0);
   std::string bytes = test::ReadBytes(file);
-  const std::string token("t\0o\0k\0e\0n\0", 10);
-  bytes.replace(bytes.find(token), token.size(), std::string("l\0e\0m\0m\0X\0", 10));
+  bytes.replace(bytes.find(from), from.size(), to);
   test::WriteBytes(file, bytes);
   return file.string();
+}
+
+// A profile whose NN row has the target "lemmX": "token" replaced by another word of the
+// same length.
+std::string ProfileWithLemmX(const fs::path& folder) {
+  return EditedProfile(folder / "lemmx.dat", {"--set", "NN=token"}, std::string("t\0o\0k\0e\0n\0", 10),
+                       std::string("l\0e\0m\0m\0X\0", 10));
 }
 
 // Every command line gets a clear answer: its exit code and the first line of what it
@@ -411,13 +419,7 @@ void WriteStatsLists(const fs::path& folder) {
 
 // A profile whose row NN is "N\xC4" ("NÄ" in ANSI): a table with a tag outside ASCII.
 std::string ProfileWithTagOutsideAscii(const fs::path& folder) {
-  const fs::path file = folder / "na.dat";
-  EXPECT_EQ(RunCli({"profile", "write", file.string()}, folder).exitCode, 0);
-  std::string bytes = test::ReadBytes(file);
-  const std::string nn("\x02N\0N\0", 5);
-  bytes.replace(bytes.find(nn), nn.size(), std::string("\x02N\0\xC4\0", 5));
-  test::WriteBytes(file, bytes);
-  return file.string();
+  return EditedProfile(folder / "na.dat", {}, std::string("\x02N\0N\0", 5), std::string("\x02N\0\xC4\0", 5));
 }
 
 TEST(Cli, StatsCountsTheListsTogether) {

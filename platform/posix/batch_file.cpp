@@ -247,10 +247,9 @@ bool IsExecutableFile(const fs::path& file) {
   return stat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
-// The first bytes of a regular file we may start, or nothing. Never waits: a FIFO or a
-// device is not opened at all.
-std::optional<std::string> HeadOfProgram(const fs::path& file) {
-  if (!IsExecutableFile(file)) return std::nullopt;
+// The first bytes of a file, or nothing. Only for a regular file (IsExecutableFile), so
+// that no FIFO or device is opened and waited on.
+std::optional<std::string> HeadOf(const fs::path& file) {
   const Descriptor opened(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   char head[256];
   const ssize_t got = opened.Get() >= 0 ? read(opened.Get(), head, sizeof head) : -1;
@@ -258,11 +257,11 @@ std::optional<std::string> HeadOfProgram(const fs::path& file) {
   return std::string(head, static_cast<std::size_t>(got));
 }
 
-// Whether the system starts the file by itself, with nothing left for a shell to decide:
-// a program, or a script whose "#!" line names a program by its full path.
+// Whether the system starts the executable file by itself, with nothing left for a shell
+// to decide: a program, or a script whose "#!" line names a program by its full path.
 bool StartsWithoutShell(const fs::path& file) {
   static constexpr std::string_view kProgram = "\x7F" "ELF";
-  const std::optional<std::string> head = HeadOfProgram(file);
+  const std::optional<std::string> head = HeadOf(file);
   if (!head || head->starts_with(kProgram)) return head.has_value();
   const std::size_t end = head->find('\n');
   if (!head->starts_with("#!") || end == std::string::npos) return false;
@@ -270,7 +269,8 @@ bool StartsWithoutShell(const fs::path& file) {
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos || line[start] != '/') return false;
   const std::string interpreterFile = line.substr(start, line.find_first_of(" \t\r", start) - start);
-  const std::optional<std::string> interpreter = HeadOfProgram(interpreterFile);
+  if (!IsExecutableFile(interpreterFile)) return false;
+  const std::optional<std::string> interpreter = HeadOf(interpreterFile);
   return interpreter && interpreter->starts_with(kProgram);
 }
 
@@ -284,7 +284,7 @@ std::optional<std::string> ProgramFileOf(const std::string& word, const std::str
                                          const fs::path& folder) {
   if (word.find('/') != std::string::npos) {
     const fs::path file = InFolder(folder, word);
-    return StartsWithoutShell(file) ? std::optional(file.string()) : std::nullopt;
+    return IsExecutableFile(file) && StartsWithoutShell(file) ? std::optional(file.string()) : std::nullopt;
   }
   for (std::string_view rest = searchPath;;) {
     const std::size_t colon = std::min(rest.find(':'), rest.size());

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 extern char** environ;
 
@@ -110,11 +111,18 @@ int ChildMain(void* argument) {
   _exit(127);
 }
 
-// Tells the guard over its socket that a group has ended and is not to be watched.
-void ForgetGroup(int guard, pid_t group) {
-  if (guard < 0) return;
-  const std::string message = "- " + std::to_string(group) + "\n";
-  send(guard, message.data(), message.size(), MSG_NOSIGNAL);
+// Tells the guard over its socket that the group of an ended child is not to be watched,
+// then reaps the child (until then its number cannot be taken by another process).
+// Returns the wait status.
+int Reap(pid_t pid, int guard) {
+  if (guard >= 0) {
+    const std::string message = "- " + std::to_string(pid) + "\n";
+    send(guard, message.data(), message.size(), MSG_NOSIGNAL);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 // A child started, or why not: the errno of the step that failed, and whether that was
@@ -133,18 +141,17 @@ Started Spawn(const Command& command, char* const* environment, const std::strin
   std::vector<char*> args = PointersTo(command.argv);
   ChildPlan plan{command.program.c_str(), args.data(), environment,
                  workingFolder.empty() ? nullptr : workingFolder.c_str(), input, output, error, guard, {}, 0, false};
-  std::vector<char> stack(64 * 1024);
+  constexpr std::size_t kStackSize = 64 * 1024;
+  const auto stack = std::make_unique_for_overwrite<char[]>(kStackSize);
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &plan.mask);  // no handler of ours runs in the child
-  const pid_t pid = clone(ChildMain, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  const pid_t pid = clone(ChildMain, stack.get() + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   const int cloneError = errno;
   pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
   if (pid < 0) return {0, cloneError, false};
   if (plan.failure == 0) return {pid, 0, false};
-  ForgetGroup(guard, pid);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  Reap(pid, guard);
   return {0, plan.failure, plan.folderFailed};
 }
 
@@ -162,7 +169,6 @@ class GroupGuard {
     return guard;
   }
   int Socket() const { return socket_.Get(); }
-  void Forget(pid_t group) { ForgetGroup(socket_.Get(), group); }
 
  private:
   GroupGuard() {
@@ -228,16 +234,6 @@ bool WaitWhileReading(pid_t pid, Descriptor& errorRead, Deadline deadline, std::
       errorRead.Reset();  // its end: only the child's end is watched from now on
     }
   }
-}
-
-// Ends the guard's watch of the group, then reaps its leader (until then the number
-// cannot be taken by another process). Returns the wait status.
-int Reap(pid_t pid, GroupGuard& guard) {
-  guard.Forget(pid);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
 }
 
 }  // namespace
@@ -309,7 +305,7 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
   for (Stage& stage : stages) {
     if (stage.pid == 0) continue;
     kill(-stage.pid, SIGKILL);  // what it left running, or all of it past the deadline
-    stage.status = Reap(stage.pid, guard);
+    stage.status = Reap(stage.pid, guard.Socket());
   }
   // What is still waiting in the pipe (a process outside the groups may hold it open,
   // so this does not wait for its end).
