@@ -28,7 +28,11 @@ Error CannotOpenError(const std::filesystem::path& path, int errorNumber) {
 }
 
 Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason) {
-  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason.message());
+  return CannotCreateError(path, reason.message());
+}
+
+Error CannotCreateError(const std::filesystem::path& path, const std::string& reason) {
+  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason);
 }
 
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber) {

@@ -28,5 +28,6 @@ Error CannotOpenError(const std::filesystem::path& path, const std::error_code& 
 // "Datei \"%s\" kann nicht erstellt werden. %s"
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber);
 Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason);
+Error CannotCreateError(const std::filesystem::path& path, const std::string& reason);
 
 }  // namespace lexmora

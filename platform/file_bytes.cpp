@@ -57,9 +57,34 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
   }
 }
 
+// What an existing destination is when it is not a regular file, or a link to one: ""
+// when it may be replaced (missing, a regular file, a link to one or a dangling link).
+std::string WhatIsNoRegularFile(const std::filesystem::path& destination) {
+  std::error_code ec;
+  std::filesystem::file_status entry = std::filesystem::symlink_status(destination, ec);
+  const bool link = std::filesystem::is_symlink(entry);
+  if (link) entry = std::filesystem::status(destination, ec);
+  std::string what;
+  switch (entry.type()) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::regular: return {};
+    case std::filesystem::file_type::directory: what = "a folder"; break;
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: what = "a device"; break;
+    case std::filesystem::file_type::fifo: what = "a FIFO"; break;
+    case std::filesystem::file_type::socket: what = "a socket"; break;
+    default: what = "not a regular file"; break;
+  }
+  return (link ? std::string("It is a link to ") : std::string("It is ")) + what + ", which a file must not replace.";
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::filesystem::path& destination) : destination_(destination) {
+  if (const std::string what = WhatIsNoRegularFile(destination); !what.empty()) {
+    throw CannotCreateError(destination, what);
+  }
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
     temporary_ = TemporaryNameBeside(destination);
     stream_ = CreateNewFile(temporary_);
@@ -104,14 +129,19 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
   return true;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers) {
-  // A link is followed: the file it names is replaced in its own folder, and the link
-  // stays a link. The new file keeps the old one's permission bits.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, LinkRule links,
+                         bool clearLeftovers) {
+  // A followed link's file is replaced in its own folder, and the link stays a link;
+  // a link to anything but a regular file is refused by the replacement below.
   std::error_code ec;
-  const std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
-  const std::filesystem::path destination = ec ? path : target;
+  std::filesystem::path destination = path;
+  if (links == LinkRule::kFollowedToARegularFile && std::filesystem::is_symlink(path, ec) &&
+      std::filesystem::is_regular_file(path, ec)) {
+    destination = std::filesystem::canonical(path, ec);
+    if (ec) destination = path;
+  }
   if (clearLeftovers) RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
-  const std::filesystem::file_status old = std::filesystem::status(destination, ec);
+  const std::filesystem::file_status old = std::filesystem::symlink_status(destination, ec);
   FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);
   file.Close();

@@ -25,13 +25,17 @@ FileHandle CreateNewFile(const std::filesystem::path& path);
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
 // A file written under a temporary name beside its destination and renamed over it by
-// Commit. The destination's folder entry is replaced, so an existing file of that name,
-// a hard link or a symbolic link is never written through (the file it shares or points
-// to stays as it was), and a write that fails leaves the destination untouched. The
-// temporary file is removed unless committed.
+// Commit: every file the program writes goes through this. The destination's folder
+// entry is replaced, so an existing file of that name, a hard link or a symbolic link is
+// never written through (the file it shares or points to stays as it was), and a write
+// that fails leaves the destination untouched. A destination that is something other
+// than a regular file (a folder, device, FIFO or socket), or a link to one, is refused:
+// replacing it would take its place from whoever uses it. The temporary file is removed
+// unless committed.
 class FileReplacement {
  public:
-  // Creates the temporary file; throws the "cannot be created" error for destination.
+  // Creates the temporary file; throws the "cannot be created" error for destination,
+  // naming what it is when it is not a regular file.
   explicit FileReplacement(const std::filesystem::path& destination);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -63,14 +67,21 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 // The whole file's bytes; throws the "cannot be opened" error.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+// What a save does with a symbolic link of the destination's name.
+enum class LinkRule {
+  kReplaced,             // the link gives way to the file; what it points to stays as it was
+  kFollowedToARegularFile,  // a link the user made to their own file (settings.dat): the
+                            // regular file it names is replaced in its own folder
+};
+
 // Writes the bytes through a FileReplacement: a failed write never leaves a damaged
-// file behind. A symbolic link is followed (its target is replaced, in the target's
-// folder), the old file's permission bits are kept, and temporary files that an
+// file behind. The old file's permission bits are kept, and temporary files that an
 // interrupted save of a process no longer running left in that folder are removed
 // (unless clearLeftovers is false: a file rewritten often in a full folder, as a run's
 // manifest beside its lists, would read the folder every time). Throws the "cannot be
 // created" error for path.
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers = true);
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         LinkRule links = LinkRule::kReplaced, bool clearLeftovers = true);
 
 // What tells one file from every other on the system: device and inode on POSIX, the
 // volume serial number and file index on Windows. Links of any kind to one file share it.

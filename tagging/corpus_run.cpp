@@ -188,19 +188,23 @@ class CorpusRun {
     }
     // The day's folders count where the run may share them; a run with folders of its
     // own writes into new ones.
-    std::vector<std::string> folders;
-    if (!in_.listsInSubfolder) folders.push_back(in_.targetFolder);
-    if (!in_.ownDatedFolders && in_.listsInSubfolder) folders.push_back(DayFolder("tagged_cl_"));
+    const bool newFolders = in_.datedFolders == CorpusRunInputs::DatedFolders::kNewForEachRun;
+    std::string listFolder;
+    if (!in_.listsInSubfolder) listFolder = in_.targetFolder;
+    if (!newFolders && in_.listsInSubfolder) listFolder = DayFolder("tagged_cl_");
+    std::vector<std::string> outputs = in_.recordFiles;
+    if (!listFolder.empty()) {
+      for (const std::string& name : in_.recordNamesBesideLists) outputs.push_back(JoinPath(listFolder, name));
+    }
     for (const std::string& name : in_.files) {
-      std::vector<std::string> outputs;
-      for (const std::string& folder : folders) outputs.push_back(JoinPath(folder, name));
-      if (!in_.ownDatedFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
-      for (const std::string& output : outputs) {
-        const auto id = FileIdOf(PathFromUtf8(output));
-        if (!id || !sources.contains(*id)) continue;
-        return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
-               " under another name: the run would replace it. Choose another target folder.";
-      }
+      if (!listFolder.empty()) outputs.push_back(JoinPath(listFolder, name));
+      if (!newFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+    }
+    for (const std::string& output : outputs) {
+      const auto id = FileIdOf(PathFromUtf8(output));
+      if (!id || !sources.contains(*id)) continue;
+      return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
+             " under another name: the run would replace it. Choose another target folder.";
     }
     return {};
   }
@@ -221,22 +225,30 @@ class CorpusRun {
   };
 
   // The day's folder of that kind, from the given number on ("_2", "_3" ...): for the
-  // window the one all day, for ownDatedFolders a new one each run. A folder that a live
-  // run holds, or a file in the folder's place, passes to the next number. A folder
-  // that cannot be created ends the run.
+  // window the one all day, for a plain command-line run a new one each run. A folder
+  // that a live run holds, or a file in the folder's place, passes to the next number,
+  // except for a stamped run, which must have exactly its folder. A folder that cannot
+  // be had ends the run.
   DatedFolder ClaimDatedFolder(const char* prefix, int firstNumber) const {
+    using DatedFolders = CorpusRunInputs::DatedFolders;
     const std::string base = DayFolder(prefix);
+    const bool exactly = in_.datedFolders == DatedFolders::kExactlyTheStamped;
     for (int number = firstNumber;; ++number) {
       const std::string folder = base + NumberSuffix(number);
       const fs::path path = PathFromUtf8(folder);
       std::error_code ec;
       const bool created = fs::create_directory(path, ec);
       if (!created && !fs::is_directory(path)) {
-        if (fs::exists(fs::symlink_status(path))) continue;  // a file or a dangling link in the way
-        throw CannotCreateError(path, ec);
+        // A file or a dangling link in the way.
+        if (fs::exists(fs::symlink_status(path)) && !exactly) continue;
+        throw ec ? CannotCreateError(path, ec) : CannotCreateError(path, std::string("It is not a folder."));
       }
-      if (!created && in_.ownDatedFolders) continue;
+      if (!created && in_.datedFolders == DatedFolders::kNewForEachRun) continue;
       if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) return {folder, number, std::move(claim)};
+      if (exactly) {
+        throw Error("The folder " + folder + " is in use by another run that is still going on (it holds " +
+                    in_.claimName + " there): wait for that run to end.");
+      }
     }
   }
 
@@ -404,16 +416,33 @@ class CorpusRun {
   }
 
   CorpusRunOutcome End(End end) {
+    using ListDeletion = CorpusRunInputs::ListDeletion;
     outcome_.end = end;
     ReleaseFolders();
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
-    if (in_.deleteLists && Recombining() && in_.listsInSubfolder && (!in_.ownDatedFolders || everyListRecombined)) {
-      outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+    if (Recombining() && in_.listsInSubfolder) {
+      if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
+        outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+      } else if (in_.deleteLists == ListDeletion::kAfterACompleteRun && everyListRecombined) {
+        outcome_.listsDeleted = DeleteListsOfTheRun();
+      }
     }
     if (batch_ && !in_.keepBatchAfterCancel) batch_->Remove();
     batch_.reset();
     host_.RunEnded(outcome_);
     return outcome_;
+  }
+
+  // The run's own lists, each only where it is a file: the folder, what else it holds
+  // (the manifest, other runs' lists) and whatever has a list's name but is no file stay.
+  bool DeleteListsOfTheRun() const {
+    bool all = true;
+    for (const std::string& name : in_.files) {
+      const fs::path list = PathFromUtf8(JoinPath(outputFolder_, name));
+      std::error_code ec;
+      if (fs::is_regular_file(fs::symlink_status(list, ec))) all = fs::remove(list, ec) && all;
+    }
+    return all;
   }
 
   const CorpusRunInputs& in_;

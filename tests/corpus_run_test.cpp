@@ -134,7 +134,7 @@ TEST_F(CorpusRunTest, ProgressRangeIsNeverEmpty) {
 
 TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
   inputs_.listsInSubfolder = false;
-  inputs_.deleteLists = true;  // no effect in this mode
+  inputs_.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;  // no effect in this mode
   WriteBytes(folder_ / "target" / "a.txt", "old");
   host_.informationAnswer = BoxAnswer::kClosed;
   EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
@@ -150,7 +150,7 @@ TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
 
 TEST_F(CorpusRunTest, DeletingListsKeepsOnlyTheTexts) {
   inputs_.mode = RunMode::kRecombining;
-  inputs_.deleteLists = true;
+  inputs_.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;
   Run();
   Run();  // the same day: same folders, files replaced
   EXPECT_FALSE(fs::exists(Lists()));
@@ -180,7 +180,7 @@ TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
   };
   for (const Case& c : cases) {
     inputs_.mode = RunMode::kRecombining;
-    inputs_.deleteLists = c.deleteLists;
+    inputs_.deleteLists = c.deleteLists ? CorpusRunInputs::ListDeletion::kAtEveryEnd : CorpusRunInputs::ListDeletion::kNever;
     fs::remove_all(Lists());
     fs::remove_all(Texts());
     host_.log.clear();
@@ -302,7 +302,7 @@ TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
   struct Case {
     const char* what;
     std::function<std::unique_ptr<ClaimedFile>()> make;
-    bool ownDatedFolders;
+    CorpusRunInputs::DatedFolders datedFolders;
     std::string lists;  // where the run puts them
   };
   auto held = [this] {
@@ -318,17 +318,20 @@ TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
     return std::unique_ptr<ClaimedFile>();
   };
   const Case cases[] = {
-      {"held by a live run", held, false, Lists() + "_2"},
-      {"a file in its place", blocked, false, Lists() + "_2"},
-      {"an earlier run's, shared by the window", earlier, false, Lists()},
-      {"an earlier run's, never shared by the command line", earlier, true, Lists() + "_2"},
+      {"held by a live run", held, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists() + "_2"},
+      {"a file in its place", blocked, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists() + "_2"},
+      {"an earlier run's, shared by the window", earlier, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists()},
+      {"an earlier run's, never shared by the command line", earlier, CorpusRunInputs::DatedFolders::kNewForEachRun,
+       Lists() + "_2"},
+      {"an earlier run's, taken again by a stamped run", earlier, CorpusRunInputs::DatedFolders::kExactlyTheStamped,
+       Lists()},
   };
   inputs_.mode = RunMode::kRecombining;
   for (const Case& c : cases) {
     fs::remove_all(Lists());
     fs::remove_all(Lists() + "_2");
     const auto claim = c.make();
-    inputs_.ownDatedFolders = c.ownDatedFolders;
+    inputs_.datedFolders = c.datedFolders;
     const CorpusRunOutcome outcome = Run();
     EXPECT_EQ(outcome.listFolder, c.lists) << c.what;
     EXPECT_EQ(ReadBytes(c.lists + "/a.txt"), "a\tNN\tA\n") << c.what;

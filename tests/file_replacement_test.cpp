@@ -28,7 +28,7 @@ TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
   WriteBytes(folder / "real" / ".lexmora-999999999-0000abcd.tmp", "half");
   WriteBytes(folder / "real" / ".lexmora-1-0000abcd.tmp", "busy");
 
-  WriteFileAtomically(folder / "link.dat", "new");
+  WriteFileAtomically(folder / "link.dat", "new", LinkRule::kFollowedToARegularFile);
 
   EXPECT_TRUE(fs::is_symlink(folder / "link.dat"));
   EXPECT_EQ(ReadBytes(folder / "real" / "profile.dat"), "new");
