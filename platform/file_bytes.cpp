@@ -31,15 +31,16 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".lexmora-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-// A short name of the process's own beside the destination: ".lexmora-<process>-<n>.tmp".
-// Short, so that it fits wherever the destination's name fits; hidden on POSIX; never
-// "*.txt", so no file list shows it; the process number says whose it is.
-std::filesystem::path TemporaryNameBeside(const std::filesystem::path& destination) {
+// A short name of the process's own for a file beside the destination:
+// ".lexmora-<process>-<n>.tmp". Short, so that it fits wherever the destination's name
+// fits; hidden on POSIX; never "*.txt", so no file list shows it; the process number
+// says whose it is.
+std::filesystem::path TemporaryName() {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   char name[64];
   std::snprintf(name, sizeof name, "%s%d-%08llx%s", kTemporaryPrefix.data(), CurrentProcessId(),
                 ((counter++ * 0x9E3779B97F4A7C15ull) >> 32) & 0xFFFFFFFFull, kTemporarySuffix.data());
-  return destination.parent_path() / name;
+  return name;
 }
 
 // Removes the temporary files that processes no longer running left in the folder (a
@@ -59,21 +60,19 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
 
 // What an existing destination is when it is not a regular file, or a link to one: ""
 // when it may be replaced (missing, a regular file, a link to one or a dangling link).
-std::string WhatIsNoRegularFile(const std::filesystem::path& destination) {
-  std::error_code ec;
-  std::filesystem::file_status entry = std::filesystem::symlink_status(destination, ec);
-  const bool link = std::filesystem::is_symlink(entry);
-  if (link) entry = std::filesystem::status(destination, ec);
+std::string WhatIsNoRegularFile(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  using Type = std::filesystem::file_type;
+  const bool link = EntryIn(folder, name, false).type == Type::symlink;
   std::string what;
-  switch (entry.type()) {
-    case std::filesystem::file_type::not_found:
-    case std::filesystem::file_type::none:
-    case std::filesystem::file_type::regular: return {};
-    case std::filesystem::file_type::directory: what = "a folder"; break;
-    case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character: what = "a device"; break;
-    case std::filesystem::file_type::fifo: what = "a FIFO"; break;
-    case std::filesystem::file_type::socket: what = "a socket"; break;
+  switch (EntryIn(folder, name, true).type) {
+    case Type::not_found:
+    case Type::none:
+    case Type::regular: return {};
+    case Type::directory: what = "a folder"; break;
+    case Type::block:
+    case Type::character: what = "a device"; break;
+    case Type::fifo: what = "a FIFO"; break;
+    case Type::socket: what = "a socket"; break;
     default: what = "not a regular file"; break;
   }
   return (link ? std::string("It is a link to ") : std::string("It is ")) + what + ", which a file must not replace.";
@@ -81,24 +80,24 @@ std::string WhatIsNoRegularFile(const std::filesystem::path& destination) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& destination) : destination_(destination) {
-  if (const std::string what = WhatIsNoRegularFile(destination); !what.empty()) {
+FileReplacement::FileReplacement(const std::filesystem::path& destination)
+    : destination_(destination),
+      folder_(destination.parent_path().empty() ? std::filesystem::path(".") : destination.parent_path()) {
+  if (const std::string what = WhatIsNoRegularFile(folder_, destination.filename()); !what.empty()) {
     throw CannotCreateError(destination, what);
   }
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    temporary_ = TemporaryNameBeside(destination);
-    stream_ = CreateNewFile(temporary_);
+    temporaryName_ = TemporaryName();
+    stream_ = CreateNewFileIn(folder_, temporaryName_);
     if (!stream_ && errno != EEXIST) throw CannotCreateError(destination, errno);
   }
   if (!stream_) throw CannotCreateError(destination, EEXIST);
+  temporary_ = destination.parent_path() / temporaryName_;
 }
 
 FileReplacement::~FileReplacement() {
   stream_.reset();
-  if (!committed_) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
+  if (!committed_) RemoveIn(folder_, temporaryName_);
 }
 
 void FileReplacement::Close() {
@@ -108,9 +107,9 @@ void FileReplacement::Close() {
 
 void FileReplacement::Commit() {
   Close();
-  std::error_code ec;
-  std::filesystem::rename(temporary_, destination_, ec);
-  if (ec) throw CannotCreateError(destination_, ec);
+  if (const std::error_code ec = RenameIn(folder_, temporaryName_, destination_.filename())) {
+    throw CannotCreateError(destination_, ec);
+  }
   committed_ = true;
 }
 
@@ -122,7 +121,7 @@ std::filesystem::path DataFileOf(const std::filesystem::path& programFolder, con
 }
 
 bool IsWritableFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = TemporaryNameBeside(folder / "probe");
+  const std::filesystem::path probe = folder / TemporaryName();
   if (!CreateNewFile(probe)) return false;
   std::error_code ignored;
   std::filesystem::remove(probe, ignored);

@@ -24,6 +24,42 @@ FileHandle CreateNewFile(const std::filesystem::path& path);
 // Writes all bytes and flushes; throws the "cannot be created" error on failure.
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
+// A folder the program writes into for a while, held open: every file FileReplacement
+// (and so every writer) creates, renames or removes in it meanwhile is reached through
+// the handle taken here, never by its path again, so a link or folder switched on the
+// way after it was opened cannot take a write somewhere else. POSIX: the folder's
+// descriptor and the *at calls; Windows: a handle that lets nobody rename or delete the
+// folder while it is held, which pins its path. Throws the "cannot be opened" error.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::filesystem::path& folder);
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+  std::intptr_t handle_;
+};
+
+// What a folder entry is: not_found when there is none; the size counts for files.
+struct FolderEntry {
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+  std::uintmax_t size = 0;
+};
+
+// Entries of a folder by name, through its handle while a HeldFolder holds it and by
+// path otherwise. CreateNewFileIn acts as CreateNewFile; RenameIn replaces `to` and
+// gives the system's error; EntryIn tells the link's own type unless followLink. A
+// HeldFolder itself is opened through its parent's handle when that is held.
+FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name);
+std::error_code RenameIn(const std::filesystem::path& folder, const std::filesystem::path& from,
+                         const std::filesystem::path& to);
+bool RemoveIn(const std::filesystem::path& folder, const std::filesystem::path& name);
+// Whether the folder was created; false with ec clear when the name exists.
+bool CreateFolderIn(const std::filesystem::path& folder, const std::filesystem::path& name, std::error_code& ec);
+FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::path& name, bool followLink);
+
 // A file written under a temporary name beside its destination and renamed over it by
 // Commit: every file the program writes goes through this. The destination's folder
 // entry is replaced, so an existing file of that name, a hard link or a symbolic link is
@@ -46,6 +82,11 @@ class FileReplacement {
   // The temporary file's path, for a child program that is to write it.
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   const std::filesystem::path& Destination() const { return destination_; }
+  // The temporary file and the destination's entry as they stand now (a child program
+  // may have written, replaced or removed the one; the other may have come or gone),
+  // looked at in the folder as this replacement reaches it.
+  FolderEntry Temporary() const { return EntryIn(folder_, temporaryName_, false); }
+  FolderEntry DestinationEntry() const { return EntryIn(folder_, destination_.filename(), false); }
   // Closes the stream (the file stays for a child program to write); throws on a
   // failed flush.
   void Close();
@@ -55,6 +96,8 @@ class FileReplacement {
 
  private:
   std::filesystem::path destination_;
+  std::filesystem::path folder_;         // the destination's, "." for a bare name
+  std::filesystem::path temporaryName_;  // in folder_
   std::filesystem::path temporary_;
   FileHandle stream_;
   bool committed_ = false;

@@ -147,9 +147,9 @@ class CorpusRun {
  private:
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
   fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
+  fs::path DatedParent() const { return PathFromUtf8(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder); }
   std::string DayFolder(const char* prefix) const {
-    return JoinPath(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder,
-                    prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
+    return JoinPath(Utf8Path(DatedParent()), prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
   }
 
   bool PassChecks() {
@@ -217,11 +217,13 @@ class CorpusRun {
   }
 
   // A dated folder held for this run: a claim inside it keeps every other live run
-  // (window or command line) from writing into it or deleting it meanwhile.
+  // (window or command line) from writing into it or deleting it meanwhile, and the
+  // folder is written through the handle taken when it was claimed.
   struct DatedFolder {
     std::string path;
     int number = 1;
     std::unique_ptr<ClaimedFile> claim;
+    std::unique_ptr<HeldFolder> held;
   };
 
   // The day's folder of that kind, from the given number on ("_2", "_3" ...): for the
@@ -237,14 +239,16 @@ class CorpusRun {
       const std::string folder = base + NumberSuffix(number);
       const fs::path path = PathFromUtf8(folder);
       std::error_code ec;
-      const bool created = fs::create_directory(path, ec);
-      if (!created && !fs::is_directory(path)) {
+      const bool created = CreateFolderIn(path.parent_path(), path.filename(), ec);
+      if (!created && EntryIn(path.parent_path(), path.filename(), true).type != fs::file_type::directory) {
         // A file or a dangling link in the way.
-        if (fs::exists(fs::symlink_status(path)) && !exactly) continue;
+        if (!ec && !exactly) continue;
         throw ec ? CannotCreateError(path, ec) : CannotCreateError(path, std::string("It is not a folder."));
       }
       if (!created && in_.datedFolders == DatedFolders::kNewForEachRun) continue;
-      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) return {folder, number, std::move(claim)};
+      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) {
+        return {folder, number, std::move(claim), std::make_unique<HeldFolder>(path)};
+      }
       if (exactly) {
         throw Error("The folder " + folder + " is in use by another run that is still going on (it holds " +
                     in_.claimName + " there): wait for that run to end.");
@@ -272,7 +276,11 @@ class CorpusRun {
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
+    // The folders the run writes into, or makes its dated folders in, are held from now
+    // on: whatever becomes of their paths, the run writes where they were.
     outputFolder_ = in_.targetFolder;
+    if (!in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(PathFromUtf8(in_.targetFolder)));
+    if (Recombining() || in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(DatedParent()));
     if (in_.listsInSubfolder) {
       listFolder_ = ClaimDatedFolder("tagged_cl_", 1);
       outputFolder_ = listFolder_.path;
@@ -422,6 +430,7 @@ class CorpusRun {
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
     if (Recombining() && in_.listsInSubfolder) {
       if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
+        listFolder_.held.reset();  // a held folder cannot be deleted on Windows
         outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
       } else if (in_.deleteLists == ListDeletion::kAfterACompleteRun && everyListRecombined) {
         outcome_.listsDeleted = DeleteListsOfTheRun();
@@ -437,10 +446,11 @@ class CorpusRun {
   // (the manifest, other runs' lists) and whatever has a list's name but is no file stay.
   bool DeleteListsOfTheRun() const {
     bool all = true;
+    const fs::path folder = PathFromUtf8(outputFolder_);
     for (const std::string& name : in_.files) {
-      const fs::path list = PathFromUtf8(JoinPath(outputFolder_, name));
-      std::error_code ec;
-      if (fs::is_regular_file(fs::symlink_status(list, ec))) all = fs::remove(list, ec) && all;
+      if (EntryIn(folder, PathFromUtf8(name), false).type == fs::file_type::regular) {
+        all = RemoveIn(folder, PathFromUtf8(name)) && all;
+      }
     }
     return all;
   }
@@ -451,6 +461,7 @@ class CorpusRun {
   std::unique_ptr<ClaimedFile> batch_;
   DatedFolder listFolder_;    // when the lists go into a dated folder
   DatedFolder textFolder_;
+  std::vector<std::unique_ptr<HeldFolder>> heldFolders_;  // the target folder, the dated folders' parent
   std::string outputFolder_;  // where Task 1 writes the lists
   struct TaggedList {
     std::string path;

@@ -111,9 +111,11 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
     verdict.failure.reason = WhyItFailed(run, timeLimit);
-    std::error_code ec;
-    const bool exists = fs::exists(output.TemporaryPath(), ec);
-    const bool empty = !exists || fs::file_size(output.TemporaryPath(), ec) == 0;
+    // Looked at through the list folder's handle: should the folder's path lead
+    // elsewhere by now, the tagger wrote there and this list is empty.
+    const FolderEntry written = output.Temporary();
+    const bool exists = written.type != fs::file_type::not_found;
+    const bool empty = !exists || written.size == 0;
     const bool sourceGone = FileIdOf(sourcePath) != sourceId;
     if (verdict.failure.reason.empty() && !exists) {
       verdict.failure.reason = "the tagger wrote no tagged list";
@@ -128,7 +130,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     // was (for the user to look at), or when the source text is gone and the list is
     // all that is left of it.
     const bool keep = verdict.tagged || keepEmpty ||
-                      (!empty && (sourceGone || !fs::exists(fs::symlink_status(PathFromUtf8(list), ec))));
+                      (!empty && (sourceGone || output.DestinationEntry().type == fs::file_type::not_found));
     if (exists && keep) output.Commit();
   } catch (const std::exception& error) {
     verdict.tagged = false;

@@ -235,20 +235,50 @@ TEST_F(RunRecord, RecordsNeverReplaceASourceOrASpecialFile) {
   }
 }
 
-// TARGET reached through a link that is switched to the corpus while the run goes on:
-// the run keeps writing where TARGET was when it started.
-TEST_F(RunRecord, ALinkSwitchedDuringTheRunRedirectsNoWrite) {
-  fs::create_directory(folder_ / "real");
-  fs::create_symlink(folder_ / "real", folder_ / "via");
-  test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+// TARGET's path made to lead to the corpus while the run goes on: the run keeps writing
+// into the folder it opened, and a list the tagger wrote elsewhere meanwhile fails its
+// file instead of standing empty.
+TEST_F(RunRecord, APathSwitchedDuringTheRunRedirectsNoWrite) {
+  struct Case {
+    const char* what;
+    const char* target;  // as the command line names it
+    const char* written;  // where the lists must be
+    void (*switchIt)(const fs::path& folder);
+  };
+  const Case cases[] = {
+      {"a link switched", "via", "real",
+       [](const fs::path& f) {
+         fs::create_symlink(f / "corpus", f / "switched");
+         fs::rename(f / "switched", f / "via");
+       }},
+      {"the folder moved and a link put in its place", "real", "moved",
+       [](const fs::path& f) {
+         fs::rename(f / "real", f / "moved");
+         fs::create_symlink(f / "corpus", f / "real");
+       }},
+  };
   const auto before = Sources();
-  const pid_t cli = Start("run " + (folder_ / "corpus").string() + " " + (folder_ / "via").string() +
-                          " --no-subdir --recombine --jobs 1 --tagger " + Tagger());
-  fs::create_symlink(folder_ / "corpus", folder_ / "switched");
-  fs::rename(folder_ / "switched", folder_ / "via");
-  EXPECT_EQ(ExitCodeOf(cli), 0);
-  EXPECT_EQ(Sources(), before);
-  EXPECT_TRUE(fs::exists(folder_ / "real" / "text5.txt"));
+  for (const Case& c : cases) {
+    for (const char* name : {"via", "real", "moved"}) fs::remove_all(folder_ / name);
+    fs::create_directory(folder_ / "real");
+    fs::create_symlink(folder_ / "real", folder_ / "via");
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+    const pid_t cli = Start("run " + (folder_ / "corpus").string() + " " + (folder_ / c.target).string() +
+                            " --no-subdir --recombine --jobs 1 --tagger " + Tagger());
+    c.switchIt(folder_.Path());
+    const int exitCode = ExitCodeOf(cli);
+    EXPECT_TRUE(exitCode == 0 || exitCode == 1) << c.what << ": " << exitCode;
+    EXPECT_EQ(Sources(), before) << c.what;
+    int lists = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / c.written)) {
+      if (entry.path().extension() != ".txt") continue;
+      EXPECT_GT(fs::file_size(entry.path()), 0u) << c.what << ": " << entry.path();
+      ++lists;
+    }
+    EXPECT_GT(lists, 0) << c.what;
+  }
+  fs::remove(folder_ / "TT" / "bin" / "SLOW");
 }
 
 // --delete-lists deletes the lists of a complete run only, and keeps its manifest.

@@ -49,6 +49,46 @@ FileHandle CreateNewFile(const std::filesystem::path& path) {
   return file;
 }
 
+HeldFolder::HeldFolder(const std::filesystem::path& folder) : folder_(folder) {
+  // Without FILE_SHARE_DELETE nobody may rename or delete the folder while it is held,
+  // so its path keeps naming it and writes by path reach it.
+  const HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CannotOpenError(folder, ErrnoFromSystemError(GetLastError()));
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+HeldFolder::~HeldFolder() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  return CreateNewFile(folder / name);
+}
+
+std::error_code RenameIn(const std::filesystem::path& folder, const std::filesystem::path& from,
+                         const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::rename(folder / from, folder / to, ec);
+  return ec;
+}
+
+bool CreateFolderIn(const std::filesystem::path& folder, const std::filesystem::path& name, std::error_code& ec) {
+  return std::filesystem::create_directory(folder / name, ec);
+}
+
+bool RemoveIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  std::error_code ec;
+  return std::filesystem::remove(folder / name, ec);
+}
+
+FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::path& name, bool followLink) {
+  std::error_code ec;
+  const std::filesystem::path path = folder / name;
+  const auto status = followLink ? std::filesystem::status(path, ec) : std::filesystem::symlink_status(path, ec);
+  if (status.type() == std::filesystem::file_type::none) return {};
+  const bool file = status.type() == std::filesystem::file_type::regular;
+  return {status.type(), file ? std::filesystem::file_size(path, ec) : 0};
+}
+
 std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
   // FILE_FLAG_BACKUP_SEMANTICS opens folders as well; reading attributes needs no share
   // the file's other holders could deny. The file index is 64 bits wide as this call
