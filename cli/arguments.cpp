@@ -44,11 +44,11 @@ std::string Shown(const std::string& text, bool quoted) {
       continue;
     }
     plain = false;
-    escaped += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : byte == '\t' ? "\\t" : "";
-    if (byte != '\n' && byte != '\r' && byte != '\t') {
-      escaped += "\\x";
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
+    switch (byte) {
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default: escaped += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
     }
     ++i;
   }
