@@ -248,6 +248,7 @@ class CorpusRun {
   }
 
   void Start() {
+    RefuseIrregularInstallationFiles(in_.taggerPath);
     switch (in_.taggerEncoding) {
       case EncodingChoice::kAnsi: tagger_.encoding = TextEncoding::Ansi; break;
       case EncodingChoice::kUtf8: tagger_.encoding = TextEncoding::Utf8; break;

@@ -40,7 +40,9 @@ TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
   constexpr std::size_t kLookedAt = 4 << 20;
   std::string head;
   try {
-    ReadByteChunks(parameterFile, [&](std::string_view chunk) { head.append(chunk); }, 1 << 20, kLookedAt);
+    head = ReadRegularFileHead(parameterFile, kLookedAt);
+  } catch (const NotRegularFileError&) {
+    throw;
   } catch (const Error&) {
     return TextEncoding::Ansi;
   }

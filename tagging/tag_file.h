@@ -34,8 +34,10 @@ struct TaggerText {
 };
 
 // The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
-// more UTF-8 multi-byte sequences than lone high bytes, else ANSI (also when it cannot
-// be read). Only the first megabytes are looked at.
+// more UTF-8 multi-byte sequences than lone high bytes, else ANSI (also when it is
+// missing or cannot be read). Only the first megabytes are looked at. Throws
+// NotRegularFileError, naming it, when it is there but is no regular file (a FIFO, a
+// device, a folder).
 TextEncoding ParameterFileEncoding(const std::filesystem::path& parameterFile);
 
 // Runs the batch with the source text as input and, as output, a new file beside list

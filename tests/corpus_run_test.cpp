@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -486,6 +487,51 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
     }
   }
   EXPECT_FALSE(fs::exists("PWNED"));
+}
+
+// The installation's files that the batch's programs read, and the template, are opened
+// only as regular files: a FIFO or a folder in their place ends the run with a message
+// that names it before any file is tagged, whether or not the tagger's encoding is to be
+// read from the parameter file (a FIFO would otherwise hold the run for ever).
+TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
+  fs::create_directories(folder_ / "TT" / "lib");
+  fs::create_directories(folder_ / "TT" / "cmd");
+  const fs::path parameters = folder_ / "TT" / "lib" / "german.par";
+  const fs::path tokenizer = folder_ / "TT" / "cmd" / "tokenize.pl";
+  const fs::path templateFile = folder_ / "template.cfg";
+  auto fifo = [](const fs::path& file) { return [file] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }; };
+  auto folder = [](const fs::path& file) { return [file] { fs::create_directory(file); }; };
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::function<void()> make;
+    EncodingChoice taggerEncoding;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"parameter file as a FIFO", parameters, fifo(parameters), EncodingChoice::kAuto, "a FIFO"},
+      {"parameter file as a FIFO, encoding given", parameters, fifo(parameters), EncodingChoice::kAnsi, "a FIFO"},
+      {"parameter file as a folder", parameters, folder(parameters), EncodingChoice::kAuto, "a folder"},
+      {"tokenizer as a FIFO", tokenizer, fifo(tokenizer), EncodingChoice::kUtf8, "a FIFO"},
+      {"template as a FIFO", templateFile, fifo(templateFile), EncodingChoice::kAuto, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(c.file);
+    c.make();
+    inputs_.taggerEncoding = c.taggerEncoding;
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kFailed) << c.what;
+    EXPECT_EQ(outcome.error,
+              "Datei " + Utf8Path(c.file) + " kann nicht geöffnet werden. It is " + c.kind + ", not a regular file")
+        << c.what;
+    EXPECT_EQ(outcome.filesTagged, 0) << c.what;
+    EXPECT_FALSE(fs::exists(Lists())) << c.what;
+    fs::remove(c.file);
+    UseTemplate(kCopyTagger);
+  }
+  WriteBytes(parameters, "ANSI parameters \xE4");  // a regular file again: the run works
+  inputs_.taggerEncoding = EncodingChoice::kAuto;
+  EXPECT_EQ(Run().filesTagged, 3);
 }
 
 // One text in every encoding and line ending, through a tagger of either encoding: the
