@@ -330,7 +330,7 @@ class CorpusRun {
     if (in_.mode == RunMode::kRecombining && !IsExistingFile(text)) {
       TextForm form;
       try {
-        form = FormOf(ReadFileBytes(Source(in_.files[index])), in_.sourceEncoding);
+        form = ScanSource(Source(in_.files[index]), in_.sourceEncoding).form;
       } catch (const Error&) {
       }
       taggedLists_.push_back({list, form});
