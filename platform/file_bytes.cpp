@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,19 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   char buffer[1 << 14];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(file.get())) throw CannotOpenError(path, errno);
+  return bytes;
+}
+
+std::string ReadRegularFileHead(const std::filesystem::path& path, std::size_t limit) {
+  FileHandle file = OpenRegularFile(path);
+  std::string bytes;
+  char buffer[1 << 14];
+  std::size_t got;
+  while (bytes.size() < limit &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, limit - bytes.size()), file.get())) > 0) {
+    bytes.append(buffer, got);
+  }
   if (std::ferror(file.get())) throw CannotOpenError(path, errno);
   return bytes;
 }

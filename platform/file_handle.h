@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lexmora {
@@ -17,6 +18,18 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens an existing file for reading in binary mode.
 FileHandle OpenForReading(const std::filesystem::path& path);
+// Opens an existing regular file for reading in binary mode, and nothing else: a folder,
+// a FIFO, a device or a socket throws NotRegularFileError at once, never waits (POSIX
+// opens with O_NONBLOCK, so that a FIFO without a writer cannot block, and checks the
+// opened file with fstat; Windows checks the opened handle's type and attributes, so that
+// NUL, CON, pipes and folders are refused). What was opened is checked, not the name, so
+// nothing put in the file's place in between slips through. Links are followed. Throws
+// the "cannot be opened" error when the file cannot be had.
+FileHandle OpenRegularFile(const std::filesystem::path& path);
+// The first `limit` bytes of a regular file opened as above (all of a shorter one);
+// nothing past them is read. Throws as OpenRegularFile, and the "cannot be opened" error
+// when reading fails.
+std::string ReadRegularFileHead(const std::filesystem::path& path, std::size_t limit);
 // Creates a new file for writing in binary mode. Returns null with errno set when it
 // cannot: EEXIST when the name is taken, by a file, a folder or a link alike, so that a
 // link is never followed.

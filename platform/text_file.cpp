@@ -66,6 +66,21 @@ TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines) {
   return result;
 }
 
+TextFile TextFileFromBytes(std::string_view bytes) {
+  TextFile result;
+  const DetectedEncoding detected = DetectEncoding(bytes);
+  result.encoding = detected.encoding;
+  TextDecoder decoder(detected.encoding);
+  std::string ansi;
+  decoder.Decode(bytes.substr(detected.markLength), ansi);
+  decoder.Finish(ansi);
+  LineSplitter splitter;
+  auto add = [&](std::string_view line, LineTabs) { result.lines.emplace_back(line); };
+  splitter.Feed(ansi, add);
+  splitter.Finish(add);
+  return result;
+}
+
 std::string ReadAnsiText(const std::filesystem::path& path) {
   std::string text;
   DecodeFile(path, kChunkSize, [&](std::string_view ansi) { text.append(ansi); });
@@ -79,7 +94,7 @@ void ReadAnsiChunks(const std::filesystem::path& path,
 
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize, std::size_t limit) {
-  FileHandle file = OpenForReading(path);
+  FileHandle file = OpenRegularFile(path);
   // No larger than the file: a fresh megabyte costs more than reading a small list.
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);

@@ -264,6 +264,7 @@ class CorpusRun {
   }
 
   void Start() {
+    RefuseIrregularInstallationFiles(in_.taggerPath);
     switch (in_.taggerEncoding) {
       case EncodingChoice::kAnsi: tagger_.encoding = TextEncoding::Ansi; break;
       case EncodingChoice::kUtf8: tagger_.encoding = TextEncoding::Utf8; break;
@@ -349,7 +350,7 @@ class CorpusRun {
     if (in_.mode == RunMode::kRecombining && !IsExistingFile(text)) {
       TextForm form;
       try {
-        form = FormOf(ReadFileBytes(Source(in_.files[index])), in_.sourceEncoding);
+        form = ScanSource(Source(in_.files[index]), in_.sourceEncoding).form;
       } catch (const Error&) {
       }
       taggedLists_.push_back({list, form});

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,6 +403,58 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
       EXPECT_TRUE(Ended(pid)) << c.what << ": tagger " << pid << " still runs";
     }
     EXPECT_GE(seen, c.running) << c.what;
+  }
+}
+
+// A parameter file that is a FIFO or a folder ends the run with a message that names it,
+// before any file is tagged: a FIFO is never waited on, whether the tagger's encoding is
+// read from it or given.
+TEST(Cli, RunRefusesAnIrregularParameterFile) {
+  struct Case {
+    const char* what;
+    bool fifo;
+    std::vector<std::string> flags;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"FIFO", true, {}, "a FIFO"},
+      {"FIFO, encoding given", true, {"--tagger-encoding", "ansi"}, "a FIFO"},
+      {"folder", false, {}, "a folder"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
+    const fs::path parameters = folder / "TT" / "lib" / "german.par";
+    fs::remove(parameters);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(parameters);
+    }
+    fs::create_directories(folder / "src");
+    test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
+    std::vector<std::string> words = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
+                                      "--tagger", (folder / "TT" / "bin" / "tree-tagger").string()};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    // A run that waits on the FIFO is ended by a writer that comes late, and the test
+    // fails on the list it then tags.
+    std::thread lateWriter;
+    if (c.fifo) {
+      lateWriter = std::thread([parameters] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        const int fd = open(parameters.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      });
+    }
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, 1) << c.what;
+    EXPECT_EQ(FirstLine(outcome.err), "lexmora-cli: Datei " + parameters.string() + " kann nicht geöffnet werden. It is " +
+                                          c.kind + ", not a regular file")
+        << c.what;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+      EXPECT_NE(entry.path().filename(), "a.txt") << c.what << ": tagged";
+    }
+    if (lateWriter.joinable()) lateWriter.detach();
   }
 }
 

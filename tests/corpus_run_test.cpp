@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "platform/unicode_text.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
+#include "tagging/file_facts.h"
+#include "tagging/tag_file.h"
 #include "transfer/replace_all_text.h"
 #include "temp_folder.h"
 
@@ -489,6 +492,110 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
     }
   }
   EXPECT_FALSE(fs::exists("PWNED"));
+}
+
+// The installation's files that the batch's programs read, and the template, are opened
+// only as regular files: a FIFO or a folder in their place ends the run with a message
+// that names it before any file is tagged, whether or not the tagger's encoding is to be
+// read from the parameter file (a FIFO would otherwise hold the run for ever).
+TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
+  fs::create_directories(folder_ / "TT" / "lib");
+  fs::create_directories(folder_ / "TT" / "cmd");
+  const fs::path parameters = folder_ / "TT" / "lib" / "german.par";
+  const fs::path tokenizer = folder_ / "TT" / "cmd" / "tokenize.pl";
+  const fs::path templateFile = folder_ / "template.cfg";
+  auto fifo = [](const fs::path& file) { return [file] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }; };
+  auto folder = [](const fs::path& file) { return [file] { fs::create_directory(file); }; };
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::function<void()> make;
+    EncodingChoice taggerEncoding;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"parameter file as a FIFO", parameters, fifo(parameters), EncodingChoice::kAuto, "a FIFO"},
+      {"parameter file as a FIFO, encoding given", parameters, fifo(parameters), EncodingChoice::kAnsi, "a FIFO"},
+      {"parameter file as a folder", parameters, folder(parameters), EncodingChoice::kAuto, "a folder"},
+      {"tokenizer as a FIFO", tokenizer, fifo(tokenizer), EncodingChoice::kUtf8, "a FIFO"},
+      {"template as a FIFO", templateFile, fifo(templateFile), EncodingChoice::kAuto, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(c.file);
+    c.make();
+    inputs_.taggerEncoding = c.taggerEncoding;
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kFailed) << c.what;
+    EXPECT_EQ(outcome.error,
+              "Datei " + Utf8Path(c.file) + " kann nicht geöffnet werden. It is " + c.kind + ", not a regular file")
+        << c.what;
+    EXPECT_EQ(outcome.filesTagged, 0) << c.what;
+    EXPECT_FALSE(fs::exists(Lists())) << c.what;
+    fs::remove(c.file);
+    UseTemplate(kCopyTagger);
+  }
+  WriteBytes(parameters, "ANSI parameters \xE4");  // a regular file again: the run works
+  inputs_.taggerEncoding = EncodingChoice::kAuto;
+  EXPECT_EQ(Run().filesTagged, 3);
+}
+
+// A source is read in chunks for its hash, its form, the word check and the tagger's
+// copy; at every chunk size the results are those of the whole text read at once, with
+// characters and marks cut by a chunk border anywhere.
+TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    EncodingChoice choice;
+  };
+  const std::string utf8 = "F\xC3\xBCr \xE2\x80\x9E" "Anna\xE2\x80\x9C \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x86\x90 s\xC3\xBC\xC3\x9F.\r\n";
+  const Case cases[] = {
+      {"UTF-8", utf8 + utf8, EncodingChoice::kAuto},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, EncodingChoice::kAuto},
+      {"UTF-16LE, a pair, an odd last byte", std::string("\xFF\xFE" "F\0\xFC\0r\0 \0\x3D\xD8\x00\xDE\xAC\x20" "x", 17),
+       EncodingChoice::kAuto},
+      {"UTF-16BE, lone surrogates", std::string("\xFE\xFF\0a\xD8\x3D\0b\xDC\x00\0c\xD8\x3D", 14), EncodingChoice::kAuto},
+      {"ANSI", "F\xFCr s\xFC\xDF \x80 Anna.\n", EncodingChoice::kAuto},
+      {"ASCII, then UTF-8 late", "Ein Text ohne Umlaut, dann gr\xC3\xBC\xC3\x9F.", EncodingChoice::kAuto},
+      {"UTF-8, then a byte that is not", utf8 + "Ende \xE4", EncodingChoice::kAuto},
+      {"UTF-8 as ANSI by choice", utf8, EncodingChoice::kAnsi},
+      {"not UTF-8 by choice: overlong forms, cut and stray sequences",
+       "ab\xC0\x80 c\xE0\x80\x80 d\x80\x80\x80\x80\x80 \xF8x \xE2\x82 y\xC3\xA4 \xF5\x80\x80\x80 z\xE2\x82",
+       EncodingChoice::kUtf8},
+      {"mark-like bytes inside", "a\xEF\xBB\xBF" "b\xFF\xFE" "c", EncodingChoice::kAuto},
+      {"blanks after a mark", "\xEF\xBB\xBF \r\n\t ", EncodingChoice::kAuto},
+      {"empty", "", EncodingChoice::kUtf8},
+  };
+  test::TempFolder folder;
+  const fs::path file = folder / "source.txt";
+  for (const Case& c : cases) {
+    WriteBytes(file, c.bytes);
+    const TextForm form = FormOf(c.bytes, c.choice);
+    const std::string_view text = std::string_view(c.bytes).substr(DetectEncoding(c.bytes).markLength);
+    for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{7}, std::size_t{11},
+                                    kSourceChunkSize}) {
+      const std::string where = std::string(c.what) + ", chunks of " + std::to_string(chunk);
+      const SourceScan scan = ScanSource(file, c.choice, chunk);
+      EXPECT_EQ(scan.form, form) << where;
+      EXPECT_EQ(scan.holdsAWord, HoldsAWord(c.bytes)) << where;
+      EXPECT_EQ(scan.facts.size, c.bytes.size()) << where;
+      EXPECT_EQ(scan.facts.hash, ContentHash(c.bytes)) << where;
+      for (const TextEncoding to : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
+        std::size_t wholeLost = 0, lost = 0;
+        const std::string whole = TextFromUtf8(Utf8FromText(text, form.encoding), to, wholeLost);
+        std::string streamed;
+        ConvertSource(file, scan, to, [&](std::string_view piece) { streamed += piece; }, lost, chunk);
+        EXPECT_EQ(streamed, whole) << where << " into " << EncodingName(to);
+        EXPECT_EQ(lost, wholeLost) << where << " into " << EncodingName(to);
+      }
+    }
+  }
+  // A source changed between its scan and its copy gives no copy of other bytes.
+  WriteBytes(file, "Ein Text.");
+  const SourceScan scan = ScanSource(file, EncodingChoice::kAuto, 4);
+  WriteBytes(file, "Ein Test.");
+  std::size_t lost = 0;
+  EXPECT_THROW(ConvertSource(file, scan, TextEncoding::Utf8, [](std::string_view) {}, lost, 4), Error);
 }
 
 // One text in every encoding and line ending, through a tagger of either encoding: the

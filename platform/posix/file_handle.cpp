@@ -21,6 +21,34 @@ FileHandle OpenForReading(const std::filesystem::path& path) {
   return file;
 }
 
+FileHandle OpenRegularFile(const std::filesystem::path& path) {
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; O_NOCTTY: a
+  // terminal never becomes the process's own.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw CannotOpenError(path, errno);
+  struct stat info;
+  const int statError = fstat(fd, &info) != 0 ? errno : 0;
+  if (statError != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    if (statError != 0) throw CannotOpenError(path, statError);
+    const mode_t type = info.st_mode;
+    throw NotRegularFileError(path, S_ISDIR(type)                    ? "a folder"
+                                    : S_ISFIFO(type)                 ? "a FIFO"
+                                    : S_ISCHR(type) || S_ISBLK(type) ? "a device"
+                                    : S_ISSOCK(type)                 ? "a socket"
+                                                                     : "of another kind");
+  }
+  // Reads block as usual (the flag means nothing for a regular file, but is not kept).
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileHandle file(fdopen(fd, "rb"));
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    throw CannotOpenError(path, error);
+  }
+  return file;
+}
+
 FileHandle CreateNewFile(const std::filesystem::path& path) { return CreateNewFileIn(path.parent_path(), path.filename()); }
 
 namespace {
