@@ -77,6 +77,9 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
 std::string WhatIsNoRegularFile(const std::filesystem::path& folder, const std::filesystem::path& name) {
   using Type = std::filesystem::file_type;
   const bool link = EntryIn(folder, name, false).type == Type::symlink;
+  if (link && IsLinkToAProcessStream(folder / name)) {
+    return "It is a link to a process's own stream, which a file must not replace.";
+  }
   std::string what;
   switch (EntryIn(folder, name, true).type) {
     case Type::not_found:
@@ -149,7 +152,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   std::error_code ec;
   std::filesystem::path destination = path;
   if (links == LinkRule::kFollowedToARegularFile && std::filesystem::is_symlink(path, ec) &&
-      std::filesystem::is_regular_file(path, ec)) {
+      std::filesystem::is_regular_file(path, ec) && !IsLinkToAProcessStream(path)) {
     destination = std::filesystem::canonical(path, ec);
     if (ec) destination = path;
   }

@@ -72,6 +72,10 @@ bool RemoveIn(const std::filesystem::path& folder, const std::filesystem::path& 
 // Whether the folder was created; false with ec clear when the name exists.
 bool CreateFolderIn(const std::filesystem::path& folder, const std::filesystem::path& name, std::error_code& ec);
 FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::path& name, bool followLink);
+// Whether the path is a link that leads, through any number of links, into a process's
+// own descriptors (/dev/stdout -> /proc/self/fd/1): it names a stream, whatever file is
+// behind it at the moment. Never so on Windows.
+bool IsLinkToAProcessStream(const std::filesystem::path& path);
 
 // A file written under a temporary name beside its destination and renamed over it by
 // Commit: every file the program writes goes through this. The destination's folder

@@ -80,6 +80,9 @@ TEST(FileReplacement, RefusesWhatIsNoRegularFile) {
       {"link to a folder", [&](const fs::path& n) { fs::create_symlink(folder.Path(), n); }},
       {"FIFO", [](const fs::path& n) { mkfifo(n.c_str(), 0600); }},
       {"link to a device", [](const fs::path& n) { fs::create_symlink("/dev/null", n); }},
+      // As /dev/stdout is, whatever file the stream is at the moment.
+      {"link to a stream", [](const fs::path& n) { fs::create_symlink("/proc/self/fd/0", n); }},
+      {"link to such a link", [](const fs::path& n) { fs::create_symlink("/dev/stdin", n); }},
       // A device node of our own (root only; others get a second FIFO).
       {"device", [](const fs::path& n) { mknod(n.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 || mkfifo(n.c_str(), 0600); }},
   };

@@ -150,6 +150,19 @@ FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::
   }
 }
 
+bool IsLinkToAProcessStream(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) return false;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+    const std::string text = at.string();
+    if (text.starts_with("/proc/") || text.starts_with("/dev/fd/")) return true;
+  }
+  return false;
+}
+
 std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;

@@ -123,6 +123,8 @@ FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::
   return {status.type(), file ? std::filesystem::file_size(path, ec) : 0};
 }
 
+bool IsLinkToAProcessStream(const std::filesystem::path&) { return false; }
+
 std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
   // FILE_FLAG_BACKUP_SEMANTICS opens folders as well; reading attributes needs no share
   // the file's other holders could deny. The file index is 64 bits wide as this call
