@@ -302,6 +302,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);
 
+  if (const std::string why = ReasonNotToReplace(PathFromUtf8(words.report)); !words.report.empty() && !why.empty()) {
+    throw UsageError("--report " + Shown(words.report) + ": " + why);
+  }
   inputs.recordNamesBesideLists = {manifestName};
   if (!words.report.empty()) inputs.recordFiles = {Utf8Path(fs::absolute(PathFromUtf8(words.report)))};
   RunManifest manifest(inputs, words.commandLine, PathFromUtf8(words.report), manifestName);

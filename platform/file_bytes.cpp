@@ -72,12 +72,14 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
   }
 }
 
-// What an existing destination is when it is not a regular file, or a link to one: ""
-// when it may be replaced (missing, a regular file, a link to one or a dangling link).
-std::string WhatIsNoRegularFile(const std::filesystem::path& folder, const std::filesystem::path& name) {
+}  // namespace
+
+std::string ReasonNotToReplace(const std::filesystem::path& destination) {
   using Type = std::filesystem::file_type;
+  const std::filesystem::path folder = destination.parent_path().empty() ? "." : destination.parent_path();
+  const std::filesystem::path name = destination.filename();
   const bool link = EntryIn(folder, name, false).type == Type::symlink;
-  if (link && IsLinkToAProcessStream(folder / name)) {
+  if (link && IsLinkToAProcessStream(destination)) {
     return "It is a link to a process's own stream, which a file must not replace.";
   }
   std::string what;
@@ -95,12 +97,10 @@ std::string WhatIsNoRegularFile(const std::filesystem::path& folder, const std::
   return (link ? std::string("It is a link to ") : std::string("It is ")) + what + ", which a file must not replace.";
 }
 
-}  // namespace
-
 FileReplacement::FileReplacement(const std::filesystem::path& destination)
     : destination_(destination),
       folder_(destination.parent_path().empty() ? std::filesystem::path(".") : destination.parent_path()) {
-  if (const std::string what = WhatIsNoRegularFile(folder_, destination.filename()); !what.empty()) {
+  if (const std::string what = ReasonNotToReplace(destination); !what.empty()) {
     throw CannotCreateError(destination, what);
   }
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {

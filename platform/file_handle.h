@@ -77,6 +77,11 @@ FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::
 // behind it at the moment. Never so on Windows.
 bool IsLinkToAProcessStream(const std::filesystem::path& path);
 
+// Why no file may take the destination's place, as FileReplacement refuses it ("It is
+// a FIFO, ..."), or "" when one may (nothing there, a regular file, a link to one or a
+// dangling link).
+std::string ReasonNotToReplace(const std::filesystem::path& destination);
+
 // A file written under a temporary name beside its destination and renamed over it by
 // Commit: every file the program writes goes through this. The destination's folder
 // entry is replaced, so an existing file of that name, a hard link or a symbolic link is
