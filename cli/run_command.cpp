@@ -302,12 +302,18 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);
 
-  if (const std::string why = ReasonNotToReplace(PathFromUtf8(words.report)); !words.report.empty() && !why.empty()) {
-    throw UsageError("--report " + Shown(words.report) + ": " + why);
+  // The report's folder is held for the run, as the run's own folders are.
+  const fs::path report = words.report.empty() ? fs::path() : fs::absolute(PathFromUtf8(words.report));
+  std::unique_ptr<HeldFolder> reportFolder;
+  if (!report.empty()) {
+    if (const std::string why = ReasonNotToReplace(report); !why.empty()) {
+      throw UsageError("--report " + Shown(words.report) + ": " + why);
+    }
+    reportFolder = std::make_unique<HeldFolder>(report.parent_path());
+    inputs.recordFiles = {Utf8Path(report)};
   }
   inputs.recordNamesBesideLists = {manifestName};
-  if (!words.report.empty()) inputs.recordFiles = {Utf8Path(fs::absolute(PathFromUtf8(words.report)))};
-  RunManifest manifest(inputs, words.commandLine, PathFromUtf8(words.report), manifestName);
+  RunManifest manifest(inputs, words.commandLine, report, manifestName);
   const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
   manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
                              : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
@@ -321,7 +327,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   std::signal(SIGINT, SIG_DFL);
 
   using End = CorpusRunOutcome::End;
-  if (outcome.end == End::kCheckFailed) return 2;
+  if (outcome.end == End::kCheckFailed || outcome.refused) return 2;
   if (outcome.end == End::kFailed) return 1;
   if (words.quiet) return outcome.end == End::kCancelled ? 130 : outcome.failures.empty() ? 0 : 1;
   std::printf("%s: %s tagged", outcome.end == End::kCancelled ? "cancelled" : "done",

@@ -37,6 +37,17 @@ FileHandle CreateNewFile(const std::filesystem::path& path);
 // Writes all bytes and flushes; throws the "cannot be created" error on failure.
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
+// What tells one file from every other on the system: device and inode on POSIX, the
+// volume serial number and file index on Windows. Links of any kind to one file share it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+// The identity of the file the path names (links followed; a name in a held folder is
+// looked up through the folder's handle); nothing when it names none.
+std::optional<FileId> FileIdOf(const std::filesystem::path& path);
+
 // A folder the program writes into for a while, held open: every file FileReplacement
 // (and so every writer) creates, renames or removes in it meanwhile is reached through
 // the handle taken here, never by its path again, so a link or folder switched on the
@@ -49,6 +60,10 @@ class HeldFolder {
   ~HeldFolder();
   HeldFolder(const HeldFolder&) = delete;
   HeldFolder& operator=(const HeldFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return folder_; }
+  // The identity of the folder held, whatever its path names by now.
+  FileId Id() const;
 
  private:
   std::filesystem::path folder_;
@@ -148,14 +163,5 @@ enum class LinkRule {
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          LinkRule links = LinkRule::kReplaced, bool clearLeftovers = true);
 
-// What tells one file from every other on the system: device and inode on POSIX, the
-// volume serial number and file index on Windows. Links of any kind to one file share it.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t index = 0;
-  auto operator<=>(const FileId&) const = default;
-};
-// The identity of the file the path names (links followed); nothing when it names none.
-std::optional<FileId> FileIdOf(const std::filesystem::path& path);
 
 }  // namespace lexmora

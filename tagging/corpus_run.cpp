@@ -34,6 +34,12 @@ constexpr const char* kTaggerNotFound = "TreeTagger path not found!";
 constexpr const char* kTargetMissing = "Check target directory! It does not exist!";
 constexpr const char* kProceedQuestion =
     "Tagging and recombining could take several minutes. Do you really want to proceed?";
+// A run that must not start as things are (see CorpusRunOutcome::refused).
+class RunRefused : public Error {
+ public:
+  using Error::Error;
+};
+
 constexpr const char* kSourceWouldBeReplaced =
     "The tagged lists would replace the source texts: the target folder is the source "
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
@@ -139,6 +145,7 @@ class CorpusRun {
       ReleaseFolders();
       outcome_.end = End::kFailed;
       outcome_.error = error.what();
+      outcome_.refused = dynamic_cast<const RunRefused*>(&error) != nullptr;
       host_.RunEnded(outcome_);
       return outcome_;
     }
@@ -182,10 +189,6 @@ class CorpusRun {
   // replace their folder entries and so could not harm a source, but a run that would
   // put its lists in place of its texts is a mistake the user must hear of.
   std::string OutputThatIsASource() const {
-    std::map<FileId, std::string> sources;
-    for (const std::string& name : in_.files) {
-      if (const auto id = FileIdOf(Source(name))) sources.emplace(*id, name);
-    }
     // The day's folders count where the run may share them; a run with folders of its
     // own writes into new ones.
     const bool newFolders = in_.datedFolders == CorpusRunInputs::DatedFolders::kNewForEachRun;
@@ -194,11 +197,26 @@ class CorpusRun {
     if (!newFolders && in_.listsInSubfolder) listFolder = DayFolder("tagged_cl_");
     std::vector<std::string> outputs = in_.recordFiles;
     if (!listFolder.empty()) {
-      for (const std::string& name : in_.recordNamesBesideLists) outputs.push_back(JoinPath(listFolder, name));
+      for (const std::string& name : ListFolderOutputs()) outputs.push_back(JoinPath(listFolder, name));
     }
+    if (!newFolders) {
+      for (const std::string& name : in_.files) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+    }
+    return SourceAmong(outputs);
+  }
+
+  // The names the run writes into its list folder: the lists and the host's records.
+  std::vector<std::string> ListFolderOutputs() const {
+    std::vector<std::string> names = in_.files;
+    names.insert(names.end(), in_.recordNamesBesideLists.begin(), in_.recordNamesBesideLists.end());
+    return names;
+  }
+
+  // The message for the first output that is a source text, or "".
+  std::string SourceAmong(const std::vector<std::string>& outputs) const {
+    std::map<FileId, std::string> sources;
     for (const std::string& name : in_.files) {
-      if (!listFolder.empty()) outputs.push_back(JoinPath(listFolder, name));
-      if (!newFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+      if (const auto id = FileIdOf(Source(name))) sources.emplace(*id, name);
     }
     for (const std::string& output : outputs) {
       const auto id = FileIdOf(PathFromUtf8(output));
@@ -207,6 +225,19 @@ class CorpusRun {
              " under another name: the run would replace it. Choose another target folder.";
     }
     return {};
+  }
+
+  // Once a folder is held, what it is decides, not what its path named when the run was
+  // checked: a folder switched for a link to the sources in between is found here,
+  // before anything is written into it.
+  void RefuseSourcesIn(const HeldFolder& folder, const std::vector<std::string>& names) const {
+    if (FileIdOf(PathFromUtf8(in_.sourceFolder)) == folder.Id()) {
+      throw RunRefused("The folder " + Utf8Path(folder.Path()) + " is the source folder " + in_.sourceFolder +
+                       ": the run would write among the source texts. Choose another target folder.");
+    }
+    std::vector<std::string> outputs = in_.recordFiles;
+    for (const std::string& name : names) outputs.push_back(JoinPath(Utf8Path(folder.Path()), name));
+    if (const std::string clash = SourceAmong(outputs); !clash.empty()) throw RunRefused(clash);
   }
 
   // "", "_2", "_3" ...: the number of a dated folder of the day after the first.
@@ -250,7 +281,7 @@ class CorpusRun {
         return {folder, number, std::move(claim), std::make_unique<HeldFolder>(path)};
       }
       if (exactly) {
-        throw Error("The folder " + folder + " is in use by another run that is still going on (it holds " +
+        throw RunRefused("The folder " + folder + " is in use by another run that is still going on (it holds " +
                     in_.claimName + " there): wait for that run to end.");
       }
     }
@@ -261,6 +292,8 @@ class CorpusRun {
       if (folder->claim) folder->claim->Remove();
       folder->claim.reset();
     }
+    if (targetClaim_) targetClaim_->Remove();
+    targetClaim_.reset();
   }
 
   void Start() {
@@ -280,11 +313,27 @@ class CorpusRun {
     // The folders the run writes into, or makes its dated folders in, are held from now
     // on: whatever becomes of their paths, the run writes where they were.
     outputFolder_ = in_.targetFolder;
-    if (!in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(PathFromUtf8(in_.targetFolder)));
-    if (Recombining() || in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(DatedParent()));
+    if (Recombining() || in_.listsInSubfolder) {
+      heldFolders_.push_back(std::make_unique<HeldFolder>(DatedParent()));
+      // The command line only reads its source folder: not even its dated folders go there.
+      if (in_.datedFoldersInTarget) RefuseSourcesIn(*heldFolders_.back(), {});
+    }
     if (in_.listsInSubfolder) {
       listFolder_ = ClaimDatedFolder("tagged_cl_", 1);
       outputFolder_ = listFolder_.path;
+      RefuseSourcesIn(*listFolder_.held, ListFolderOutputs());
+    } else {
+      heldFolders_.push_back(std::make_unique<HeldFolder>(PathFromUtf8(in_.targetFolder)));
+      RefuseSourcesIn(*heldFolders_.back(), ListFolderOutputs());
+      // A stamped run with its lists in the target claims the target itself, so a second
+      // run of the stamp there is refused as it is for a dated folder.
+      if (in_.datedFolders == CorpusRunInputs::DatedFolders::kExactlyTheStamped) {
+        targetClaim_ = ClaimedFile::TryClaim(PathFromUtf8(in_.targetFolder) / in_.claimName);
+        if (!targetClaim_) {
+          throw RunRefused("The folder " + in_.targetFolder + " is in use by another run that is still going on (it holds " +
+                           in_.claimName + " there): wait for that run to end.");
+        }
+      }
     }
     outcome_.listFolder = outputFolder_;
   }
@@ -379,6 +428,9 @@ class CorpusRun {
     outcome_.lastTask = RunTask::kRecombining;
     // Numbered as the list folder where it can be, so the two of a run go together.
     textFolder_ = ClaimDatedFolder("tagged_plaintext_", listFolder_.number);
+    std::vector<std::string> texts;
+    for (const TaggedList& list : taggedLists_) texts.push_back("tf_" + Utf8Path(PathFromUtf8(list.path).filename()));
+    RefuseSourcesIn(*textFolder_.held, texts);
     outcome_.textFolder = textFolder_.path;
     const std::size_t count = taggedLists_.size();
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(count), outcome_.textFolder);
@@ -427,16 +479,18 @@ class CorpusRun {
   CorpusRunOutcome End(End end) {
     using ListDeletion = CorpusRunInputs::ListDeletion;
     outcome_.end = end;
-    ReleaseFolders();
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
     if (Recombining() && in_.listsInSubfolder) {
       if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
+        ReleaseFolders();
         listFolder_.held.reset();  // a held folder cannot be deleted on Windows
         outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
       } else if (in_.deleteLists == ListDeletion::kAfterACompleteRun && everyListRecombined) {
+        // Under the claim, so no resume that starts meanwhile counts on them.
         outcome_.listsDeleted = DeleteListsOfTheRun();
       }
     }
+    ReleaseFolders();
     if (batch_ && !in_.keepBatchAfterCancel) batch_->Remove();
     batch_.reset();
     host_.RunEnded(outcome_);
@@ -463,6 +517,7 @@ class CorpusRun {
   DatedFolder listFolder_;    // when the lists go into a dated folder
   DatedFolder textFolder_;
   std::vector<std::unique_ptr<HeldFolder>> heldFolders_;  // the target folder, the dated folders' parent
+  std::unique_ptr<ClaimedFile> targetClaim_;  // a stamped run with its lists in the target
   std::string outputFolder_;  // where Task 1 writes the lists
   struct TaggedList {
     std::string path;

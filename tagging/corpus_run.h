@@ -80,6 +80,8 @@ struct CorpusRunOutcome {
   std::string textFolder;             // where the texts are (recombining mode)
   bool listsDeleted = false;          // the list folder was deleted at the end
   std::string error;                  // kFailed: the run's own error, as the user sees it
+  bool refused = false;               // kFailed before any file was tagged: its folders are in
+                                      // use by another run, or would put outputs among the sources
 };
 
 inline constexpr const char* kRunCaption = "Tag and recombine corpus";

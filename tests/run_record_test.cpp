@@ -4,7 +4,10 @@
 // and what none of that may do: replace a source or a special file, lose finished
 // lists, or fail on odd names and damaged manifests.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +284,57 @@ TEST_F(RunRecord, APathSwitchedDuringTheRunRedirectsNoWrite) {
   fs::remove(folder_ / "TT" / "bin" / "SLOW");
 }
 
+// A folder swapped for a link to the corpus the moment the run makes or uses it, before
+// the run holds it: the run finds out what it holds and writes nothing among the sources.
+TEST_F(RunRecord, AFolderSwappedAsItIsMadeNeverReachesTheSources) {
+  struct Case {
+    const char* what;
+    std::string more;
+    const char* watched;  // the folder whose new entry starts the swap
+    const char* made;     // the start of that entry's name
+    const char* swapped;  // what is swapped for the link, relative to the test's folder ("" for the entry)
+  };
+  const Case cases[] = {
+      {"the dated list folder", "", "out", "tagged_cl_", ""},
+      {"the dated text folder", "", "out", "tagged_plaintext_", ""},
+      {"TARGET once the batch is written", "--no-subdir", "TT/bin", "Pellwick", "out"},
+      {"TARGET of a stamped run", "--stamp S", "TT/bin", "Pellwick", "out"},
+  };
+  const auto before = Sources();
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "out");
+    fs::remove_all(folder_ / "link");
+    fs::create_directories(folder_ / "out");
+    fs::create_directory_symlink(folder_ / "corpus", folder_ / "link");
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (folder_ / c.watched).c_str(), IN_CREATE);
+    std::thread racer([&] {
+      alignas(inotify_event) char events[4096];
+      for (;;) {
+        const ssize_t got = read(watch, events, sizeof events);
+        if (got <= 0) return;
+        for (char* at = events; at < events + got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(at);
+          at += sizeof(inotify_event) + event->len;
+          if (event->len == 0 || !std::string(event->name).starts_with(c.made)) continue;
+          const fs::path swapped = *c.swapped ? folder_ / c.swapped : folder_ / c.watched / event->name;
+          renameat2(AT_FDCWD, (folder_ / "link").c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE);
+          return;
+        }
+      }
+    });
+    const int exitCode = Cli(Run("out", c.more));
+    close(watch);  // ends a racer that saw nothing
+    racer.join();
+    EXPECT_NE(exitCode, -1) << c.what;
+    EXPECT_EQ(Sources(), before) << c.what;
+    EXPECT_FALSE(fs::exists(folder_ / "corpus" / "lexmora-run.json")) << c.what;
+    for (const auto& entry : fs::directory_iterator(folder_ / "corpus")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("tf_")) << c.what << ": " << entry.path();
+    }
+  }
+}
+
 // --delete-lists deletes the lists of a complete run only, and keeps its manifest.
 TEST_F(RunRecord, DeletingListsKeepsWhatIsNotDone) {
   struct Case {
@@ -346,15 +400,20 @@ TEST_F(RunRecord, AResumeKeepsToTheRunItResumes) {
             std::string::npos)
       << resumed;
 
-  fs::remove_all(folder_ / "out");
   test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
-  const pid_t first = Start(Run("out", "--stamp S --resume"));
-  const std::string second = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --resume") + " 2>&1");
-  EXPECT_NE(second.find("is in use by another run"), std::string::npos) << second;
-  EXPECT_EQ(ExitCodeOf(first), 0);
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_cl_S_2"));
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_plaintext_S_2"));
-  EXPECT_EQ(Calls(), 6);
+  for (const char* more : {"--stamp S --resume", "--stamp S --no-subdir"}) {
+    fs::remove_all(folder_ / "out");
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    const pid_t first = Start(Run("out", more));
+    const std::string second = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", more) + " 2>&1; echo exit $?");
+    EXPECT_NE(second.find("is in use by another run"), std::string::npos) << more << ": " << second;
+    EXPECT_NE(second.find("exit 2"), std::string::npos) << more << ": " << second;
+    EXPECT_EQ(ExitCodeOf(first), 0) << more;
+    EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_cl_S_2")) << more;
+    EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_plaintext_S_2")) << more;
+    EXPECT_EQ(Calls(), 6) << more;
+  }
+  fs::remove(folder_ / "TT" / "bin" / "SLOW");
 }
 
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,

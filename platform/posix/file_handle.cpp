@@ -164,8 +164,15 @@ bool IsLinkToAProcessStream(const std::filesystem::path& path) {
 }
 
 std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
+  const auto [at, name] = Reach(path.parent_path(), path.filename());
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (fstatat(at, name.c_str(), &info, 0) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+FileId HeldFolder::Id() const {
+  struct stat info {};
+  fstat(static_cast<int>(handle_), &info);
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 

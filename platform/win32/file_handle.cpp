@@ -94,6 +94,12 @@ HeldFolder::HeldFolder(const std::filesystem::path& folder) : folder_(folder) {
 
 HeldFolder::~HeldFolder() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
+FileId HeldFolder::Id() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info);
+  return FileId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
   return CreateNewFile(folder / name);
 }
