@@ -169,7 +169,8 @@ class CorpusRun {
       host_.ShowError(kTargetMissing);
       return false;
     }
-    if (!in_.listsInSubfolder && SameFolder(in_.targetFolder, in_.sourceFolder)) {
+    targetWasSource_ = SameFolder(in_.targetFolder, in_.sourceFolder);
+    if (!in_.listsInSubfolder && targetWasSource_) {
       host_.ShowError(kSourceWouldBeReplaced);
       return false;
     }
@@ -315,8 +316,9 @@ class CorpusRun {
     outputFolder_ = in_.targetFolder;
     if (Recombining() || in_.listsInSubfolder) {
       heldFolders_.push_back(std::make_unique<HeldFolder>(DatedParent()));
-      // The command line only reads its source folder: not even its dated folders go there.
-      if (in_.datedFoldersInTarget) RefuseSourcesIn(*heldFolders_.back(), {});
+      // The command line's dated folders go into the source folder only when the user
+      // named it as the target, never because a path was switched since the checks.
+      if (in_.datedFoldersInTarget && !targetWasSource_) RefuseSourcesIn(*heldFolders_.back(), {});
     }
     if (in_.listsInSubfolder) {
       listFolder_ = ClaimDatedFolder("tagged_cl_", 1);
@@ -518,6 +520,7 @@ class CorpusRun {
   DatedFolder textFolder_;
   std::vector<std::unique_ptr<HeldFolder>> heldFolders_;  // the target folder, the dated folders' parent
   std::unique_ptr<ClaimedFile> targetClaim_;  // a stamped run with its lists in the target
+  bool targetWasSource_ = false;              // when the run was checked
   std::string outputFolder_;  // where Task 1 writes the lists
   struct TaggedList {
     std::string path;
