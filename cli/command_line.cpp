@@ -72,7 +72,7 @@ std::string CommandPath(const CLI::App& command) {
 }
 
 int Refuse(const std::string& message, const CLI::App& app) {
-  std::fprintf(stderr, "lexmora-cli: %s\nRun '%s --help' for help.\n", message.c_str(),
+  std::fprintf(stderr, "lexmora-cli: %s\nRun '%s --help' for help.\n", Shown(message, false).c_str(),
                CommandPath(Deepest(app)).c_str());
   return 2;
 }

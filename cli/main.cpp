@@ -10,12 +10,10 @@
 
 namespace {
 
-// One line, whatever the message holds, so that a script's log keeps one error a line.
-int Report(std::string message, int exitCode) {
-  for (char& c : message) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str());
+// One line, whatever the message holds, so that a script's log keeps one error a line
+// and no name in it can pass for a line of ours or drive the terminal.
+int Report(const std::string& message, int exitCode) {
+  std::fprintf(stderr, "lexmora-cli: %s\n", lexmora::cli::Shown(message, false).c_str());
   return exitCode;
 }
 

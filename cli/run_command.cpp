@@ -76,11 +76,11 @@ class CliRunHost : public CorpusRunHost {
     Progress(index);
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
-    manifest_.FileFailed(failure);
     progress_.reset();  // the bar is drawn again below the message
     std::string message = Shown(failure.file) + ": " + Shown(failure.reason, false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);
+    manifest_.FileFailed(failure);  // after the message: a manifest that cannot be written ends the run
     NewProgressBar();
     Progress(index);
   }
@@ -178,12 +178,20 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
   const auto folderName = [](const nlohmann::json& found, const char* key) {
     return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
   };
-  nlohmann::json earlier;
-  std::vector<fs::path> candidates = {PathFromUtf8(inputs.targetFolder) / manifestName};
+  // A stamp names its list folder, so only that one is read; else every run's, the
+  // latest started first (a tie, within the second, to the manifest written last).
+  const fs::path target = PathFromUtf8(inputs.targetFolder);
+  std::vector<fs::path> candidates = {target / manifestName};
   std::error_code ec;
-  for (fs::directory_iterator it(PathFromUtf8(inputs.targetFolder), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with("tagged_cl_")) candidates.push_back(it->path() / manifestName);
+  if (!stamp.empty()) {
+    candidates.push_back(target / ("tagged_cl_" + stamp) / manifestName);
+  } else {
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename().string().starts_with("tagged_cl_")) candidates.push_back(it->path() / manifestName);
+    }
   }
+  nlohmann::json earlier;
+  fs::file_time_type earlierWritten;
   for (const fs::path& candidate : candidates) {
     nlohmann::json found = ReadManifest(candidate);
     if (found.is_null()) continue;
@@ -191,15 +199,23 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
         folderName(found, "textFolder") != "tagged_plaintext_" + stamp) {
       continue;
     }
-    if (earlier.is_null() || TextIn(found, "started") > TextIn(earlier, "started")) earlier = std::move(found);
+    const fs::file_time_type written = fs::last_write_time(candidate, ec);
+    const auto later = std::pair(TextIn(found, "started"), written) > std::pair(TextIn(earlier, "started"), earlierWritten);
+    if (earlier.is_null() || later) {
+      earlier = std::move(found);
+      earlierWritten = written;
+    }
   }
   if (earlier.is_null()) return;  // nothing to go on with: a whole run
-  std::error_code same;
-  inputs.listsInSubfolder = !fs::equivalent(PathFromUtf8(NameIn(earlier, "listFolder")), PathFromUtf8(inputs.targetFolder), same);
+  // Its lists are where it put them: in TARGET, or in a dated folder of TARGET.
+  const fs::path listFolder = PathFromUtf8(NameIn(earlier, "listFolder"));
+  inputs.listsInSubfolder = !fs::equivalent(listFolder, target, ec);
   const std::string datedFolder = inputs.listsInSubfolder ? folderName(earlier, "listFolder") : folderName(earlier, "textFolder");
   for (const std::string prefix : {"tagged_cl_", "tagged_plaintext_"}) {
     if (datedFolder.starts_with(prefix)) inputs.stamp = datedFolder.substr(prefix.size());
   }
+  const fs::path listsHere = inputs.listsInSubfolder ? target / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
+  if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
   if (RunFingerprint(earlier) != RunFingerprint(manifest.Json())) return;  // everything is tagged again
   const nlohmann::json& files = earlier["files"];
   for (const std::string& file : inputs.files) {
@@ -209,7 +225,7 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
     const std::string status = TextIn(entry, "status");
     if (status != "tagged" && status != "skipped") continue;  // a failed file is tried again
     const std::string list = NameIn(entry, "list");
-    if (list.empty() || PathFromUtf8(NameIn(entry, "path")).filename() != PathFromUtf8(file) ||
+    if (PathFromUtf8(list) != listsHere / PathFromUtf8(file) || PathFromUtf8(NameIn(entry, "path")).filename() != PathFromUtf8(file) ||
         TextIn(entry, "hash") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
         TextIn(entry, "listHash") != FactsOf(PathFromUtf8(list)).hash) {
       continue;
@@ -263,6 +279,10 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (words.deleteLists) {
     // Shards share their folders: deleting lists is for whoever merges them.
     if (!words.shard.empty()) throw UsageError("--delete-lists: a shard never deletes lists, as shards share their folders");
+    if (!words.recombine || words.noSubfolder) {
+      throw UsageError("--delete-lists deletes the lists of a dated folder after recombining: it needs --recombine "
+                       "and no --no-subdir");
+    }
     inputs.deleteLists = CorpusRunInputs::ListDeletion::kAfterACompleteRun;
   }
   inputs.jobs = words.jobs;

@@ -205,7 +205,10 @@ std::map<std::string, std::uint64_t> RunManifest::TagsNotInTable() const {
   std::map<std::string, std::uint64_t> tags;
   for (const auto& [name, entry] : json_["files"].items()) {
     if (!entry.contains("tagsNotInTable")) continue;
-    for (const auto& [tag, count] : entry["tagsNotInTable"].items()) tags[tag] += count.get<std::uint64_t>();
+    if (!entry["tagsNotInTable"].is_object()) continue;  // an earlier run's entry, damaged
+    for (const auto& [tag, count] : entry["tagsNotInTable"].items()) {
+      if (count.is_number_unsigned()) tags[tag] += count.get<std::uint64_t>();
+    }
   }
   return tags;
 }

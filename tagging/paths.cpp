@@ -25,7 +25,8 @@ bool IsExistingFolder(const std::string& path) {
 
 std::string RunStampFrom(std::string shortDate) {
   for (char& c : shortDate) {
-    if (c == '.' || std::strchr("/\\:*?\"<>|", c) != nullptr) c = '_';
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '.' || std::strchr("/\\:*?\"<>|", c) != nullptr || byte < 0x20 || byte == 0x7F) c = '_';
   }
   return shortDate;
 }

@@ -15,7 +15,8 @@ bool IsExistingFile(const std::string& path);
 // texts "[...]" and "" never name one, whatever the current folder holds.
 bool IsExistingFolder(const std::string& path);
 
-// "." and every character that a folder name cannot hold replaced by "_".
+// "." and every character that a folder name cannot hold, or should not (a control
+// character), replaced by "_".
 std::string RunStampFrom(std::string shortDate);
 
 }  // namespace lexmora

@@ -150,11 +150,14 @@ TEST_F(RunRecord, ResumeAfterKillGivesTheFilesOfOneRun) {
     waitpid(cli, nullptr, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the tagger the guard ends
     fs::remove(folder_ / "TT" / "bin" / "SLOW");
+    // What the manifest held at the kill is not tagged again (how many files it holds
+    // depends on how often the run could afford to write it).
+    int recorded = 0;
+    const json stopped = json::parse(test::ReadBytes(folder_ / "stopped" / "tagged_cl_S" / "lexmora-run.json"));
+    for (const auto& [name, entry] : stopped["files"].items()) recorded += entry["status"] == "tagged";
     const int before = Calls();
     ASSERT_EQ(Cli(Run("stopped", "--stamp S --resume")), 0) << killAfter;
-    // The file whose tagger had just ended when the next one started may not have been
-    // recorded yet: it is the one that may be tagged again.
-    EXPECT_LE(Calls() - before, 7 - killAfter) << "files tagged again after kill at " << killAfter;
+    EXPECT_EQ(Calls() - before, 6 - recorded) << "files tagged again after kill at " << killAfter;
     EXPECT_EQ(Outputs("stopped"), whole) << killAfter;
   }
 }
