@@ -19,8 +19,8 @@ std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::file
 }
 
 // Decodes the file chunk by chunk, until its end or until enough() says so; returns the
-// encoding its mark announced. ANSI chunks go to the sink as they were read, without a
-// copy.
+// encoding its mark announced, or that its first chunk's zero bytes tell. ANSI chunks go
+// to the sink as they were read, without a copy.
 TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize,
                         const std::function<void(std::string_view)>& sink,
                         const std::function<bool()>& enough = [] { return false; }) {
@@ -31,10 +31,17 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
   if (!ec && size < chunkSize) chunkSize = std::max<std::size_t>(size + 1, 4);
   std::string buffer(chunkSize, '\0');
   std::string_view chunk = ReadChunk(file.get(), buffer, path);
-  const DetectedEncoding detected = DetectEncoding(chunk);
+  DetectedEncoding detected = DetectEncoding(chunk);
+  if (detected.markLength == 0) {
+    const ZeroBytes zeros = ZeroBytesOf(chunk);
+    if (zeros == ZeroBytes::kUtf16LE) detected.encoding = TextEncoding::Utf16LE;
+    if (zeros == ZeroBytes::kUtf16BE) detected.encoding = TextEncoding::Utf16BE;
+  }
   TextDecoder decoder(detected.encoding);
   std::string ansi;
-  for (chunk.remove_prefix(detected.markLength); !chunk.empty() && !enough();
+  chunk.remove_prefix(detected.markLength);
+  if (chunk.empty()) chunk = ReadChunk(file.get(), buffer, path);  // the first chunk was the mark alone
+  for (; !chunk.empty() && !enough();
        chunk = ReadChunk(file.get(), buffer, path)) {
     if (detected.encoding == TextEncoding::Ansi) {
       sink(chunk);

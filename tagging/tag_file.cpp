@@ -30,7 +30,7 @@ std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimi
 bool HoldsAWord(std::string_view bytes) {
   bytes.remove_prefix(DetectEncoding(bytes).markLength);
   for (const char c : bytes) {
-    // NUL counts as blank: the high bytes of UTF-16 text.
+    // NUL counts as blank: the high bytes of UTF-16 and UTF-32 text.
     if (c != '\0' && std::strchr(" \t\r\n\f\v", c) == nullptr) return true;
   }
   return false;
@@ -98,9 +98,11 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark) {
       const std::string_view text = std::string_view(bytes).substr(DetectEncoding(bytes).markLength);
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
-      WriteAll(copy->Stream(),
-               TextFromUtf8(Utf8FromText(text, verdict.sourceForm.encoding), tagger.encoding, verdict.unrepresentable),
-               copy->TemporaryPath());
+      const std::string utf8 = Utf8FromText(text, verdict.sourceForm.encoding, verdict.malformed);
+      WriteAll(copy->Stream(), TextFromUtf8(utf8, tagger.encoding, verdict.unrepresentable), copy->TemporaryPath());
+      // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
+      // malformed.
+      if (tagger.encoding == TextEncoding::Ansi) verdict.unrepresentable -= verdict.malformed;
       copy->Close();
       taggerInput = Utf8Path(copy->TemporaryPath());
     }

@@ -23,6 +23,7 @@ struct TaggingVerdict {
   FileFailure failure;  // when not tagged
   TextForm sourceForm;  // the source text's encoding, as found
   std::size_t unrepresentable = 0;  // its characters the tagger's encoding cannot hold
+  std::size_t malformed = 0;  // its bytes that form no character of its encoding (U+FFFD)
   FileFacts source;     // the source text as it was read
   double seconds = 0;   // the whole file's time, the tagger's included
 };
@@ -40,10 +41,12 @@ TextEncoding ParameterFileEncoding(const std::filesystem::path& parameterFile);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in
-// another encoding than the tagger's (or with a mark, or in UTF-16) is given as a
-// converted copy in the user's temporary folder, removed afterwards; characters the
-// tagger's encoding cannot hold become "?" there and are counted. The file
-// failed when the source cannot be read, the batch could not start, ran past the time
+// another encoding than the tagger's (or with a mark, or in UTF-16 or UTF-32) is given as
+// a converted copy in the user's temporary folder, removed afterwards; characters the
+// tagger's encoding cannot hold become "?" there and are counted, and so are bytes that
+// form no character of the source's encoding (a lone surrogate, an odd last byte of
+// UTF-16), which become U+FFFD ("?" in ANSI). The file failed when the source cannot be
+// read or its encoding cannot be told (FormOf), the batch could not start, ran past the time
 // limit (zero: no limit), ended with a non-zero status, left an empty list although the
 // source holds a word, or deleted or replaced the source; what the tagger writes to its
 // error stream never fails a file on its own, as real taggers report their progress
@@ -58,7 +61,7 @@ TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem
                        const TaggerText& tagger, bool keepEmpty = false);
 
 // Whether the text's bytes hold anything but blanks and line breaks (a byte-order mark
-// aside, and the zero bytes of UTF-16).
+// aside, and the zero bytes of UTF-16 and UTF-32).
 bool HoldsAWord(std::string_view bytes);
 
 // The tagger's error output as UTF-8 (taken as ANSI when it is not valid UTF-8), without
