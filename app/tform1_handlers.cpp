@@ -274,7 +274,7 @@ CorpusRunInputs TForm1::RunInputs() const {
   inputs.language = ToUtf8(ComboBox7->currentText());
   inputs.mode = RadioButton2->isChecked() ? RunMode::kRecombining : RunMode::kTaggingOnly;
   inputs.listsInSubfolder = CheckBox1->isChecked();
-  inputs.deleteLists = CheckBox3->isChecked();
+  if (CheckBox3->isChecked()) inputs.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;
   inputs.rows = table_.Rows();
   inputs.options = {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()};
   inputs.templatePath = DataFileOf(programFolder_, kTemplateName);

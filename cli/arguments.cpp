@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "platform/code_page.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 
@@ -26,6 +28,32 @@ CLI::Validator WholeNumber(long long min, long long max) {
         return std::string();
       },
       "", "WholeNumber");
+}
+
+std::string Shown(const std::string& text, bool quoted) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  bool plain = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8CharacterLength(text, i);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (length > 1 || (length == 1 && byte >= 0x20 && byte != 0x7F)) {
+      if (quoted && (byte == '"' || byte == '\\')) escaped += '\\';
+      escaped.append(text, i, length);
+      i += length;
+      continue;
+    }
+    plain = false;
+    switch (byte) {
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default: escaped += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    ++i;
+  }
+  if (plain) return text;
+  return quoted ? '"' + escaped + '"' : escaped;
 }
 
 }  // namespace lexmora::cli

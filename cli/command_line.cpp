@@ -185,7 +185,8 @@ int RunCommandLine(int argc, char** argv) {
   AddTagger(run, runWords.tagger);
   run.add_flag("--recombine", runWords.recombine, "recombine the tagged lists into running text");
   run.add_flag("--no-subdir", runWords.noSubfolder, "put the tagged lists into TARGET");
-  run.add_flag("--delete-lists", runWords.deleteLists, "delete the dated list folder after recombining");
+  run.add_flag("--delete-lists", runWords.deleteLists,
+               "after a run that tagged and recombined every file, delete its lists (the manifest stays)");
   run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the number of cores)")
       ->type_name("N")
       ->transform(WholeNumber(1, kMaxJobs));

@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <queue>
 
 #include "arguments.h"
 #include "commands.h"
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
@@ -61,22 +63,22 @@ class CliRunHost : public CorpusRunHost {
     manifest_.FileDone(verdict, JoinPath(listFolder_, verdict.failure.file));
   }
   void FileSkipped(int index, const std::string& list) override {
-    Tell("already tagged " + list);
+    Tell("already tagged " + Shown(list));
     Progress(index);
   }
   void FileTagged(int index, const std::string& list) override {
-    Tell("tagged " + list);
+    Tell("tagged " + Shown(list));
     Progress(index);
   }
   void ListRecombined(int index, const std::string& list, const std::string& text) override {
     manifest_.TextWritten(list, text);
-    Tell("recombined " + text);
+    Tell("recombined " + Shown(text));
     Progress(index);
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
     manifest_.FileFailed(failure);
     progress_.reset();  // the bar is drawn again below the message
-    std::string message = failure.file + ": " + failure.reason;
+    std::string message = Shown(failure.file) + ": " + Shown(failure.reason, false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);
     NewProgressBar();
@@ -85,17 +87,17 @@ class CliRunHost : public CorpusRunHost {
   void RunEnded(const CorpusRunOutcome& outcome) override {
     manifest_.Ended(outcome);
     progress_.reset();
-    if (outcome.end == CorpusRunOutcome::End::kFailed) Say(outcome.error);
+    if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.error, false));
   }
   void CharactersNotHeld(const CharacterLoss& loss) override {
     progress_.reset();
     const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
     const std::string count = std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters");
     if (loss.malformed) {
-      Say(loss.file + ": " + count + " that " + (loss.count == 1 ? "is" : "are") + " not well-formed " +
+      Say(Shown(loss.file) + ": " + count + " that " + (loss.count == 1 ? "is" : "are") + " not well-formed " +
           EncodingName(loss.encoding) + " (a lone surrogate, a cut last unit) became U+FFFD (\"?\" in ANSI) in " + where);
     } else {
-      Say(loss.file + ": " + count + " that " + EncodingName(loss.encoding) + " cannot hold became \"?\" in " + where);
+      Say(Shown(loss.file) + ": " + count + " that " + EncodingName(loss.encoding) + " cannot hold became \"?\" in " + where);
     }
     NewProgressBar();
   }
@@ -138,32 +140,49 @@ class CliRunHost : public CorpusRunHost {
 
 // The K-th of N parts of the files, balanced by size: the largest first, each to the
 // part with the fewest bytes so far (ties to the lower part), so every shard of a run
-// computes the same split from the same folder.
+// computes the same split from the same folder. Parts beyond the number of files would
+// stay empty, so only that many are weighed.
 std::vector<std::string> ShardOf(const std::string& folder, const std::vector<std::string>& files, int k, int n) {
-  std::vector<std::pair<std::uintmax_t, std::string>> bySize;
-  for (const std::string& file : files) {
+  const std::size_t parts = std::min(static_cast<std::size_t>(n), files.size());
+  if (static_cast<std::size_t>(k) > parts) return {};
+  struct Sized {
+    std::uintmax_t size;
+    std::size_t index;  // in the file list
+  };
+  std::vector<Sized> bySize;
+  for (std::size_t i = 0; i < files.size(); ++i) {
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(PathFromUtf8(JoinPath(folder, file)), ec);
-    bySize.emplace_back(ec ? 0 : size, file);
+    const std::uintmax_t size = fs::file_size(PathFromUtf8(JoinPath(folder, files[i])), ec);
+    bySize.push_back({ec ? 0 : size, i});
   }
-  std::ranges::sort(bySize, [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-  std::vector<std::uintmax_t> load(static_cast<std::size_t>(n), 0);
-  std::vector<std::string> mine;
-  for (const auto& [size, file] : bySize) {
-    const auto lightest = std::ranges::min_element(load) - load.begin();
-    load[static_cast<std::size_t>(lightest)] += size + 1;  // an empty file still counts
-    if (lightest == k - 1) mine.push_back(file);
-  }
-  std::ranges::sort(mine, [&](const std::string& a, const std::string& b) {
-    return std::ranges::find(files, a) < std::ranges::find(files, b);
+  std::ranges::sort(bySize, [&](const Sized& a, const Sized& b) {
+    return a.size != b.size ? a.size > b.size : files[a.index] < files[b.index];
   });
-  return mine;
+  using Load = std::pair<std::uintmax_t, std::size_t>;  // bytes so far, part
+  std::priority_queue<Load, std::vector<Load>, std::greater<>> lightest;
+  for (std::size_t part = 0; part < parts; ++part) lightest.push({0, part});
+  std::vector<std::size_t> mine;
+  for (const Sized& file : bySize) {
+    const auto [load, part] = lightest.top();
+    lightest.pop();
+    if (part == static_cast<std::size_t>(k - 1)) mine.push_back(file.index);
+    lightest.push({load + file.size + 1, part});  // an empty file still counts
+  }
+  std::ranges::sort(mine);  // in the file list's order
+  std::vector<std::string> names;
+  for (const std::size_t index : mine) names.push_back(files[index]);
+  return names;
 }
 
-// Goes on with the run whose manifest TARGET holds: its dated folders are used again,
-// and a file whose list stands (same source, template, parameter file, tagger encoding
-// and table, and the list as it was written) is not tagged again.
+// Goes on with the run whose manifest TARGET holds, in its folders: the lists stay
+// where that run put them (in TARGET or its dated folder) whatever this command line
+// says, and a file whose list stands (same source, template, parameter file, tagger
+// encoding and table, and the list as it was written) is not tagged again.
 void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
+  const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
+  const auto folderName = [](const nlohmann::json& found, const char* key) {
+    return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
+  };
   nlohmann::json earlier;
   std::vector<fs::path> candidates = {PathFromUtf8(inputs.targetFolder) / manifestName};
   std::error_code ec;
@@ -173,22 +192,31 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
   for (const fs::path& candidate : candidates) {
     nlohmann::json found = ReadManifest(candidate);
     if (found.is_null()) continue;
-    if (!inputs.stamp.empty() && found.value("listFolder", "").find("tagged_cl_" + inputs.stamp) == std::string::npos) continue;
-    if (earlier.is_null() || found.value("started", "") > earlier.value("started", "")) earlier = std::move(found);
+    if (!stamp.empty() && folderName(found, "listFolder") != "tagged_cl_" + stamp &&
+        folderName(found, "textFolder") != "tagged_plaintext_" + stamp) {
+      continue;
+    }
+    if (earlier.is_null() || TextIn(found, "started") > TextIn(earlier, "started")) earlier = std::move(found);
   }
   if (earlier.is_null()) return;  // nothing to go on with: a whole run
-  const std::string listFolder = earlier.value("listFolder", "");
-  const std::string name = Utf8Path(PathFromUtf8(listFolder).filename());
-  if (inputs.listsInSubfolder && name.starts_with("tagged_cl_")) inputs.stamp = name.substr(std::string("tagged_cl_").size());
+  std::error_code same;
+  inputs.listsInSubfolder = !fs::equivalent(PathFromUtf8(NameIn(earlier, "listFolder")), PathFromUtf8(inputs.targetFolder), same);
+  const std::string datedFolder = inputs.listsInSubfolder ? folderName(earlier, "listFolder") : folderName(earlier, "textFolder");
+  for (const std::string prefix : {"tagged_cl_", "tagged_plaintext_"}) {
+    if (datedFolder.starts_with(prefix)) inputs.stamp = datedFolder.substr(prefix.size());
+  }
   if (RunFingerprint(earlier) != RunFingerprint(manifest.Json())) return;  // everything is tagged again
+  const nlohmann::json& files = earlier["files"];
   for (const std::string& file : inputs.files) {
-    if (!earlier["files"].contains(file)) continue;
-    const nlohmann::json& entry = earlier["files"][file];
-    const std::string status = entry.value("status", "");
+    const auto found = files.find(NameKey(file));
+    if (found == files.end()) continue;
+    const nlohmann::json& entry = *found;
+    const std::string status = TextIn(entry, "status");
     if (status != "tagged" && status != "skipped") continue;  // a failed file is tried again
-    const std::string list = entry.value("list", "");
-    if (list.empty() || entry.value("hash", "") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
-        entry.value("listHash", "") != FactsOf(PathFromUtf8(list)).hash) {
+    const std::string list = NameIn(entry, "list");
+    if (list.empty() || PathFromUtf8(NameIn(entry, "path")).filename() != PathFromUtf8(file) ||
+        TextIn(entry, "hash") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
+        TextIn(entry, "listHash") != FactsOf(PathFromUtf8(list)).hash) {
       continue;
     }
     inputs.alreadyTagged.insert(file);
@@ -200,8 +228,12 @@ std::string Count(int count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// The folder as it is reached now, every link on the way resolved: a link switched
+// during the run cannot take a later write somewhere else.
 std::string FullFolder(const std::string& text) {
-  fs::path folder = fs::absolute(PathFromUtf8(text)).lexically_normal();
+  std::error_code ec;
+  fs::path folder = fs::weakly_canonical(fs::absolute(PathFromUtf8(text)), ec);
+  if (ec) folder = fs::absolute(PathFromUtf8(text)).lexically_normal();
   if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
   return Utf8Path(folder);
 }
@@ -212,19 +244,20 @@ int MergeReportsCommand(const MergeWords& words) {
   nlohmann::json merged;
   for (const std::string& report : words.reports) {
     nlohmann::json part = ReadManifest(PathFromUtf8(report));
-    if (part.is_null()) throw UsageError("no run manifest: " + report);
+    if (part.is_null()) throw UsageError("no run manifest: " + Shown(report));
     if (merged.is_null()) {
-      merged = part;
+      merged = std::move(part);
       continue;
     }
-    for (const auto& [file, entry] : part["files"].items()) merged["files"][file] = entry;
-    merged["started"] = std::min(merged.value("started", ""), part.value("started", ""));
-    merged["ended"] = std::max(merged.value("ended", ""), part.value("ended", ""));
-    if (part.value("end", "done") != "done") merged["end"] = part["end"];
+    for (auto& [file, entry] : part["files"].items()) merged["files"][file] = std::move(entry);
+    merged["started"] = std::min(TextIn(merged, "started"), TextIn(part, "started"));
+    merged["ended"] = std::max(TextIn(merged, "ended"), TextIn(part, "ended"));
+    if (const std::string end = TextIn(part, "end"); end != "done") merged["end"] = end.empty() ? "unknown" : end;
   }
   merged["commandLine"] = nullptr;  // each shard had its own
-  merged["shards"] = words.reports;
-  WriteFileAtomically(PathFromUtf8(words.output), merged.dump(2) + "\n");
+  merged["shards"] = nlohmann::json::array();
+  for (const std::string& report : words.reports) merged["shards"].push_back(Utf8WithBadBytesEscaped(report));
+  WriteFileAtomically(PathFromUtf8(words.output), merged.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   return 0;
 }
 
@@ -232,7 +265,11 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   CorpusRunInputs inputs;
   if (words.recombine) inputs.mode = RunMode::kRecombining;
   inputs.listsInSubfolder = !words.noSubfolder;
-  inputs.deleteLists = words.deleteLists;
+  if (words.deleteLists) {
+    // Shards share their folders: deleting lists is for whoever merges them.
+    if (!words.shard.empty()) throw UsageError("--delete-lists: a shard never deletes lists, as shards share their folders");
+    inputs.deleteLists = CorpusRunInputs::ListDeletion::kAfterACompleteRun;
+  }
   inputs.jobs = words.jobs;
   inputs.timeLimit = std::chrono::seconds(words.timeoutSeconds);
   inputs.sourceFolder = FullFolder(words.source);
@@ -244,7 +281,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
-  inputs.ownDatedFolders = words.stamp.empty() && !words.resume;
+  inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
+                                                             : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
   inputs.datedFoldersInTarget = true;
   inputs.keepBatchAfterCancel = false;
   inputs.stamp = words.stamp;
@@ -269,6 +307,11 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);
 
+  if (const std::string why = ReasonNotToReplace(PathFromUtf8(words.report)); !words.report.empty() && !why.empty()) {
+    throw UsageError("--report " + Shown(words.report) + ": " + why);
+  }
+  inputs.recordNamesBesideLists = {manifestName};
+  if (!words.report.empty()) inputs.recordFiles = {Utf8Path(fs::absolute(PathFromUtf8(words.report)))};
   RunManifest manifest(inputs, words.commandLine, PathFromUtf8(words.report), manifestName);
   const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
   manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
@@ -293,11 +336,11 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     std::printf(", %s recombined", Count(outcome.listsRecombined, "list").c_str());
   }
   if (outcome.listsDeleted) {
-    std::printf("; lists deleted");
+    std::printf("; lists deleted, manifest in %s", Shown(outcome.listFolder).c_str());
   } else {
-    std::printf("; lists in %s", outcome.listFolder.c_str());
+    std::printf("; lists in %s", Shown(outcome.listFolder).c_str());
   }
-  if (!outcome.textFolder.empty()) std::printf(", texts in %s", outcome.textFolder.c_str());
+  if (!outcome.textFolder.empty()) std::printf(", texts in %s", Shown(outcome.textFolder).c_str());
   std::printf("\n");
   std::size_t lost = 0;
   bool malformed = false;

@@ -1,11 +1,15 @@
 #include "run_manifest.h"
 
 #include <ctime>
+#include <optional>
+
+#include "arguments.h"
 
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
+#include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "tagging/file_facts.h"
 #include "tagging/installation_check.h"
@@ -25,7 +29,53 @@ std::string Now() { return UtcTimeText(std::time(nullptr)); }
 
 json FactsJson(const std::filesystem::path& file) {
   const FileFacts facts = FactsOf(file);
-  return {{"path", Utf8Path(file)}, {"size", facts.size}, {"modified", facts.modified}, {"hash", facts.hash}};
+  json entry = {{"size", facts.size}, {"modified", facts.modified}, {"hash", facts.hash}};
+  PutName(entry, "path", Utf8Path(file));
+  return entry;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+// The bytes of a hex text; nothing when it is none.
+std::optional<std::string> FromHex(std::string_view hex) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+// Whether the text nests arrays and objects deeper than the limit, read without
+// recursion (strings skipped, escapes included).
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
 }
 
 std::string FormName(const TextForm& form) {
@@ -49,8 +99,8 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
       {"program", {{"name", "lexmora-cli"}, {"version", LEXMORA_VERSION}}},
       {"started", Now()},
       {"ended", nullptr},
-      {"commandLine", commandLine},
-      {"tagger", {{"path", in.taggerPath}}},
+      {"commandLine", json::array()},
+      {"tagger", json::object()},
       {"template", FactsJson(in.templatePath)},
       {"parameterFile", FactsJson(PathFromUtf8(ParameterFileOf(in.taggerPath)))},
       {"table", rows},
@@ -63,12 +113,16 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
       {"files", json::object()},
   };
   json_["tableHash"] = ContentHash(json_["table"].dump() + json_["options"].dump());
+  for (const std::string& word : commandLine) json_["commandLine"].push_back(Utf8WithBadBytesEscaped(word));
+  PutName(json_["tagger"], "path", in.taggerPath);
   for (const std::string& file : in.files) {
-    Entry(file) = {{"path", Utf8Path(PathFromUtf8(in.sourceFolder) / PathFromUtf8(file))}, {"status", "pending"}};
+    json& entry = Entry(file);
+    entry = {{"status", "pending"}};
+    PutName(entry, "path", Utf8Path(PathFromUtf8(in.sourceFolder) / PathFromUtf8(file)));
   }
 }
 
-json& RunManifest::Entry(const std::string& file) { return json_["files"][file]; }
+json& RunManifest::Entry(const std::string& file) { return json_["files"][NameKey(file)]; }
 
 void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
   json_["tagger"]["encoding"] = EncodingName(encoding);
@@ -76,20 +130,20 @@ void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
 }
 
 void RunManifest::SetListFolder(const std::string& folder) {
-  json_["listFolder"] = folder;
+  PutName(json_, "listFolder", folder);
   besideLists_ = PathFromUtf8(folder) / manifestName_;
   Write();
 }
 
 void RunManifest::SetTextFolder(const std::string& folder) {
-  json_["textFolder"] = folder;
+  PutName(json_, "textFolder", folder);
   Write();
 }
 
 void RunManifest::TakeOver(const json& earlier) {
   json entry = earlier;
   entry["status"] = "skipped";  // done by an earlier run, still standing
-  Entry(std::filesystem::path(earlier.at("path").get<std::string>()).filename().string()) = entry;
+  Entry(Utf8Path(PathFromUtf8(NameIn(earlier, "path")).filename())) = entry;
 }
 
 void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& list) {
@@ -109,7 +163,7 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
   if (verdict.malformed > 0) entry["charactersMalformed"] = verdict.malformed;
   if (!verdict.tagged) return;
   entry["status"] = "tagged";
-  entry["list"] = list;
+  PutName(entry, "list", list);
   std::string listHash;
   const ListStats stats = CountTaggedList(PathFromUtf8(list), &listHash);  // one reading for both
   entry["listHash"] = listHash;
@@ -126,13 +180,13 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
 void RunManifest::FileFailed(const FileFailure& failure) {
   json& entry = Entry(failure.file);
   entry["status"] = "failed";
-  entry["reason"] = failure.reason;
+  entry["reason"] = Utf8WithBadBytesEscaped(failure.reason);
   if (!failure.taggerWords.empty()) entry["taggerWords"] = failure.taggerWords;
   WriteIfDue();
 }
 
 void RunManifest::TextWritten(const std::string& list, const std::string& text) {
-  Entry(PathFromUtf8(list).filename().string())["text"] = text;
+  PutName(Entry(Utf8Path(PathFromUtf8(list).filename())), "text", text);
   WriteIfDue();
 }
 
@@ -141,8 +195,9 @@ void RunManifest::Ended(const CorpusRunOutcome& outcome) {
   SetTaggerEncoding(outcome.taggerEncoding, outcome.taggerEncodingFound);
   using End = CorpusRunOutcome::End;
   json_["end"] = outcome.end == End::kDone ? "done" : outcome.end == End::kCancelled ? "cancelled" : "failed";
-  json_["listFolder"] = outcome.listFolder;
-  json_["textFolder"] = outcome.textFolder;
+  PutName(json_, "listFolder", outcome.listFolder);
+  PutName(json_, "textFolder", outcome.textFolder);
+  if (outcome.listsDeleted) json_["listsDeleted"] = true;
   json_["manifestSeconds"] = std::chrono::duration<double>(ownTime_ + lastWriteTook_).count();
   Write();
 }
@@ -163,9 +218,11 @@ void RunManifest::WriteIfDue() {
 
 void RunManifest::Write() {
   const auto started = std::chrono::steady_clock::now();
-  const std::string text = json_.dump(2) + "\n";
-  if (!besideLists_.empty()) WriteFileAtomically(besideLists_, text, false);
-  if (!report_.empty()) WriteFileAtomically(report_, text, false);
+  // Every text was made UTF-8 above; should one slip through, it is written with U+FFFD
+  // rather than losing the whole run's record.
+  const std::string text = json_.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (!besideLists_.empty()) WriteFileAtomically(besideLists_, text, LinkRule::kReplaced, false);
+  if (!report_.empty()) WriteFileAtomically(report_, text, LinkRule::kReplaced, false);
   lastWrite_ = std::chrono::steady_clock::now();
   lastWriteTook_ = lastWrite_ - started;
   ownTime_ += lastWriteTook_;
@@ -174,15 +231,57 @@ void RunManifest::Write() {
 json ReadManifest(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-  const json manifest = json::parse(ReadFileBytes(file), nullptr, false);
-  return manifest.is_object() && manifest.contains("files") ? manifest : json(nullptr);
+  const auto tooLarge = [&] {
+    return UsageError(Utf8Path(file) + ": larger than the " + std::to_string(kManifestSizeLimit >> 20) +
+                      " MB a run manifest may have");
+  };
+  if (std::filesystem::file_size(file, ec) > kManifestSizeLimit) throw tooLarge();
+  std::string bytes;
+  ReadByteChunks(file, [&](std::string_view chunk) { bytes.append(chunk); }, 1 << 20, kManifestSizeLimit + 1);
+  if (bytes.size() > kManifestSizeLimit) throw tooLarge();
+  if (NestsDeeperThan(bytes, kManifestDepthLimit)) {
+    throw UsageError(Utf8Path(file) + ": nested deeper than " + std::to_string(kManifestDepthLimit) +
+                     " levels, which no run manifest is");
+  }
+  json manifest = json::parse(bytes, nullptr, false);
+  if (!manifest.is_object() || !manifest.contains("files") || !manifest["files"].is_object()) return nullptr;
+  for (const auto& [name, entry] : manifest["files"].items()) {
+    if (!entry.is_object()) return nullptr;
+  }
+  return manifest;
+}
+
+void PutName(json& object, const std::string& key, const std::string& name) {
+  const std::string shown = Utf8WithBadBytesEscaped(name);
+  object[key] = shown;
+  if (shown != name) {
+    object[key + "Bytes"] = Hex(name);
+  } else {
+    object.erase(key + "Bytes");
+  }
+}
+
+std::string NameIn(const json& object, const std::string& key) {
+  if (const auto bytes = FromHex(TextIn(object, key + "Bytes")); bytes && !bytes->empty()) return *bytes;
+  return TextIn(object, key);
+}
+
+std::string NameKey(const std::string& name) { return Utf8WithBadBytesEscaped(name); }
+
+std::string TextIn(const json& object, const std::string& key) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 json RunFingerprint(const json& manifest) {
-  return {{"template", manifest.value("/template/hash"_json_pointer, "")},
-          {"parameterFile", manifest.value("/parameterFile/hash"_json_pointer, "")},
-          {"encoding", manifest.value("/tagger/encoding"_json_pointer, "")},
-          {"table", manifest.value("tableHash", "")}};
+  const auto hashOf = [&](const char* part) {
+    return manifest.is_object() && manifest.contains(part) ? TextIn(manifest[part], "hash") : std::string();
+  };
+  return {{"template", hashOf("template")},
+          {"parameterFile", hashOf("parameterFile")},
+          {"encoding", manifest.is_object() && manifest.contains("tagger") ? TextIn(manifest["tagger"], "encoding") : ""},
+          {"table", TextIn(manifest, "tableHash")}};
 }
 
 }  // namespace lexmora::cli

@@ -58,8 +58,26 @@ class RunManifest {
   std::chrono::steady_clock::duration ownTime_{};  // counting lists and writing, for the benchmark
 };
 
-// An earlier run's manifest, or null when the file holds none.
+// A manifest this program reads: at most this large and this deeply nested (its own are
+// four levels deep), so a damaged or hostile file costs bounded memory and no recursion.
+inline constexpr std::uintmax_t kManifestSizeLimit = 128u << 20;
+inline constexpr int kManifestDepthLimit = 32;
+
+// An earlier run's manifest, or null when the file holds none (missing, not a regular
+// file, not JSON, not shaped as a manifest). Throws UsageError, naming the file, for one
+// over the limits above.
 nlohmann::json ReadManifest(const std::filesystem::path& file);
+
+// File names and paths in a manifest. JSON holds only UTF-8, and names are bytes (a
+// Windows-1252 "k\xE4se.txt" copied from an old disk). A name that is UTF-8 is written as
+// it is; any other with each byte that is no UTF-8 as "\xHH", and beside it, under the
+// key with "Bytes" added, all its bytes in hex, from which NameIn reads back the very name.
+void PutName(nlohmann::json& object, const std::string& key, const std::string& name);
+std::string NameIn(const nlohmann::json& object, const std::string& key);
+// The name as a key of the manifest's "files": the first form above.
+std::string NameKey(const std::string& name);
+// The text under the key, or "" when there is none or it is no text.
+std::string TextIn(const nlohmann::json& object, const std::string& key);
 
 // The run-level facts that decide whether a list of an earlier run still stands: the
 // template, the parameter file, the tagger encoding and the table, by hash.

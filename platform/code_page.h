@@ -23,6 +23,14 @@ std::u16string Utf16FromAnsi(std::string_view ansi);
 // Whether the bytes are well-formed UTF-8 (overlong forms and surrogates not checked).
 bool IsValidUtf8(std::string_view text);
 
+// The length of the well-formed UTF-8 character at text[at] (1 to 4), or 0 when the byte
+// there starts none: strictly, overlong forms, surrogates and code points beyond
+// U+10FFFF count as none, as JSON and most tools read UTF-8.
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+// The bytes as UTF-8 that every tool reads: well-formed characters as they are, each
+// other byte (a file name in Windows-1252 on a UTF-8 system) as "\xHH".
+std::string Utf8WithBadBytesEscaped(std::string_view bytes);
+
 // Unicode helpers shared by the converters.
 void AppendUtf8(std::string& out, char32_t codePoint);
 void AppendUtf16(std::u16string& out, char32_t codePoint);

@@ -20,15 +20,26 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 }
 
 Error CannotOpenError(const std::filesystem::path& path, const std::error_code& reason) {
-  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " + reason.message());
+  return CannotOpenError(path, reason.message());
 }
 
 Error CannotOpenError(const std::filesystem::path& path, int errorNumber) {
   return CannotOpenError(path, std::error_code(errorNumber, std::generic_category()));
 }
 
+Error CannotOpenError(const std::filesystem::path& path, const std::string& reason) {
+  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " + reason);
+}
+
+NotRegularFileError::NotRegularFileError(const std::filesystem::path& path, const std::string& kind)
+    : Error(CannotOpenError(path, "It is " + kind + ", not a regular file").what()) {}
+
 Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason) {
-  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason.message());
+  return CannotCreateError(path, reason.message());
+}
+
+Error CannotCreateError(const std::filesystem::path& path, const std::string& reason) {
+  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason);
 }
 
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber) {

@@ -25,8 +25,20 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // or an error code).
 Error CannotOpenError(const std::filesystem::path& path, int errorNumber);
 Error CannotOpenError(const std::filesystem::path& path, const std::error_code& reason);
+// The same with a reason in words: "It is larger than 1 MB, ...".
+Error CannotOpenError(const std::filesystem::path& path, const std::string& reason);
 // "Datei \"%s\" kann nicht erstellt werden. %s"
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber);
 Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason);
+Error CannotCreateError(const std::filesystem::path& path, const std::string& reason);
+
+// "Datei %s kann nicht geöffnet werden. It is a FIFO, not a regular file": a file that is
+// there but holds no bytes to read as a file's (a folder, a FIFO, a device, a socket).
+// A type of its own, so that a caller can refuse such a file where a missing one may pass.
+class NotRegularFileError : public Error {
+ public:
+  // kind: "a folder", "a FIFO", "a device", ...
+  NotRegularFileError(const std::filesystem::path& path, const std::string& kind);
+};
 
 }  // namespace lexmora

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -26,20 +27,34 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::string ReadRegularFileHead(const std::filesystem::path& path, std::size_t limit) {
+  FileHandle file = OpenRegularFile(path);
+  std::string bytes;
+  char buffer[1 << 14];
+  std::size_t got;
+  while (bytes.size() < limit &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, limit - bytes.size()), file.get())) > 0) {
+    bytes.append(buffer, got);
+  }
+  if (std::ferror(file.get())) throw CannotOpenError(path, errno);
+  return bytes;
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".lexmora-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-// A short name of the process's own beside the destination: ".lexmora-<process>-<n>.tmp".
-// Short, so that it fits wherever the destination's name fits; hidden on POSIX; never
-// "*.txt", so no file list shows it; the process number says whose it is.
-std::filesystem::path TemporaryNameBeside(const std::filesystem::path& destination) {
+// A short name of the process's own for a file beside the destination:
+// ".lexmora-<process>-<n>.tmp". Short, so that it fits wherever the destination's name
+// fits; hidden on POSIX; never "*.txt", so no file list shows it; the process number
+// says whose it is.
+std::filesystem::path TemporaryName() {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   char name[64];
   std::snprintf(name, sizeof name, "%s%d-%08llx%s", kTemporaryPrefix.data(), CurrentProcessId(),
                 ((counter++ * 0x9E3779B97F4A7C15ull) >> 32) & 0xFFFFFFFFull, kTemporarySuffix.data());
-  return destination.parent_path() / name;
+  return name;
 }
 
 // Removes the temporary files that processes no longer running left in the folder (a
@@ -59,21 +74,47 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& destination) : destination_(destination) {
+std::string ReasonNotToReplace(const std::filesystem::path& destination) {
+  using Type = std::filesystem::file_type;
+  const std::filesystem::path folder = destination.parent_path().empty() ? "." : destination.parent_path();
+  const std::filesystem::path name = destination.filename();
+  const bool link = EntryIn(folder, name, false).type == Type::symlink;
+  if (link && IsLinkToAProcessStream(destination)) {
+    return "It is a link to a process's own stream, which a file must not replace.";
+  }
+  std::string what;
+  switch (EntryIn(folder, name, true).type) {
+    case Type::not_found:
+    case Type::none:
+    case Type::regular: return {};
+    case Type::directory: what = "a folder"; break;
+    case Type::block:
+    case Type::character: what = "a device"; break;
+    case Type::fifo: what = "a FIFO"; break;
+    case Type::socket: what = "a socket"; break;
+    default: what = "not a regular file"; break;
+  }
+  return (link ? std::string("It is a link to ") : std::string("It is ")) + what + ", which a file must not replace.";
+}
+
+FileReplacement::FileReplacement(const std::filesystem::path& destination)
+    : destination_(destination),
+      folder_(destination.parent_path().empty() ? std::filesystem::path(".") : destination.parent_path()) {
+  if (const std::string what = ReasonNotToReplace(destination); !what.empty()) {
+    throw CannotCreateError(destination, what);
+  }
   for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    temporary_ = TemporaryNameBeside(destination);
-    stream_ = CreateNewFile(temporary_);
+    temporaryName_ = TemporaryName();
+    stream_ = CreateNewFileIn(folder_, temporaryName_);
     if (!stream_ && errno != EEXIST) throw CannotCreateError(destination, errno);
   }
   if (!stream_) throw CannotCreateError(destination, EEXIST);
+  temporary_ = destination.parent_path() / temporaryName_;
 }
 
 FileReplacement::~FileReplacement() {
   stream_.reset();
-  if (!committed_) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
+  if (!committed_) RemoveIn(folder_, temporaryName_);
 }
 
 void FileReplacement::Close() {
@@ -83,9 +124,9 @@ void FileReplacement::Close() {
 
 void FileReplacement::Commit() {
   Close();
-  std::error_code ec;
-  std::filesystem::rename(temporary_, destination_, ec);
-  if (ec) throw CannotCreateError(destination_, ec);
+  if (const std::error_code ec = RenameIn(folder_, temporaryName_, destination_.filename())) {
+    throw CannotCreateError(destination_, ec);
+  }
   committed_ = true;
 }
 
@@ -97,21 +138,26 @@ std::filesystem::path DataFileOf(const std::filesystem::path& programFolder, con
 }
 
 bool IsWritableFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = TemporaryNameBeside(folder / "probe");
+  const std::filesystem::path probe = folder / TemporaryName();
   if (!CreateNewFile(probe)) return false;
   std::error_code ignored;
   std::filesystem::remove(probe, ignored);
   return true;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers) {
-  // A link is followed: the file it names is replaced in its own folder, and the link
-  // stays a link. The new file keeps the old one's permission bits.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, LinkRule links,
+                         bool clearLeftovers) {
+  // A followed link's file is replaced in its own folder, and the link stays a link;
+  // a link to anything but a regular file is refused by the replacement below.
   std::error_code ec;
-  const std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
-  const std::filesystem::path destination = ec ? path : target;
+  std::filesystem::path destination = path;
+  if (links == LinkRule::kFollowedToARegularFile && std::filesystem::is_symlink(path, ec) &&
+      std::filesystem::is_regular_file(path, ec) && !IsLinkToAProcessStream(path)) {
+    destination = std::filesystem::canonical(path, ec);
+    if (ec) destination = path;
+  }
   if (clearLeftovers) RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
-  const std::filesystem::file_status old = std::filesystem::status(destination, ec);
+  const std::filesystem::file_status old = std::filesystem::symlink_status(destination, ec);
   FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);
   file.Close();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lexmora {
@@ -17,6 +18,18 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens an existing file for reading in binary mode.
 FileHandle OpenForReading(const std::filesystem::path& path);
+// Opens an existing regular file for reading in binary mode, and nothing else: a folder,
+// a FIFO, a device or a socket throws NotRegularFileError at once, never waits (POSIX
+// opens with O_NONBLOCK, so that a FIFO without a writer cannot block, and checks the
+// opened file with fstat; Windows checks the opened handle's type and attributes, so that
+// NUL, CON, pipes and folders are refused). What was opened is checked, not the name, so
+// nothing put in the file's place in between slips through. Links are followed. Throws
+// the "cannot be opened" error when the file cannot be had.
+FileHandle OpenRegularFile(const std::filesystem::path& path);
+// The first `limit` bytes of a regular file opened as above (all of a shorter one);
+// nothing past them is read. Throws as OpenRegularFile, and the "cannot be opened" error
+// when reading fails.
+std::string ReadRegularFileHead(const std::filesystem::path& path, std::size_t limit);
 // Creates a new file for writing in binary mode. Returns null with errno set when it
 // cannot: EEXIST when the name is taken, by a file, a folder or a link alike, so that a
 // link is never followed.
@@ -24,14 +37,63 @@ FileHandle CreateNewFile(const std::filesystem::path& path);
 // Writes all bytes and flushes; throws the "cannot be created" error on failure.
 void WriteAll(std::FILE* file, std::string_view bytes, const std::filesystem::path& path);
 
+// A folder the program writes into for a while, held open: every file FileReplacement
+// (and so every writer) creates, renames or removes in it meanwhile is reached through
+// the handle taken here, never by its path again, so a link or folder switched on the
+// way after it was opened cannot take a write somewhere else. POSIX: the folder's
+// descriptor and the *at calls; Windows: a handle that lets nobody rename or delete the
+// folder while it is held, which pins its path. Throws the "cannot be opened" error.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::filesystem::path& folder);
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+  std::intptr_t handle_;
+};
+
+// What a folder entry is: not_found when there is none; the size counts for files.
+struct FolderEntry {
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+  std::uintmax_t size = 0;
+};
+
+// Entries of a folder by name, through its handle while a HeldFolder holds it and by
+// path otherwise. CreateNewFileIn acts as CreateNewFile; RenameIn replaces `to` and
+// gives the system's error; EntryIn tells the link's own type unless followLink. A
+// HeldFolder itself is opened through its parent's handle when that is held.
+FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name);
+std::error_code RenameIn(const std::filesystem::path& folder, const std::filesystem::path& from,
+                         const std::filesystem::path& to);
+bool RemoveIn(const std::filesystem::path& folder, const std::filesystem::path& name);
+// Whether the folder was created; false with ec clear when the name exists.
+bool CreateFolderIn(const std::filesystem::path& folder, const std::filesystem::path& name, std::error_code& ec);
+FolderEntry EntryIn(const std::filesystem::path& folder, const std::filesystem::path& name, bool followLink);
+// Whether the path is a link that leads, through any number of links, into a process's
+// own descriptors (/dev/stdout -> /proc/self/fd/1): it names a stream, whatever file is
+// behind it at the moment. Never so on Windows.
+bool IsLinkToAProcessStream(const std::filesystem::path& path);
+
+// Why no file may take the destination's place, as FileReplacement refuses it ("It is
+// a FIFO, ..."), or "" when one may (nothing there, a regular file, a link to one or a
+// dangling link).
+std::string ReasonNotToReplace(const std::filesystem::path& destination);
+
 // A file written under a temporary name beside its destination and renamed over it by
-// Commit. The destination's folder entry is replaced, so an existing file of that name,
-// a hard link or a symbolic link is never written through (the file it shares or points
-// to stays as it was), and a write that fails leaves the destination untouched. The
-// temporary file is removed unless committed.
+// Commit: every file the program writes goes through this. The destination's folder
+// entry is replaced, so an existing file of that name, a hard link or a symbolic link is
+// never written through (the file it shares or points to stays as it was), and a write
+// that fails leaves the destination untouched. A destination that is something other
+// than a regular file (a folder, device, FIFO or socket), or a link to one, is refused:
+// replacing it would take its place from whoever uses it. The temporary file is removed
+// unless committed.
 class FileReplacement {
  public:
-  // Creates the temporary file; throws the "cannot be created" error for destination.
+  // Creates the temporary file; throws the "cannot be created" error for destination,
+  // naming what it is when it is not a regular file.
   explicit FileReplacement(const std::filesystem::path& destination);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -42,6 +104,11 @@ class FileReplacement {
   // The temporary file's path, for a child program that is to write it.
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   const std::filesystem::path& Destination() const { return destination_; }
+  // The temporary file and the destination's entry as they stand now (a child program
+  // may have written, replaced or removed the one; the other may have come or gone),
+  // looked at in the folder as this replacement reaches it.
+  FolderEntry Temporary() const { return EntryIn(folder_, temporaryName_, false); }
+  FolderEntry DestinationEntry() const { return EntryIn(folder_, destination_.filename(), false); }
   // Closes the stream (the file stays for a child program to write); throws on a
   // failed flush.
   void Close();
@@ -51,6 +118,8 @@ class FileReplacement {
 
  private:
   std::filesystem::path destination_;
+  std::filesystem::path folder_;         // the destination's, "." for a bare name
+  std::filesystem::path temporaryName_;  // in folder_
   std::filesystem::path temporary_;
   FileHandle stream_;
   bool committed_ = false;
@@ -63,14 +132,21 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 // The whole file's bytes; throws the "cannot be opened" error.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+// What a save does with a symbolic link of the destination's name.
+enum class LinkRule {
+  kReplaced,             // the link gives way to the file; what it points to stays as it was
+  kFollowedToARegularFile,  // a link the user made to their own file (settings.dat): the
+                            // regular file it names is replaced in its own folder
+};
+
 // Writes the bytes through a FileReplacement: a failed write never leaves a damaged
-// file behind. A symbolic link is followed (its target is replaced, in the target's
-// folder), the old file's permission bits are kept, and temporary files that an
+// file behind. The old file's permission bits are kept, and temporary files that an
 // interrupted save of a process no longer running left in that folder are removed
 // (unless clearLeftovers is false: a file rewritten often in a full folder, as a run's
 // manifest beside its lists, would read the folder every time). Throws the "cannot be
 // created" error for path.
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool clearLeftovers = true);
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         LinkRule links = LinkRule::kReplaced, bool clearLeftovers = true);
 
 // What tells one file from every other on the system: device and inode on POSIX, the
 // volume serial number and file index on Windows. Links of any kind to one file share it.

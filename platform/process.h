@@ -39,9 +39,10 @@ bool RunAndWait(const std::filesystem::path& program, const std::string& firstAr
 // No process the program started outlives it: when it ends, whatever it left running
 // is ended too. They do not outlive this process either, however it ends (kill -9
 // included): on POSIX every batch line runs in a process group of its own, watched by
-// a guard in that group that ends the group when this process goes away; on Windows
-// the processes belong to a job object that ends them when its last handle, ours, is
-// closed.
+// one guard process that ends the groups when this process goes away; a guard that
+// dies is replaced at once and told the running groups (where none can be started,
+// nothing more starts and what runs is ended); on Windows the processes belong to a job
+// object that ends them when its last handle, ours, is closed.
 // The working folder is the program's folder unless one is given (a batch written
 // elsewhere because the tagger's folder may not be written still runs in that folder).
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,

@@ -22,22 +22,30 @@ DetectedEncoding DetectEncoding(std::string_view head) {
 }
 
 ZeroBytes ZeroBytesOf(std::string_view bytes) {
-  // Zero bytes in the first and the second place of a unit; most texts have none, and
-  // memchr passes over them at memory speed.
-  std::size_t zeros[2] = {0, 0};
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
+  ZeroByteCount count;
+  count.Add(bytes);
+  return count.Verdict();
+}
+
+void ZeroByteCount::Add(std::string_view chunk) {
+  // Most texts have no zero byte, and memchr passes over them at memory speed.
+  const char* const begin = chunk.data();
+  const char* const end = begin + chunk.size();
   for (const char* at = begin; at != end;) {
     const void* found = std::memchr(at, 0, static_cast<std::size_t>(end - at));
     if (found == nullptr) break;
     const char* zero = static_cast<const char*>(found);
-    ++zeros[(zero - begin) % 2];
+    ++zeros_[(size_ + static_cast<std::size_t>(zero - begin)) % 2];
     at = zero + 1;
   }
-  if (zeros[0] == 0 && zeros[1] == 0) return ZeroBytes::kNone;
-  const std::size_t units = bytes.size() / 2;
-  const bool little = zeros[1] > zeros[0];
-  const std::size_t held = little ? zeros[1] : zeros[0], other = little ? zeros[0] : zeros[1];
+  size_ += chunk.size();
+}
+
+ZeroBytes ZeroByteCount::Verdict() const {
+  if (zeros_[0] == 0 && zeros_[1] == 0) return ZeroBytes::kNone;
+  const std::size_t units = size_ / 2;
+  const bool little = zeros_[1] > zeros_[0];
+  const std::size_t held = little ? zeros_[1] : zeros_[0], other = little ? zeros_[0] : zeros_[1];
   // UTF-32 of Latin text has twice as many in one place as in the other.
   if (held * 4 < units || other * 4 > held) return ZeroBytes::kUnclear;
   return little ? ZeroBytes::kUtf16LE : ZeroBytes::kUtf16BE;

@@ -38,6 +38,18 @@ DetectedEncoding DetectEncoding(std::string_view head);
 enum class ZeroBytes { kNone, kUtf16LE, kUtf16BE, kUnclear };
 ZeroBytes ZeroBytesOf(std::string_view bytes);
 
+// ZeroBytesOf of a text that comes in chunks: the chunks added in their order, Verdict()
+// is what ZeroBytesOf tells of all of them joined.
+class ZeroByteCount {
+ public:
+  void Add(std::string_view chunk);
+  ZeroBytes Verdict() const;
+
+ private:
+  std::size_t zeros_[2] = {0, 0};  // in the first and the second place of a unit
+  std::size_t size_ = 0;
+};
+
 // The byte-order mark written before text in this encoding (empty for ANSI).
 std::string_view ByteOrderMark(TextEncoding encoding);
 

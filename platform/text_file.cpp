@@ -18,6 +18,18 @@ std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::file
   return std::string_view(buffer.data(), got);
 }
 
+// The encoding a text's first bytes tell: its mark, or without one UTF-16 that its zero
+// bytes tell; else ANSI.
+DetectedEncoding EncodingOfHead(std::string_view head) {
+  DetectedEncoding detected = DetectEncoding(head);
+  if (detected.markLength == 0) {
+    const ZeroBytes zeros = ZeroBytesOf(head);
+    if (zeros == ZeroBytes::kUtf16LE) detected.encoding = TextEncoding::Utf16LE;
+    if (zeros == ZeroBytes::kUtf16BE) detected.encoding = TextEncoding::Utf16BE;
+  }
+  return detected;
+}
+
 // Decodes the file chunk by chunk, until its end or until enough() says so; returns the
 // encoding its mark announced, or that its first chunk's zero bytes tell. ANSI chunks go
 // to the sink as they were read, without a copy.
@@ -31,12 +43,7 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
   if (!ec && size < chunkSize) chunkSize = std::max<std::size_t>(size + 1, 4);
   std::string buffer(chunkSize, '\0');
   std::string_view chunk = ReadChunk(file.get(), buffer, path);
-  DetectedEncoding detected = DetectEncoding(chunk);
-  if (detected.markLength == 0) {
-    const ZeroBytes zeros = ZeroBytesOf(chunk);
-    if (zeros == ZeroBytes::kUtf16LE) detected.encoding = TextEncoding::Utf16LE;
-    if (zeros == ZeroBytes::kUtf16BE) detected.encoding = TextEncoding::Utf16BE;
-  }
+  const DetectedEncoding detected = EncodingOfHead(chunk);
   TextDecoder decoder(detected.encoding);
   std::string ansi;
   chunk.remove_prefix(detected.markLength);
@@ -73,6 +80,21 @@ TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines) {
   return result;
 }
 
+TextFile TextFileFromBytes(std::string_view bytes) {
+  TextFile result;
+  const DetectedEncoding detected = EncodingOfHead(bytes);
+  result.encoding = detected.encoding;
+  TextDecoder decoder(detected.encoding);
+  std::string ansi;
+  decoder.Decode(bytes.substr(detected.markLength), ansi);
+  decoder.Finish(ansi);
+  LineSplitter splitter;
+  auto add = [&](std::string_view line, LineTabs) { result.lines.emplace_back(line); };
+  splitter.Feed(ansi, add);
+  splitter.Finish(add);
+  return result;
+}
+
 std::string ReadAnsiText(const std::filesystem::path& path) {
   std::string text;
   DecodeFile(path, kChunkSize, [&](std::string_view ansi) { text.append(ansi); });
@@ -86,7 +108,7 @@ void ReadAnsiChunks(const std::filesystem::path& path,
 
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize, std::size_t limit) {
-  FileHandle file = OpenForReading(path);
+  FileHandle file = OpenRegularFile(path);
   // No larger than the file: a fresh megabyte costs more than reading a small list.
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);

@@ -25,6 +25,9 @@ inline constexpr std::size_t kAllLines = static_cast<std::size_t>(-1);
 // The file's lines, or its first maxLines lines (reading no further than they need).
 TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines = kAllLines);
 
+// The lines of a file's bytes already in hand, decoded as ReadTextFile decodes them.
+TextFile TextFileFromBytes(std::string_view bytes);
+
 // The whole text of a file in ANSI, line breaks as they stand.
 std::string ReadAnsiText(const std::filesystem::path& path);
 
@@ -34,8 +37,10 @@ void ReadAnsiChunks(const std::filesystem::path& path,
                     const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize = 1 << 20);
 
-// Reads a file's bytes as they are, in chunks of about chunkSize bytes, until its end
-// or until at least limit bytes were read.
+// Reads a regular file's bytes as they are, in chunks of about chunkSize bytes (at
+// least four, each full but the last), until its end or until at least limit bytes were
+// read. Opens as OpenRegularFile does: a FIFO, a device or a folder is refused
+// at once.
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize = 1 << 20, std::size_t limit = static_cast<std::size_t>(-1));
 

@@ -44,7 +44,13 @@ TextEncoding GuessEncoding(std::string_view bytes) {
 TextForm FormOf(std::string_view bytes, EncodingChoice choice) {
   const DetectedEncoding marked = DetectEncoding(bytes);
   if (marked.markLength > 0) return {marked.encoding, true};
-  switch (ZeroBytesOf(bytes)) {
+  const ZeroBytes zeros = ZeroBytesOf(bytes);
+  const bool guessed = zeros == ZeroBytes::kNone && choice == EncodingChoice::kAuto;
+  return UnmarkedFormOf(zeros, choice, guessed ? GuessEncoding(bytes) : TextEncoding::Ansi);
+}
+
+TextForm UnmarkedFormOf(ZeroBytes zeros, EncodingChoice choice, TextEncoding guess) {
+  switch (zeros) {
     case ZeroBytes::kUtf16LE: return {TextEncoding::Utf16LE, false};
     case ZeroBytes::kUtf16BE: return {TextEncoding::Utf16BE, false};
     case ZeroBytes::kUnclear:
@@ -60,7 +66,7 @@ TextForm FormOf(std::string_view bytes, EncodingChoice choice) {
     case EncodingChoice::kUtf8: return {TextEncoding::Utf8, false};
     case EncodingChoice::kAuto: break;
   }
-  return {GuessEncoding(bytes), false};
+  return {guess, false};
 }
 
 std::string Utf8FromText(std::string_view bytes, TextEncoding encoding, std::size_t& malformed) {

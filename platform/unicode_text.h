@@ -35,6 +35,11 @@ TextEncoding GuessEncoding(std::string_view bytes);
 // such a text as it says.
 TextForm FormOf(std::string_view bytes, EncodingChoice choice = EncodingChoice::kAuto);
 
+// FormOf of a text without a mark, from what its zero bytes tell (ZeroBytesOf of all of
+// it) and, for kAuto where they tell nothing, the guess (GuessEncoding of all of it), so
+// that a text read in chunks is told as the whole would be. Throws as FormOf does.
+TextForm UnmarkedFormOf(ZeroBytes zeros, EncodingChoice choice, TextEncoding guess);
+
 // The text (without its mark) as UTF-8. Malformed sequences become U+FFFD: for UTF-16 a
 // surrogate without its other half and an odd last byte, for UTF-32 a unit beyond
 // U+10FFFF or a surrogate and a last unit cut short, for UTF-8 a byte that begins no

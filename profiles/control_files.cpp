@@ -356,7 +356,8 @@ void ApplyProfileBytes(std::string_view bytes, ListViewControl& list) {
 }
 
 void SaveComponentToFile(const EditControl& edit, const std::filesystem::path& file) {
-  WriteFileAtomically(file, SettingsBytes(edit));
+  // Users keep their settings where they like and link them here: that link is followed.
+  WriteFileAtomically(file, SettingsBytes(edit), LinkRule::kFollowedToARegularFile);
 }
 void SaveComponentToFile(const ListViewControl& list, const std::filesystem::path& file) {
   WriteFileAtomically(file, ProfileBytes(list));

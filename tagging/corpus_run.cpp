@@ -147,9 +147,9 @@ class CorpusRun {
  private:
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
   fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
+  fs::path DatedParent() const { return PathFromUtf8(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder); }
   std::string DayFolder(const char* prefix) const {
-    return JoinPath(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder,
-                    prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
+    return JoinPath(Utf8Path(DatedParent()), prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
   }
 
   bool PassChecks() {
@@ -188,19 +188,23 @@ class CorpusRun {
     }
     // The day's folders count where the run may share them; a run with folders of its
     // own writes into new ones.
-    std::vector<std::string> folders;
-    if (!in_.listsInSubfolder) folders.push_back(in_.targetFolder);
-    if (!in_.ownDatedFolders && in_.listsInSubfolder) folders.push_back(DayFolder("tagged_cl_"));
+    const bool newFolders = in_.datedFolders == CorpusRunInputs::DatedFolders::kNewForEachRun;
+    std::string listFolder;
+    if (!in_.listsInSubfolder) listFolder = in_.targetFolder;
+    if (!newFolders && in_.listsInSubfolder) listFolder = DayFolder("tagged_cl_");
+    std::vector<std::string> outputs = in_.recordFiles;
+    if (!listFolder.empty()) {
+      for (const std::string& name : in_.recordNamesBesideLists) outputs.push_back(JoinPath(listFolder, name));
+    }
     for (const std::string& name : in_.files) {
-      std::vector<std::string> outputs;
-      for (const std::string& folder : folders) outputs.push_back(JoinPath(folder, name));
-      if (!in_.ownDatedFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
-      for (const std::string& output : outputs) {
-        const auto id = FileIdOf(PathFromUtf8(output));
-        if (!id || !sources.contains(*id)) continue;
-        return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
-               " under another name: the run would replace it. Choose another target folder.";
-      }
+      if (!listFolder.empty()) outputs.push_back(JoinPath(listFolder, name));
+      if (!newFolders) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+    }
+    for (const std::string& output : outputs) {
+      const auto id = FileIdOf(PathFromUtf8(output));
+      if (!id || !sources.contains(*id)) continue;
+      return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
+             " under another name: the run would replace it. Choose another target folder.";
     }
     return {};
   }
@@ -213,30 +217,42 @@ class CorpusRun {
   }
 
   // A dated folder held for this run: a claim inside it keeps every other live run
-  // (window or command line) from writing into it or deleting it meanwhile.
+  // (window or command line) from writing into it or deleting it meanwhile, and the
+  // folder is written through the handle taken when it was claimed.
   struct DatedFolder {
     std::string path;
     int number = 1;
     std::unique_ptr<ClaimedFile> claim;
+    std::unique_ptr<HeldFolder> held;
   };
 
   // The day's folder of that kind, from the given number on ("_2", "_3" ...): for the
-  // window the one all day, for ownDatedFolders a new one each run. A folder that a live
-  // run holds, or a file in the folder's place, passes to the next number. A folder
-  // that cannot be created ends the run.
+  // window the one all day, for a plain command-line run a new one each run. A folder
+  // that a live run holds, or a file in the folder's place, passes to the next number,
+  // except for a stamped run, which must have exactly its folder. A folder that cannot
+  // be had ends the run.
   DatedFolder ClaimDatedFolder(const char* prefix, int firstNumber) const {
+    using DatedFolders = CorpusRunInputs::DatedFolders;
     const std::string base = DayFolder(prefix);
+    const bool exactly = in_.datedFolders == DatedFolders::kExactlyTheStamped;
     for (int number = firstNumber;; ++number) {
       const std::string folder = base + NumberSuffix(number);
       const fs::path path = PathFromUtf8(folder);
       std::error_code ec;
-      const bool created = fs::create_directory(path, ec);
-      if (!created && !fs::is_directory(path)) {
-        if (fs::exists(fs::symlink_status(path))) continue;  // a file or a dangling link in the way
-        throw CannotCreateError(path, ec);
+      const bool created = CreateFolderIn(path.parent_path(), path.filename(), ec);
+      if (!created && EntryIn(path.parent_path(), path.filename(), true).type != fs::file_type::directory) {
+        // A file or a dangling link in the way.
+        if (!ec && !exactly) continue;
+        throw ec ? CannotCreateError(path, ec) : CannotCreateError(path, std::string("It is not a folder."));
       }
-      if (!created && in_.ownDatedFolders) continue;
-      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) return {folder, number, std::move(claim)};
+      if (!created && in_.datedFolders == DatedFolders::kNewForEachRun) continue;
+      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) {
+        return {folder, number, std::move(claim), std::make_unique<HeldFolder>(path)};
+      }
+      if (exactly) {
+        throw Error("The folder " + folder + " is in use by another run that is still going on (it holds " +
+                    in_.claimName + " there): wait for that run to end.");
+      }
     }
   }
 
@@ -248,6 +264,7 @@ class CorpusRun {
   }
 
   void Start() {
+    RefuseIrregularInstallationFiles(in_.taggerPath);
     switch (in_.taggerEncoding) {
       case EncodingChoice::kAnsi: tagger_.encoding = TextEncoding::Ansi; break;
       case EncodingChoice::kUtf8: tagger_.encoding = TextEncoding::Utf8; break;
@@ -260,7 +277,11 @@ class CorpusRun {
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
+    // The folders the run writes into, or makes its dated folders in, are held from now
+    // on: whatever becomes of their paths, the run writes where they were.
     outputFolder_ = in_.targetFolder;
+    if (!in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(PathFromUtf8(in_.targetFolder)));
+    if (Recombining() || in_.listsInSubfolder) heldFolders_.push_back(std::make_unique<HeldFolder>(DatedParent()));
     if (in_.listsInSubfolder) {
       listFolder_ = ClaimDatedFolder("tagged_cl_", 1);
       outputFolder_ = listFolder_.path;
@@ -329,7 +350,7 @@ class CorpusRun {
     if (in_.mode == RunMode::kRecombining && !IsExistingFile(text)) {
       TextForm form;
       try {
-        form = FormOf(ReadFileBytes(Source(in_.files[index])), in_.sourceEncoding);
+        form = ScanSource(Source(in_.files[index]), in_.sourceEncoding).form;
       } catch (const Error&) {
       }
       taggedLists_.push_back({list, form});
@@ -409,16 +430,35 @@ class CorpusRun {
   }
 
   CorpusRunOutcome End(End end) {
+    using ListDeletion = CorpusRunInputs::ListDeletion;
     outcome_.end = end;
     ReleaseFolders();
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
-    if (in_.deleteLists && Recombining() && in_.listsInSubfolder && (!in_.ownDatedFolders || everyListRecombined)) {
-      outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+    if (Recombining() && in_.listsInSubfolder) {
+      if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
+        listFolder_.held.reset();  // a held folder cannot be deleted on Windows
+        outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+      } else if (in_.deleteLists == ListDeletion::kAfterACompleteRun && everyListRecombined) {
+        outcome_.listsDeleted = DeleteListsOfTheRun();
+      }
     }
     if (batch_ && !in_.keepBatchAfterCancel) batch_->Remove();
     batch_.reset();
     host_.RunEnded(outcome_);
     return outcome_;
+  }
+
+  // The run's own lists, each only where it is a file: the folder, what else it holds
+  // (the manifest, other runs' lists) and whatever has a list's name but is no file stay.
+  bool DeleteListsOfTheRun() const {
+    bool all = true;
+    const fs::path folder = PathFromUtf8(outputFolder_);
+    for (const std::string& name : in_.files) {
+      if (EntryIn(folder, PathFromUtf8(name), false).type == fs::file_type::regular) {
+        all = RemoveIn(folder, PathFromUtf8(name)) && all;
+      }
+    }
+    return all;
   }
 
   const CorpusRunInputs& in_;
@@ -427,6 +467,7 @@ class CorpusRun {
   std::unique_ptr<ClaimedFile> batch_;
   DatedFolder listFolder_;    // when the lists go into a dated folder
   DatedFolder textFolder_;
+  std::vector<std::unique_ptr<HeldFolder>> heldFolders_;  // the target folder, the dated folders' parent
   std::string outputFolder_;  // where Task 1 writes the lists
   struct TaggedList {
     std::string path;

@@ -26,7 +26,11 @@ struct CorpusRunInputs {
   std::string language = "German";
   RunMode mode = RunMode::kTaggingOnly;
   bool listsInSubfolder = true;    // CheckBox1
-  bool deleteLists = false;        // CheckBox3
+  // CheckBox3: the window deletes the dated list folder at every end of a recombining
+  // run. The command line deletes only what a complete run no longer needs: the lists of
+  // its files, after a run that tagged and recombined every one, never after a cancel
+  // or a failure; the folder stays with the run's manifest.
+  enum class ListDeletion { kNever, kAtEveryEnd, kAfterACompleteRun } deleteLists = ListDeletion::kNever;
   std::vector<TagRow> rows;        // ListView1
   TransferOptions options;         // CheckBox2, CheckBox4, CheckBox5
   std::filesystem::path templatePath;
@@ -36,11 +40,12 @@ struct CorpusRunInputs {
   // its parameter file's bytes).
   EncodingChoice sourceEncoding = EncodingChoice::kAuto;
   EncodingChoice taggerEncoding = EncodingChoice::kAuto;
-  // The command line's runs: a second run of the day gets dated folders of its own
-  // ("tagged_cl_15_12_2026_2"), and the lists are deleted only after a run that tagged
-  // and recombined every file. The window shares the day's folders and deletes the
-  // lists at every end.
-  bool ownDatedFolders = false;
+  // Which dated folders a run takes. The window shares the day's folders unless a live
+  // run holds them (then "_2", "_3" ...); a plain command-line run takes new ones each
+  // time ("tagged_cl_15_12_2026_2"); a stamped or resumed run takes exactly the stamp's,
+  // and is refused while another live run of the same claim holds them.
+  enum class DatedFolders { kSharedForTheDay, kNewForEachRun, kExactlyTheStamped } datedFolders =
+      DatedFolders::kSharedForTheDay;
   // Where the dated folders are made: the source folder (the window), or for the
   // command line the target folder, so that the source folder is only read.
   bool datedFoldersInTarget = false;
@@ -52,6 +57,10 @@ struct CorpusRunInputs {
   // disjoint); each holds them under a claim of its own name.
   std::string stamp;
   std::string claimName = ".lexmora-run";
+  // Files the host writes besides the lists and texts (the run's manifest): names in the
+  // list folder, and full paths. Refused with the outputs when one is a source text.
+  std::vector<std::string> recordNamesBesideLists;
+  std::vector<std::string> recordFiles;
   // Files whose lists an earlier run into the same folders made and that still stand:
   // not tagged again, and recombined only when their text is missing.
   std::set<std::string> alreadyTagged;

@@ -2,6 +2,8 @@
 
 #include "paths.h"
 #include "platform/drives.h"
+#include "platform/error.h"
+#include "platform/file_handle.h"
 #include "platform/find_files.h"
 #include "platform/process.h"
 #include "tagger_batch.h"
@@ -36,6 +38,20 @@ std::string CheckRoot(const std::string& tagger) {
 std::string ParameterFileOf(const std::string& taggerPath) {
   const char separator = PathSeparator();
   return CheckRoot(taggerPath) + separator + "lib" + separator + "german.par";
+}
+
+void RefuseIrregularInstallationFiles(const std::string& taggerPath) {
+  const char separator = PathSeparator();
+  const std::string root = CheckRoot(taggerPath);
+  for (const std::string& file : {ParameterFileOf(taggerPath), root + separator + "cmd" + separator + "tokenize.pl",
+                                  root + separator + "lib" + separator + "german-abbreviations"}) {
+    try {
+      OpenRegularFile(PathFromUtf8(file));
+    } catch (const NotRegularFileError&) {
+      throw;
+    } catch (const Error&) {
+    }
+  }
 }
 
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,

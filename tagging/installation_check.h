@@ -30,6 +30,13 @@ std::string CheckRoot(const std::string& taggerPath);
 // The German parameter file of the installation: the check root's "lib/german.par".
 std::string ParameterFileOf(const std::string& taggerPath);
 
+// Throws NotRegularFileError, naming the file, for the first of the installation's files
+// that a batch's programs read (the parameter file, the tokenizer and its abbreviations)
+// that is there but is no regular file: a tagger would wait for ever on a FIFO, read a
+// device without end or fail on a folder, file after file. Missing or unreadable files
+// pass, as each file's failure tells of them.
+void RefuseIrregularInstallationFiles(const std::string& taggerPath);
+
 // Returns whether the check ended with good news (an information box).
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
                        InstallationCheckHost& host);

@@ -57,7 +57,7 @@ namespace {
 std::vector<std::string> FirstLines(const std::filesystem::path& file, EncodingChoice choice, TextForm& form) {
   std::string head;
   std::size_t breaks = 0;
-  FileHandle stream = OpenForReading(file);
+  FileHandle stream = OpenRegularFile(file);
   char chunk[1 << 16];
   for (std::size_t got; breaks <= kPreviewLines && (got = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0;) {
     head.append(chunk, got);
@@ -98,6 +98,7 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   host.ShowNew("");
   if (!PassChecks(in, host)) return false;
 
+  RefuseIrregularInstallationFiles(in.taggerPath);
   TaggerText tagger;
   tagger.encoding = in.taggerEncoding == EncodingChoice::kUtf8   ? TextEncoding::Utf8
                     : in.taggerEncoding == EncodingChoice::kAnsi ? TextEncoding::Ansi

@@ -33,7 +33,8 @@ std::string PreviewSample(const std::vector<std::string>& lines);
 // Runs the preview with the run's inputs (the target folder is only checked); the two
 // work files lie in workFolder, the program's folder. Returns whether the tagger gave a
 // list (when it did not, the new pane shows why, in the tagger's words where it has
-// any). Errors of files and templates are thrown after the caption is back to "Preview".
+// any). Errors of files, templates and the installation's files (see
+// RefuseIrregularInstallationFiles) are thrown after the caption is back to "Preview".
 bool RunPreview(const CorpusRunInputs& inputs, const std::filesystem::path& workFolder, PreviewHost& host);
 
 }  // namespace lexmora

@@ -25,22 +25,176 @@ std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimi
   return {};
 }
 
+// Whether the bytes hold anything but blanks and line breaks. NUL counts as blank: the
+// high bytes of UTF-16 and UTF-32 text.
+bool AnyWordByte(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c != '\0' && std::strchr(" \t\r\n\f\v", c) == nullptr) return true;
+  }
+  return false;
+}
+
+bool AnyHighByte(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// A text (after its mark) that comes in chunks, handed on in pieces that end where a
+// character of the whole text ends, as the encoding's decoding (Utf8FromText, and
+// IsValidUtf8 for UTF-8) sees the whole: each piece decoded or checked on its own gives
+// what the whole text gives for those bytes. At most three bytes are held back between
+// chunks (a cut UTF-8 sequence, an odd byte or a high surrogate of UTF-16, a cut unit of
+// UTF-32).
+class TextPieces {
+ public:
+  explicit TextPieces(TextEncoding encoding) : encoding_(encoding) {}
+
+  template <typename Piece>
+  void Add(std::string_view chunk, Piece&& piece) {
+    std::string_view text = chunk;
+    if (!held_.empty()) {
+      joined_.assign(held_);
+      joined_.append(chunk);
+      text = joined_;
+    }
+    const std::size_t end = LastEnd(text);
+    if (end > 0) piece(text.substr(0, end));
+    held_.assign(text.substr(end));
+  }
+
+  // The bytes held back at the end of the text, as its last piece.
+  template <typename Piece>
+  void Finish(Piece&& piece) {
+    if (!held_.empty()) piece(std::string_view(held_));
+    held_.clear();
+  }
+
+ private:
+  // Where the last character of the text that the text holds whole ends.
+  std::size_t LastEnd(std::string_view text) const {
+    switch (encoding_) {
+      case TextEncoding::Ansi: return text.size();
+      case TextEncoding::Utf8:
+        // A byte that is no continuation byte (10xxxxxx) always starts a character: no
+        // decoding takes it into the one before. The last such byte's sequence is whole
+        // unless it runs past the end; continuation bytes after a whole one, and four
+        // continuation bytes in a row, are characters of their own.
+        for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+          const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+          if ((lead & 0xC0) == 0x80) continue;
+          const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+          return length > back ? text.size() - back : text.size();
+        }
+        return text.size();
+      case TextEncoding::Utf16LE:
+      case TextEncoding::Utf16BE: {
+        // Whole code units, and a high surrogate stays with the unit after it.
+        std::size_t end = text.size() & ~std::size_t{1};
+        if (end >= 2) {
+          const auto a = static_cast<unsigned char>(text[end - 2]), b = static_cast<unsigned char>(text[end - 1]);
+          const unsigned unit = encoding_ == TextEncoding::Utf16LE ? (a | (b << 8)) : ((a << 8) | b);
+          if (unit >= 0xD800 && unit < 0xDC00) end -= 2;
+        }
+        return end;
+      }
+      case TextEncoding::Utf32LE:
+      case TextEncoding::Utf32BE:
+        // Whole units: each is one character on its own (or one U+FFFD).
+        return text.size() & ~std::size_t{3};
+    }
+    return 0;  // an encoding not known here: the whole text as one piece at its end
+  }
+
+  TextEncoding encoding_;
+  std::string held_;
+  std::string joined_;
+};
+
 }  // namespace
 
 bool HoldsAWord(std::string_view bytes) {
   bytes.remove_prefix(DetectEncoding(bytes).markLength);
-  for (const char c : bytes) {
-    // NUL counts as blank: the high bytes of UTF-16 and UTF-32 text.
-    if (c != '\0' && std::strchr(" \t\r\n\f\v", c) == nullptr) return true;
-  }
-  return false;
+  return AnyWordByte(bytes);
+}
+
+SourceScan ScanSource(const fs::path& source, EncodingChoice choice, std::size_t chunkSize) {
+  SourceScan scan;
+  scan.validUtf8 = true;
+  ContentHasher hasher;
+  TextPieces utf8(TextEncoding::Utf8);
+  const auto checkUtf8 = [&](std::string_view piece) { scan.validUtf8 = scan.validUtf8 && IsValidUtf8(piece); };
+  DetectedEncoding marked;
+  ZeroByteCount zeros;
+  bool head = true, highByte = false;
+  ReadByteChunks(source, [&](std::string_view chunk) {
+    scan.facts.size += chunk.size();
+    hasher.Add(chunk);
+    if (head) {  // the first chunk: four bytes at least (or the whole file), any mark whole
+      marked = DetectEncoding(chunk);
+      chunk.remove_prefix(marked.markLength);
+      head = false;
+    }
+    // Zero bytes anywhere count: a stray one past the first chunk makes a text that
+    // seemed ANSI one whose encoding cannot be told, as it does for the whole text.
+    if (marked.markLength == 0) zeros.Add(chunk);
+    scan.holdsAWord = scan.holdsAWord || AnyWordByte(chunk);
+    highByte = highByte || AnyHighByte(chunk);
+    if (scan.validUtf8) utf8.Add(chunk, checkUtf8);
+  }, chunkSize);
+  utf8.Finish(checkUtf8);
+  scan.facts.hash = hasher.Hex();
+  scan.facts.modified = ModifiedTimeOf(source);
+  // The guess between UTF-8 and ANSI needs all of the text: a first chunk of ASCII may
+  // be followed by umlauts in UTF-8, a valid one by a byte that is not.
+  scan.form = marked.markLength > 0
+                  ? TextForm{marked.encoding, true}
+                  : UnmarkedFormOf(zeros.Verdict(), choice,
+                                   highByte && scan.validUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi);
+  return scan;
+}
+
+void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding to,
+                   const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
+                   std::size_t& malformed, std::size_t chunkSize) {
+  const TextEncoding from = scan.form.encoding;
+  // Utf8FromText keeps valid UTF-8 as it is and writes every character of other text
+  // anew (an overlong form in its short one): a piece that is valid in a text that is
+  // not must be written anew as well. A byte that is no UTF-8 after it makes it so, and
+  // its replacement character (EF BF BD) is taken off again; being no byte of the text,
+  // it is not counted as malformed.
+  const bool repairValid = from == TextEncoding::Utf8 && !scan.validUtf8;
+  const auto convert = [&](std::string_view piece) {
+    std::string utf8;
+    if (repairValid && IsValidUtf8(piece)) {
+      utf8 = Utf8FromText(std::string(piece) + '\xFF', from);
+      utf8.resize(utf8.size() - 3);
+    } else {
+      utf8 = Utf8FromText(piece, from, malformed);
+    }
+    sink(TextFromUtf8(utf8, to, unrepresentable));
+  };
+  ContentHasher hasher;
+  TextPieces pieces(from);
+  bool head = true;
+  ReadByteChunks(source, [&](std::string_view chunk) {
+    hasher.Add(chunk);
+    if (head) chunk.remove_prefix(DetectEncoding(chunk).markLength);
+    head = false;
+    pieces.Add(chunk, convert);
+  }, chunkSize);
+  pieces.Finish(convert);
+  if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
 }
 
 TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
   constexpr std::size_t kLookedAt = 4 << 20;
   std::string head;
   try {
-    ReadByteChunks(parameterFile, [&](std::string_view chunk) { head.append(chunk); }, 1 << 20, kLookedAt);
+    head = ReadRegularFileHead(parameterFile, kLookedAt);
+  } catch (const NotRegularFileError&) {
+    throw;
   } catch (const Error&) {
     return TextEncoding::Ansi;
   }
@@ -88,18 +242,18 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     // text held words.
     const fs::path sourcePath = PathFromUtf8(source);
     const std::optional<FileId> sourceId = FileIdOf(sourcePath);
-    const std::string bytes = ReadFileBytes(sourcePath);
-    verdict.source = {bytes.size(), ModifiedTimeOf(sourcePath), ContentHash(bytes)};
-    const bool holdsAWord = HoldsAWord(bytes);
+    const SourceScan scan = ScanSource(sourcePath, tagger.sourceChoice);
+    verdict.source = scan.facts;
+    const bool holdsAWord = scan.holdsAWord;
     // The tagger reads its own encoding only: anything else is given as a copy.
-    verdict.sourceForm = FormOf(bytes, tagger.sourceChoice);
+    verdict.sourceForm = scan.form;
     std::optional<FileReplacement> copy;
     std::string taggerInput = source;
     if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark) {
-      const std::string_view text = std::string_view(bytes).substr(DetectEncoding(bytes).markLength);
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
-      const std::string utf8 = Utf8FromText(text, verdict.sourceForm.encoding, verdict.malformed);
-      WriteAll(copy->Stream(), TextFromUtf8(utf8, tagger.encoding, verdict.unrepresentable), copy->TemporaryPath());
+      ConvertSource(sourcePath, scan, tagger.encoding,
+                    [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
+                    verdict.unrepresentable, verdict.malformed);
       // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
       // malformed.
       if (tagger.encoding == TextEncoding::Ansi) verdict.unrepresentable -= verdict.malformed;
@@ -113,9 +267,11 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
     verdict.failure.reason = WhyItFailed(run, timeLimit);
-    std::error_code ec;
-    const bool exists = fs::exists(output.TemporaryPath(), ec);
-    const bool empty = !exists || fs::file_size(output.TemporaryPath(), ec) == 0;
+    // Looked at through the list folder's handle: should the folder's path lead
+    // elsewhere by now, the tagger wrote there and this list is empty.
+    const FolderEntry written = output.Temporary();
+    const bool exists = written.type != fs::file_type::not_found;
+    const bool empty = !exists || written.size == 0;
     const bool sourceGone = FileIdOf(sourcePath) != sourceId;
     if (verdict.failure.reason.empty() && !exists) {
       verdict.failure.reason = "the tagger wrote no tagged list";
@@ -130,7 +286,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     // was (for the user to look at), or when the source text is gone and the list is
     // all that is left of it.
     const bool keep = verdict.tagged || keepEmpty ||
-                      (!empty && (sourceGone || !fs::exists(fs::symlink_status(PathFromUtf8(list), ec))));
+                      (!empty && (sourceGone || output.DestinationEntry().type == fs::file_type::not_found));
     if (exists && keep) output.Commit();
   } catch (const std::exception& error) {
     verdict.tagged = false;

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "file_facts.h"
 #include "platform/unicode_text.h"
@@ -35,9 +37,45 @@ struct TaggerText {
 };
 
 // The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
-// more UTF-8 multi-byte sequences than lone high bytes, else ANSI (also when it cannot
-// be read). Only the first megabytes are looked at.
+// more UTF-8 multi-byte sequences than lone high bytes, else ANSI (also when it is
+// missing or cannot be read). Only the first megabytes are looked at. Throws
+// NotRegularFileError, naming it, when it is there but is no regular file (a FIFO, a
+// device, a folder).
 TextEncoding ParameterFileEncoding(const std::filesystem::path& parameterFile);
+
+// A source text is read in chunks of this size, however large it is.
+inline constexpr std::size_t kSourceChunkSize = 1 << 20;
+
+// What one reading of a source text tells before the tagger runs.
+struct SourceScan {
+  FileFacts facts;          // size, time of the last change, hash
+  TextForm form;            // FormOf's form of the whole text
+  bool holdsAWord = false;  // HoldsAWord of the whole text
+  bool validUtf8 = false;   // the text after its mark is well-formed UTF-8 (IsValidUtf8)
+};
+
+// Reads a source text once, chunkSize bytes at a time, so that memory stays the same
+// whatever its size, and finds the form FormOf finds for the whole text: a mark in the
+// first chunk decides; without one, the zero bytes of all of the text (ZeroBytesOf), then
+// the choice, and for EncodingChoice::kAuto UTF-8 only when all of it is valid UTF-8 and
+// holds a multi-byte sequence. Throws Error as FormOf does (its message without the
+// file's name) for zero bytes that tell no encoding, after the whole text was read.
+// Only a regular file is read: throws the "cannot be opened" error naming it
+// (NotRegularFileError for a FIFO, a device or a folder).
+SourceScan ScanSource(const std::filesystem::path& source, EncodingChoice choice,
+                      std::size_t chunkSize = kSourceChunkSize);
+
+// Reads the scanned source again, chunkSize bytes at a time, and hands its text (without
+// the mark) in the encoding `to` to the sink, a piece at a time: the pieces joined are
+// byte for byte TextFromUtf8(Utf8FromText(text, scan.form.encoding), to, ...) of the whole
+// text, characters that `to` cannot hold are added to unrepresentable and bytes that form
+// no character of the source's encoding to malformed, as those two count for the whole
+// text (a malformed character is U+FFFD, which ANSI cannot hold: counted in both). Throws
+// Error when the source cannot be read, or when it no longer holds the bytes that the
+// scan hashed (after the sink had all of it).
+void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, TextEncoding to,
+                   const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
+                   std::size_t& malformed, std::size_t chunkSize = kSourceChunkSize);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in
@@ -45,8 +83,9 @@ TextEncoding ParameterFileEncoding(const std::filesystem::path& parameterFile);
 // a converted copy in the user's temporary folder, removed afterwards; characters the
 // tagger's encoding cannot hold become "?" there and are counted, and so are bytes that
 // form no character of the source's encoding (a lone surrogate, an odd last byte of
-// UTF-16), which become U+FFFD ("?" in ANSI). The file failed when the source cannot be
-// read or its encoding cannot be told (FormOf), the batch could not start, ran past the time
+// UTF-16), which become U+FFFD ("?" in ANSI). The source is read in chunks (ScanSource,
+// ConvertSource), never held whole. The file failed when the source cannot be read or
+// its encoding cannot be told (FormOf), the batch could not start, ran past the time
 // limit (zero: no limit), ended with a non-zero status, left an empty list although the
 // source holds a word, or deleted or replaced the source; what the tagger writes to its
 // error stream never fails a file on its own, as real taggers report their progress

@@ -69,10 +69,20 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
   return lines;
 }
 
+TextFile ReadBatchTemplate(const std::filesystem::path& templatePath) {
+  // One byte past the limit tells a larger file without reading the rest of it.
+  const std::string bytes = ReadRegularFileHead(templatePath, kMaxTemplateSize + 1);
+  if (bytes.size() > kMaxTemplateSize) {
+    throw CannotOpenError(templatePath, "It is larger than " + std::to_string(kMaxTemplateSize >> 20) +
+                                            " MB, which no batch template is");
+  }
+  return TextFileFromBytes(bytes);
+}
+
 std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, const std::string& language,
                                               const std::filesystem::path& templatePath) {
   if (language != kLanguage) return nullptr;
-  const TextFile batchTemplate = ReadTextFile(templatePath);
+  const TextFile batchTemplate = ReadBatchTemplate(templatePath);
   const std::string shortRoot = ShortPathOf(TaggerRoot(taggerPath));
   std::string bytes;
   for (const std::string& line : TaggerBatchLines(BatchValueOf(shortRoot), batchTemplate.lines)) {

@@ -1,18 +1,22 @@
 #pragma once
 // The batch file through which the tagger is run: "Pellwick.bat" in the tagger's
 // folder, two header lines and then the template's lines.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_claim.h"
+#include "platform/text_file.h"
 
 namespace lexmora {
 
 inline constexpr const char* kBatchName = "Pellwick.bat";
 inline constexpr const char* kTemplateName = "batchvorl_g.cfg";
 inline constexpr const char* kLanguage = "German";
+// The largest template read: a batch of a few lines, with room to spare.
+inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
 
 // The folder part of the tagger path (in the system's own form: on Windows "/" is taken
 // too): everything before its last path separator.
@@ -33,9 +37,14 @@ std::string BatchValueOf(const std::string& folder);
 std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
                                           const std::vector<std::string>& templateLines);
 
+// The template's lines. Only a regular file of at most kMaxTemplateSize bytes is read,
+// and nothing past that size: a link to a device, a FIFO, a folder or a larger file
+// throws Error naming the file, as does a template that cannot be read.
+TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
+
 // Writes the batch into the tagger folder (or, when the user may not write there, into
 // UserTemporaryFolder(); callers run it with TaggerFolder as working folder all the
-// same) from the template (read as a text file) and returns it, claimed for the caller's
+// same) from the template (read by ReadBatchTemplate) and returns it, claimed for the caller's
 // run; writes nothing and returns null unless
 // language is exactly "German". Runs that use one installation at once never share a
 // batch: each claims the first of "Pellwick.bat", "Pellwick_2.bat", ... that no live

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,20 +370,49 @@ fs::path HangingTagger(const fs::path& root) {
   return root / "bin" / "tree-tagger";
 }
 
+// The guard that ends the program's taggers should it be killed: its child running the
+// shell by that name ("sh"); the taggers are scripts started by path. 0 while there is none.
+pid_t GuardOf(pid_t program) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::string stat, argv0;
+    try {
+      stat = test::ReadBytes(entry.path() / "stat");
+      argv0 = test::ReadBytes(entry.path() / "cmdline").substr(0, 3);
+    } catch (const std::ios_base::failure&) {
+      continue;  // it has just ended
+    }
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (parent == program && argv0 == std::string("sh\0", 3)) return std::stoi(name);
+  }
+  return 0;
+}
+
 TEST(Cli, NoTaggerOutlivesTheProgram) {
   struct Case {
     const char* what;
-    int files;                 // tagged at once
+    int files, jobs;
+    int killGuardAt;           // taggers running when the guard is killed; 0: never
     int running;               // taggers running when the signals are sent
     std::vector<int> signals;
     std::string timeout;       // or a time limit that ends them
     int exitCode;              // of lexmora-cli; 128 + N for a signal
   };
   const Case cases[] = {
-      {"a second Ctrl-C", 2, 2, {SIGINT, SIGINT}, "", 128 + SIGINT},
-      {"kill -9", 2, 2, {SIGKILL}, "", 128 + SIGKILL},
-      {"kill -9 while taggers start", 24, 1, {SIGKILL}, "", 128 + SIGKILL},
-      {"the time limit", 2, 2, {}, "1", 1},
+      {"a second Ctrl-C", 2, 2, 0, 2, {SIGINT, SIGINT}, "", 128 + SIGINT},
+      {"kill -9", 2, 2, 0, 2, {SIGKILL}, "", 128 + SIGKILL},
+      {"kill -9 while taggers start", 24, 24, 0, 1, {SIGKILL}, "", 128 + SIGKILL},
+      {"the time limit", 2, 2, 0, 2, {}, "1", 1},
+      {"kill -9 after the guard was killed while taggers ran", 2, 2, 2, 2, {SIGKILL}, "", 128 + SIGKILL},
+      // The first tagger is ended at the time limit, and the second file starts after the
+      // guard was replaced.
+      {"kill -9 after the guard was killed and the next file started", 2, 1, 1, 2, {SIGKILL}, "1", 128 + SIGKILL},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
@@ -390,7 +420,7 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
     fs::create_directories(folder / "src");
     for (int i = 0; i < c.files; ++i) test::WriteBytes(folder / "src" / (std::to_string(i) + ".txt"), "Ein Text.");
     std::vector<std::string> words = {LEXMORA_CLI, "run", (folder / "src").string(), (folder / "src").string(),
-                                      "--jobs", std::to_string(c.files), "--tagger", tagger.string()};
+                                      "--jobs", std::to_string(c.jobs), "--tagger", tagger.string()};
     if (!c.timeout.empty()) words.insert(words.end(), {"--timeout", c.timeout});
     const pid_t cli = fork();
     if (cli == 0) {
@@ -403,9 +433,23 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
       _exit(127);
     }
     const fs::path pids = folder / "TT" / "bin" / "pids";
-    for (int tries = 0; tries < 500 && std::ranges::count(test::ReadBytes(pids), '\n') < c.running; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto awaitTaggers = [&](int count) {
+      for (int tries = 0; tries < 500 && std::ranges::count(test::ReadBytes(pids), '\n') < count; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
+    if (c.killGuardAt > 0) {
+      awaitTaggers(c.killGuardAt);
+      const pid_t guard = GuardOf(cli);
+      ASSERT_NE(guard, 0) << c.what;
+      kill(guard, SIGKILL);
+      pid_t next = 0;
+      for (int tries = 0; tries < 500 && ((next = GuardOf(cli)) == 0 || next == guard); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(next != 0 && next != guard) << c.what << ": no new guard";
     }
+    awaitTaggers(c.running);
     for (const int signal : c.signals) {
       kill(cli, signal);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -419,8 +463,61 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
     for (std::string pid; started >> pid; ++seen) {
       for (int tries = 0; tries < 200 && !Ended(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       EXPECT_TRUE(Ended(pid)) << c.what << ": tagger " << pid << " still runs";
+      if (!Ended(pid)) kill(std::stoi(pid), SIGKILL);
     }
     EXPECT_GE(seen, c.running) << c.what;
+  }
+}
+
+// A parameter file that is a FIFO or a folder ends the run with a message that names it,
+// before any file is tagged: a FIFO is never waited on, whether the tagger's encoding is
+// read from it or given.
+TEST(Cli, RunRefusesAnIrregularParameterFile) {
+  struct Case {
+    const char* what;
+    bool fifo;
+    std::vector<std::string> flags;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"FIFO", true, {}, "a FIFO"},
+      {"FIFO, encoding given", true, {"--tagger-encoding", "ansi"}, "a FIFO"},
+      {"folder", false, {}, "a folder"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
+    const fs::path parameters = folder / "TT" / "lib" / "german.par";
+    fs::remove(parameters);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(parameters);
+    }
+    fs::create_directories(folder / "src");
+    test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
+    std::vector<std::string> words = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
+                                      "--tagger", (folder / "TT" / "bin" / "tree-tagger").string()};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    // A run that waits on the FIFO is ended by a writer that comes late, and the test
+    // fails on the list it then tags.
+    std::thread lateWriter;
+    if (c.fifo) {
+      lateWriter = std::thread([parameters] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        const int fd = open(parameters.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      });
+    }
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, 1) << c.what;
+    EXPECT_EQ(FirstLine(outcome.err), "lexmora-cli: Datei " + parameters.string() + " kann nicht geöffnet werden. It is " +
+                                          c.kind + ", not a regular file")
+        << c.what;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+      EXPECT_NE(entry.path().filename(), "a.txt") << c.what << ": tagged";
+    }
+    if (lateWriter.joinable()) lateWriter.detach();
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "platform/unicode_text.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
+#include "tagging/file_facts.h"
+#include "tagging/tag_file.h"
 #include "transfer/replace_all_text.h"
 #include "temp_folder.h"
 
@@ -134,7 +137,7 @@ TEST_F(CorpusRunTest, ProgressRangeIsNeverEmpty) {
 
 TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
   inputs_.listsInSubfolder = false;
-  inputs_.deleteLists = true;  // no effect in this mode
+  inputs_.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;  // no effect in this mode
   WriteBytes(folder_ / "target" / "a.txt", "old");
   host_.informationAnswer = BoxAnswer::kClosed;
   EXPECT_EQ(Run().end, CorpusRunOutcome::End::kDone);
@@ -150,7 +153,7 @@ TEST_F(CorpusRunTest, TaggingOnlyIntoTheTargetFolder) {
 
 TEST_F(CorpusRunTest, DeletingListsKeepsOnlyTheTexts) {
   inputs_.mode = RunMode::kRecombining;
-  inputs_.deleteLists = true;
+  inputs_.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;
   Run();
   Run();  // the same day: same folders, files replaced
   EXPECT_FALSE(fs::exists(Lists()));
@@ -180,7 +183,7 @@ TEST_F(CorpusRunTest, CancelEndsAfterTheFileInHand) {
   };
   for (const Case& c : cases) {
     inputs_.mode = RunMode::kRecombining;
-    inputs_.deleteLists = c.deleteLists;
+    inputs_.deleteLists = c.deleteLists ? CorpusRunInputs::ListDeletion::kAtEveryEnd : CorpusRunInputs::ListDeletion::kNever;
     fs::remove_all(Lists());
     fs::remove_all(Texts());
     host_.log.clear();
@@ -302,7 +305,7 @@ TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
   struct Case {
     const char* what;
     std::function<std::unique_ptr<ClaimedFile>()> make;
-    bool ownDatedFolders;
+    CorpusRunInputs::DatedFolders datedFolders;
     std::string lists;  // where the run puts them
   };
   auto held = [this] {
@@ -318,17 +321,20 @@ TEST_F(CorpusRunTest, DayFolderHeldByALiveRunOrBlockedIsPassedOver) {
     return std::unique_ptr<ClaimedFile>();
   };
   const Case cases[] = {
-      {"held by a live run", held, false, Lists() + "_2"},
-      {"a file in its place", blocked, false, Lists() + "_2"},
-      {"an earlier run's, shared by the window", earlier, false, Lists()},
-      {"an earlier run's, never shared by the command line", earlier, true, Lists() + "_2"},
+      {"held by a live run", held, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists() + "_2"},
+      {"a file in its place", blocked, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists() + "_2"},
+      {"an earlier run's, shared by the window", earlier, CorpusRunInputs::DatedFolders::kSharedForTheDay, Lists()},
+      {"an earlier run's, never shared by the command line", earlier, CorpusRunInputs::DatedFolders::kNewForEachRun,
+       Lists() + "_2"},
+      {"an earlier run's, taken again by a stamped run", earlier, CorpusRunInputs::DatedFolders::kExactlyTheStamped,
+       Lists()},
   };
   inputs_.mode = RunMode::kRecombining;
   for (const Case& c : cases) {
     fs::remove_all(Lists());
     fs::remove_all(Lists() + "_2");
     const auto claim = c.make();
-    inputs_.ownDatedFolders = c.ownDatedFolders;
+    inputs_.datedFolders = c.datedFolders;
     const CorpusRunOutcome outcome = Run();
     EXPECT_EQ(outcome.listFolder, c.lists) << c.what;
     EXPECT_EQ(ReadBytes(c.lists + "/a.txt"), "a\tNN\tA\n") << c.what;
@@ -486,6 +492,149 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
     }
   }
   EXPECT_FALSE(fs::exists("PWNED"));
+}
+
+// The installation's files that the batch's programs read, and the template, are opened
+// only as regular files: a FIFO or a folder in their place ends the run with a message
+// that names it before any file is tagged, whether or not the tagger's encoding is to be
+// read from the parameter file (a FIFO would otherwise hold the run for ever).
+TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
+  fs::create_directories(folder_ / "TT" / "lib");
+  fs::create_directories(folder_ / "TT" / "cmd");
+  const fs::path parameters = folder_ / "TT" / "lib" / "german.par";
+  const fs::path tokenizer = folder_ / "TT" / "cmd" / "tokenize.pl";
+  const fs::path templateFile = folder_ / "template.cfg";
+  auto fifo = [](const fs::path& file) { return [file] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }; };
+  auto folder = [](const fs::path& file) { return [file] { fs::create_directory(file); }; };
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::function<void()> make;
+    EncodingChoice taggerEncoding;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"parameter file as a FIFO", parameters, fifo(parameters), EncodingChoice::kAuto, "a FIFO"},
+      {"parameter file as a FIFO, encoding given", parameters, fifo(parameters), EncodingChoice::kAnsi, "a FIFO"},
+      {"parameter file as a folder", parameters, folder(parameters), EncodingChoice::kAuto, "a folder"},
+      {"tokenizer as a FIFO", tokenizer, fifo(tokenizer), EncodingChoice::kUtf8, "a FIFO"},
+      {"template as a FIFO", templateFile, fifo(templateFile), EncodingChoice::kAuto, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(c.file);
+    c.make();
+    inputs_.taggerEncoding = c.taggerEncoding;
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kFailed) << c.what;
+    EXPECT_EQ(outcome.error,
+              "Datei " + Utf8Path(c.file) + " kann nicht geöffnet werden. It is " + c.kind + ", not a regular file")
+        << c.what;
+    EXPECT_EQ(outcome.filesTagged, 0) << c.what;
+    EXPECT_FALSE(fs::exists(Lists())) << c.what;
+    fs::remove(c.file);
+    UseTemplate(kCopyTagger);
+  }
+  WriteBytes(parameters, "ANSI parameters \xE4");  // a regular file again: the run works
+  inputs_.taggerEncoding = EncodingChoice::kAuto;
+  EXPECT_EQ(Run().filesTagged, 3);
+}
+
+// A source is read in chunks for its hash, its form, the word check and the tagger's
+// copy; at every chunk size the results are those of the whole text read at once, with
+// characters and marks cut by a chunk border anywhere.
+TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    EncodingChoice choice;
+  };
+  const std::string utf8 = "F\xC3\xBCr \xE2\x80\x9E" "Anna\xE2\x80\x9C \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x86\x90 s\xC3\xBC\xC3\x9F.\r\n";
+  const Case cases[] = {
+      {"UTF-8", utf8 + utf8, EncodingChoice::kAuto},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, EncodingChoice::kAuto},
+      {"UTF-16LE, a pair, an odd last byte", std::string("\xFF\xFE" "F\0\xFC\0r\0 \0\x3D\xD8\x00\xDE\xAC\x20" "x", 17),
+       EncodingChoice::kAuto},
+      {"UTF-16BE, lone surrogates", std::string("\xFE\xFF\0a\xD8\x3D\0b\xDC\x00\0c\xD8\x3D", 14), EncodingChoice::kAuto},
+      {"ANSI", "F\xFCr s\xFC\xDF \x80 Anna.\n", EncodingChoice::kAuto},
+      {"ASCII, then UTF-8 late", "Ein Text ohne Umlaut, dann gr\xC3\xBC\xC3\x9F.", EncodingChoice::kAuto},
+      {"UTF-8, then a byte that is not", utf8 + "Ende \xE4", EncodingChoice::kAuto},
+      {"UTF-8 as ANSI by choice", utf8, EncodingChoice::kAnsi},
+      {"not UTF-8 by choice: overlong forms, cut and stray sequences",
+       "ab\xC0\x80 c\xE0\x80\x80 d\x80\x80\x80\x80\x80 \xF8x \xE2\x82 y\xC3\xA4 \xF5\x80\x80\x80 z\xE2\x82",
+       EncodingChoice::kUtf8},
+      {"mark-like bytes inside", "a\xEF\xBB\xBF" "b\xFF\xFE" "c", EncodingChoice::kAuto},
+      {"blanks after a mark", "\xEF\xBB\xBF \r\n\t ", EncodingChoice::kAuto},
+      {"empty", "", EncodingChoice::kUtf8},
+      {"UTF-16LE without mark, a pair cut anywhere", std::string("F\0\xFC\0r\0 \0\x3D\xD8\x00\xDE \0a\0.\0", 18),
+       EncodingChoice::kAuto},
+      {"UTF-16BE without mark, ANSI chosen, a lone surrogate", std::string("\0F\0\xFC\0r\xDC\x00\0 \0a\0.\0\n", 16),
+       EncodingChoice::kAnsi},
+      {"UTF-32LE, a pair's worth, beyond Unicode, a cut last unit",
+       std::string("\xFF\xFE\0\0" "F\0\0\0\xFC\0\0\0\x00\xF6\x01\0\0\0\x11\0\0\xD8\0\0" ".\0\0\0\n\0", 30),
+       EncodingChoice::kAuto},
+      {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0F\0\0\0\xFC\0\0\x20\xAC\0\x01\xF6\x00\0\0\0\n", 24),
+       EncodingChoice::kUtf8},
+  };
+  test::TempFolder folder;
+  const fs::path file = folder / "source.txt";
+  for (const Case& c : cases) {
+    WriteBytes(file, c.bytes);
+    const TextForm form = FormOf(c.bytes, c.choice);
+    const std::string_view text = std::string_view(c.bytes).substr(DetectEncoding(c.bytes).markLength);
+    for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{7}, std::size_t{11},
+                                    kSourceChunkSize}) {
+      const std::string where = std::string(c.what) + ", chunks of " + std::to_string(chunk);
+      const SourceScan scan = ScanSource(file, c.choice, chunk);
+      EXPECT_EQ(scan.form, form) << where;
+      EXPECT_EQ(scan.holdsAWord, HoldsAWord(c.bytes)) << where;
+      EXPECT_EQ(scan.facts.size, c.bytes.size()) << where;
+      EXPECT_EQ(scan.facts.hash, ContentHash(c.bytes)) << where;
+      for (const TextEncoding to : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
+        std::size_t wholeLost = 0, lost = 0, wholeMalformed = 0, malformed = 0;
+        const std::string whole = TextFromUtf8(Utf8FromText(text, form.encoding, wholeMalformed), to, wholeLost);
+        std::string streamed;
+        std::size_t pieces = 0;
+        const auto sink = [&](std::string_view piece) {
+          streamed += piece;
+          ++pieces;
+        };
+        ConvertSource(file, scan, to, sink, lost, malformed, chunk);
+        EXPECT_EQ(streamed, whole) << where << " into " << EncodingName(to);
+        // Handed on as it is read, never held whole to the end.
+        if (c.bytes.size() > 3 * chunk) {
+          EXPECT_GT(pieces, 1u) << where << " into " << EncodingName(to);
+        }
+        EXPECT_EQ(lost, wholeLost) << where << " into " << EncodingName(to);
+        EXPECT_EQ(malformed, wholeMalformed) << where << " into " << EncodingName(to);
+      }
+    }
+  }
+  // Zero bytes that tell no encoding are refused as the whole text is, wherever they
+  // lie: in the first chunk or only past it.
+  const std::string longAnsi(64, 'a');
+  const std::string refused[] = {
+      std::string("D\0\0\0i\0\0\0e\0\0\0.\0\0\0", 16),  // UTF-32 without mark
+      longAnsi + std::string("\0.\r\n", 4),               // a stray zero byte late
+  };
+  for (const std::string& bytes : refused) {
+    WriteBytes(file, bytes);
+    EXPECT_THROW(FormOf(bytes), Error);
+    for (const std::size_t chunk : {std::size_t{4}, std::size_t{7}, kSourceChunkSize}) {
+      try {
+        ScanSource(file, EncodingChoice::kAuto, chunk);
+        ADD_FAILURE() << "chunks of " << chunk;
+      } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot be told"), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(ScanSource(file, EncodingChoice::kAnsi, chunk).form, TextForm{}) << "chunks of " << chunk;
+    }
+  }
+  // A source changed between its scan and its copy gives no copy of other bytes.
+  WriteBytes(file, "Ein Text.");
+  const SourceScan scan = ScanSource(file, EncodingChoice::kAuto, 4);
+  WriteBytes(file, "Ein Test.");
+  std::size_t lost = 0, malformed = 0;
+  EXPECT_THROW(ConvertSource(file, scan, TextEncoding::Utf8, [](std::string_view) {}, lost, malformed, 4), Error);
 }
 
 // One text in every encoding and line ending, through a tagger of either encoding: the

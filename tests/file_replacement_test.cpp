@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/sysmacros.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -28,7 +31,7 @@ TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
   WriteBytes(folder / "real" / ".lexmora-999999999-0000abcd.tmp", "half");
   WriteBytes(folder / "real" / ".lexmora-1-0000abcd.tmp", "busy");
 
-  WriteFileAtomically(folder / "link.dat", "new");
+  WriteFileAtomically(folder / "link.dat", "new", LinkRule::kFollowedToARegularFile);
 
   EXPECT_TRUE(fs::is_symlink(folder / "link.dat"));
   EXPECT_EQ(ReadBytes(folder / "real" / "profile.dat"), "new");
@@ -63,6 +66,41 @@ TEST(FileReplacement, NeverWritesThroughWhatHasTheName) {
   // Not committed: the temporary file goes, the name keeps what it had.
   { FileReplacement abandoned(folder / "out.txt"); }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 2);
+}
+
+// What is no regular file, or a link to one, is refused and stays, whether the save
+// replaces links or follows them (the settings' link is followed to a regular file only).
+TEST(FileReplacement, RefusesWhatIsNoRegularFile) {
+  test::TempFolder folder;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& name)> make;
+  } refused[] = {
+      {"folder", [](const fs::path& n) { fs::create_directory(n); }},
+      {"link to a folder", [&](const fs::path& n) { fs::create_symlink(folder.Path(), n); }},
+      {"FIFO", [](const fs::path& n) { mkfifo(n.c_str(), 0600); }},
+      {"link to a device", [](const fs::path& n) { fs::create_symlink("/dev/null", n); }},
+      // As /dev/stdout is, whatever file the stream is at the moment.
+      {"link to a stream", [](const fs::path& n) { fs::create_symlink("/proc/self/fd/0", n); }},
+      {"link to such a link", [](const fs::path& n) { fs::create_symlink("/dev/stdin", n); }},
+      // A device node of our own (root only; others get a second FIFO).
+      {"device", [](const fs::path& n) { mknod(n.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 || mkfifo(n.c_str(), 0600); }},
+  };
+  for (const auto& c : refused) {
+    fs::remove_all(folder / "out.txt");
+    c.make(folder / "out.txt");
+    const fs::file_type type = fs::symlink_status(folder / "out.txt").type();
+    for (const LinkRule links : {LinkRule::kReplaced, LinkRule::kFollowedToARegularFile}) {
+      try {
+        WriteFileAtomically(folder / "out.txt", "list", links);
+        ADD_FAILURE() << c.what << ": written";
+      } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("out.txt\" kann nicht erstellt werden. It is "), std::string::npos)
+            << c.what << ": " << error.what();
+      }
+      EXPECT_EQ(fs::symlink_status(folder / "out.txt").type(), type) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/posix/spawn.h"
 #include "platform/process.h"
 #include "temp_folder.h"
 
@@ -124,6 +126,51 @@ TEST_F(RunAndWaitTest, NothingTheBatchStartedOutlivesIt) {
     }
     EXPECT_EQ(seen, 2) << c.what;
   }
+}
+
+TEST_F(RunAndWaitTest, NothingRunsWithoutAGuard) {
+  // A killed guard is replaced; where no new one can be started (its shell missing here)
+  // no program starts, and one that runs is ended rather than left unguarded.
+  const fs::path recorder = Recorder();
+  ASSERT_TRUE(RunAndWait(recorder, "a", "b"));
+  const int first = GuardProcessId();
+  ASSERT_NE(first, 0);
+  const auto killGuard = [](int guard) {
+    kill(guard, SIGKILL);
+    for (int tries = 0; tries < 200 && !Ended(std::to_string(guard)); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  SetGuardShell(Utf8Path(folder_ / "no-shell"));
+  killGuard(first);
+  fs::remove(folder_ / "record.txt");
+  const ProgramOutcome refused = RunAndWatch(recorder, "a", "b");
+  EXPECT_FALSE(refused.started);
+  EXPECT_NE(refused.errorOutput.find("guard"), std::string::npos) << refused.errorOutput;
+  EXPECT_FALSE(fs::exists(folder_ / "record.txt"));
+
+  SetGuardShell("/bin/sh");
+  EXPECT_TRUE(RunAndWait(recorder, "a", "b"));
+  EXPECT_EQ(Record(), folder_.Path().string() + "\na\nb\n");
+  const int second = GuardProcessId();
+  EXPECT_NE(second, 0);
+
+  WriteBytes(folder_ / "slow", "#!/bin/sh\necho $$ > pids.txt\nexec sleep 60\n");
+  fs::permissions(folder_ / "slow", fs::perms::owner_all);
+  ProgramOutcome ended;
+  std::thread run([&] { ended = RunAndWatch(Batch("@echo off\r\n./slow\r\n"), "a", "b", std::chrono::seconds(20)); });
+  for (int tries = 0; tries < 500 && ReadBytes(folder_ / "pids.txt").empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  SetGuardShell(Utf8Path(folder_ / "no-shell"));
+  killGuard(second);
+  run.join();
+  SetGuardShell("/bin/sh");
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.exitCode, 128 + SIGKILL);
+  EXPECT_NE(ended.errorOutput.find("guard"), std::string::npos) << ended.errorOutput;
+  const std::string slow = ReadBytes(folder_ / "pids.txt");
+  EXPECT_TRUE(Ended(slow.substr(0, slow.find('\n')))) << slow;
 }
 
 TEST_F(RunAndWaitTest, ErrorOutputIsKeptWhenOurOwnStreamsAreClosed) {

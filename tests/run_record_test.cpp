@@ -1,8 +1,11 @@
 // What lexmora-cli run records, and runs that go on where they stopped or are spread over
 // machines: the manifest against the files it names, resume after kill -9 at several
-// points, and shards into one TARGET, each giving byte for byte the files of one run.
+// points, and shards into one TARGET, each giving byte for byte the files of one run;
+// and what none of that may do: replace a source or a special file, lose finished
+// lists, or fail on odd names and damaged manifests.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "command_output.h"
 #include "tagging/file_facts.h"
 #include "temp_folder.h"
 
@@ -54,6 +58,24 @@ class RunRecord : public testing::Test {
     return "run " + (folder_ / "corpus").string() + " " + (folder_ / target).string() + " --recombine --jobs 1 --tagger " +
            Tagger() + " " + more;
   }
+  // The command started in the background, returned once the tagger was called that
+  // many times.
+  pid_t Start(const std::string& arguments, int calls = 1) const {
+    const pid_t cli = fork();
+    if (cli == 0) {
+      const std::string command = std::string(LEXMORA_CLI) + " " + arguments + " >/dev/null 2>&1";
+      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 1000 && Calls() < calls; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return cli;
+  }
+  static int ExitCodeOf(pid_t cli) {
+    int status = 0;
+    waitpid(cli, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::map<std::string, std::string> Sources() const { return Outputs("corpus"); }
   int Calls() const {
     const std::string calls = test::ReadBytes(folder_ / "TT" / "bin" / "calls");
     return static_cast<int>(std::count(calls.begin(), calls.end(), '\n'));
@@ -127,7 +149,9 @@ TEST_F(RunRecord, ResumeAfterKillGivesTheFilesOfOneRun) {
     fs::remove(folder_ / "TT" / "bin" / "SLOW");
     const int before = Calls();
     ASSERT_EQ(Cli(Run("stopped", "--stamp S --resume")), 0) << killAfter;
-    EXPECT_LE(Calls() - before, 6 - killAfter) << "files tagged again after kill at " << killAfter;
+    // The file whose tagger had just ended when the next one started may not have been
+    // recorded yet: it is the one that may be tagged again.
+    EXPECT_LE(Calls() - before, 7 - killAfter) << "files tagged again after kill at " << killAfter;
     EXPECT_EQ(Outputs("stopped"), whole) << killAfter;
   }
 }
@@ -151,6 +175,235 @@ TEST_F(RunRecord, ShardsIntoOneTargetGiveTheFilesOfOneRun) {
     }
   }
   EXPECT_EQ(merged["table"], one["table"]);
+}
+
+// Every file a run, merge-reports and profile write make, aimed at what it must not
+// replace: refused, or the name's entry replaced; the source and the special file stay.
+TEST_F(RunRecord, RecordsNeverReplaceASourceOrASpecialFile) {
+  const fs::path source = folder_ / "corpus" / "text0.txt";
+  ASSERT_EQ(Cli(Run("first", "--stamp S -q")), 0);
+  const std::string manifest = (folder_ / "first" / "tagged_cl_S" / "lexmora-run.json").string();
+  struct Writer {
+    const char* what;
+    std::string destination;  // relative to the test's folder
+    std::string command;      // DEST stands for the destination
+  };
+  const Writer writers[] = {
+      {"the manifest", "out/lexmora-run.json", Run("out", "--no-subdir -q")},
+      {"a stamped manifest", "out/tagged_cl_S/lexmora-run.json", Run("out", "--stamp S -q")},
+      {"--report", "dest", Run("out", "--stamp S -q --report DEST")},
+      {"merge-reports", "dest", "merge-reports -o DEST " + manifest},
+      {"profile write", "dest", "profile write DEST --all-to POS"},
+  };
+  struct Destination {
+    const char* what;
+    void (*make)(const fs::path& source, const fs::path& destination);
+    bool writtenBeside;  // else refused; a run refuses a source under any name
+  };
+  const Destination destinations[] = {
+      {"link to a source", [](const fs::path& s, const fs::path& d) { fs::create_symlink(s, d); }, true},
+      {"hard link of a source", [](const fs::path& s, const fs::path& d) { fs::create_hard_link(s, d); }, true},
+      {"link to a folder", [](const fs::path& s, const fs::path& d) { fs::create_symlink(s.parent_path(), d); }, false},
+      {"folder", [](const fs::path&, const fs::path& d) { fs::create_directory(d); }, false},
+      {"FIFO", [](const fs::path&, const fs::path& d) { mkfifo(d.c_str(), 0600); }, false},
+      {"link to a device", [](const fs::path&, const fs::path& d) { fs::create_symlink("/dev/null", d); }, false},
+      {"standard output", [](const fs::path&, const fs::path& d) { fs::create_symlink("/proc/self/fd/1", d); }, false},
+  };
+  const auto before = Sources();
+  for (const Writer& writer : writers) {
+    for (const Destination& destination : destinations) {
+      const std::string what = std::string(writer.what) + " at a " + destination.what;
+      fs::remove_all(folder_ / "out");
+      fs::remove_all(folder_ / "dest");
+      const fs::path path = folder_ / writer.destination;
+      fs::create_directories(path.parent_path());
+      destination.make(source, path);
+      const auto kind = fs::symlink_status(path).type();
+      std::string command = writer.command;
+      if (const auto at = command.find("DEST"); at != std::string::npos) command.replace(at, 4, path.string());
+      const int exitCode = Cli(command);
+      const bool aRunAtASource = writer.command.starts_with("run") && destination.writtenBeside;
+      if (destination.writtenBeside && !aRunAtASource) {
+        EXPECT_EQ(exitCode, 0) << what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << what;
+      } else {
+        EXPECT_NE(exitCode, 0) << what;
+        EXPECT_EQ(fs::symlink_status(path).type(), kind) << what;
+      }
+      EXPECT_EQ(Sources(), before) << what;
+    }
+  }
+}
+
+// TARGET's path made to lead to the corpus while the run goes on: the run keeps writing
+// into the folder it opened, and a list the tagger wrote elsewhere meanwhile fails its
+// file instead of standing empty.
+TEST_F(RunRecord, APathSwitchedDuringTheRunRedirectsNoWrite) {
+  struct Case {
+    const char* what;
+    const char* target;  // as the command line names it
+    const char* written;  // where the lists must be
+    void (*switchIt)(const fs::path& folder);
+  };
+  const Case cases[] = {
+      {"a link switched", "via", "real",
+       [](const fs::path& f) {
+         fs::create_symlink(f / "corpus", f / "switched");
+         fs::rename(f / "switched", f / "via");
+       }},
+      {"the folder moved and a link put in its place", "real", "moved",
+       [](const fs::path& f) {
+         fs::rename(f / "real", f / "moved");
+         fs::create_symlink(f / "corpus", f / "real");
+       }},
+  };
+  const auto before = Sources();
+  for (const Case& c : cases) {
+    for (const char* name : {"via", "real", "moved"}) fs::remove_all(folder_ / name);
+    fs::create_directory(folder_ / "real");
+    fs::create_symlink(folder_ / "real", folder_ / "via");
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+    const pid_t cli = Start("run " + (folder_ / "corpus").string() + " " + (folder_ / c.target).string() +
+                            " --no-subdir --recombine --jobs 1 --tagger " + Tagger());
+    c.switchIt(folder_.Path());
+    const int exitCode = ExitCodeOf(cli);
+    EXPECT_TRUE(exitCode == 0 || exitCode == 1) << c.what << ": " << exitCode;
+    EXPECT_EQ(Sources(), before) << c.what;
+    int lists = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / c.written)) {
+      if (entry.path().extension() != ".txt") continue;
+      EXPECT_GT(fs::file_size(entry.path()), 0u) << c.what << ": " << entry.path();
+      ++lists;
+    }
+    EXPECT_GT(lists, 0) << c.what;
+  }
+  fs::remove(folder_ / "TT" / "bin" / "SLOW");
+}
+
+// --delete-lists deletes the lists of a complete run only, and keeps its manifest.
+TEST_F(RunRecord, DeletingListsKeepsWhatIsNotDone) {
+  struct Case {
+    const char* what;
+    std::string first;  // an earlier run into the same target, or ""
+    std::string more;
+    int signal;  // sent once the tagger was called, or 0
+    bool kaputt;  // a text the tagger fails
+    int exitCode;
+    bool listsDeleted;
+  };
+  const Case cases[] = {
+      {"a plain run", "", "", 0, false, 0, true},
+      {"a stamped run", "", "--stamp S", 0, false, 0, true},
+      {"a resumed run", "--stamp S", "--stamp S --resume", 0, false, 0, true},
+      {"a shard", "", "--stamp S --shard 1/2", 0, false, 2, false},
+      {"a failure", "", "--stamp S", 0, true, 1, false},
+      {"Ctrl-C", "", "--stamp S", SIGINT, false, 130, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "out");
+    fs::remove(folder_ / "corpus" / "text9.txt");
+    if (c.kaputt) test::WriteBytes(folder_ / "corpus" / "text9.txt", "Das ist KAPUTT.\n");
+    if (!c.first.empty()) {
+      ASSERT_EQ(Cli(Run("out", c.first)), 0) << c.what;
+    }
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    if (c.signal != 0) test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+    const pid_t cli = Start(Run("out", c.more + " --delete-lists"));
+    if (c.signal != 0) kill(cli, c.signal);
+    EXPECT_EQ(ExitCodeOf(cli), c.exitCode) << c.what;
+    fs::remove(folder_ / "TT" / "bin" / "SLOW");
+    int lists = 0, texts = 0, manifests = 0;
+    if (fs::exists(folder_ / "out")) {
+      for (const auto& entry : fs::recursive_directory_iterator(folder_ / "out")) {
+        const std::string folder = entry.path().parent_path().filename().string();
+        manifests += entry.path().filename() == "lexmora-run.json";
+        if (entry.path().extension() == ".txt") {
+          (folder.starts_with("tagged_cl_") ? lists : texts) += 1;
+        }
+      }
+    }
+    if (c.exitCode == 2) {
+      EXPECT_FALSE(fs::exists(folder_ / "out")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(manifests, 1) << c.what;
+    EXPECT_EQ(lists == 0, c.listsDeleted) << c.what << ": " << lists << " lists";
+    if (c.listsDeleted) {
+      EXPECT_EQ(texts, 6) << c.what;
+    }
+  }
+}
+
+// Two resumes of one stamp at once: the second is refused while the first runs, and
+// never takes a folder of its own; a resume finds the lists where the run put them.
+TEST_F(RunRecord, AResumeKeepsToTheRunItResumes) {
+  ASSERT_EQ(Cli(Run("out", "--stamp S --no-subdir")), 0);
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  const std::string resumed = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --resume") + " 2>&1");
+  EXPECT_EQ(Calls(), 0) << resumed;
+  EXPECT_NE(resumed.find("done: 0 files tagged, 0 lists recombined; lists in " + (folder_ / "out").string() + ","),
+            std::string::npos)
+      << resumed;
+
+  fs::remove_all(folder_ / "out");
+  test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+  const pid_t first = Start(Run("out", "--stamp S --resume"));
+  const std::string second = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --resume") + " 2>&1");
+  EXPECT_NE(second.find("is in use by another run"), std::string::npos) << second;
+  EXPECT_EQ(ExitCodeOf(first), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_cl_S_2"));
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_plaintext_S_2"));
+  EXPECT_EQ(Calls(), 6);
+}
+
+// A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,
+// written into the manifest in a form every JSON reader takes, and found again by a
+// resume; a name with a line break stays on one line of the messages.
+TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
+  test::WriteBytes(folder_ / "corpus" / "k\xE4se.txt", "Der K\xE4se.\n");
+  test::WriteBytes(folder_ / "corpus" / "a\nlexmora-cli: forged.txt", "Das ist KAPUTT.\n");
+  const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S") + " 2>&1");
+  EXPECT_NE(output.find("\"a\\nlexmora-cli: forged.txt\": the tagger ended with exit code 3"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\nlexmora-cli: forged"), std::string::npos) << output;
+  const json manifest = json::parse(test::ReadBytes(folder_ / "out" / "tagged_cl_S" / "lexmora-run.json"));
+  const json& entry = manifest["files"]["k\\xE4se.txt"];
+  EXPECT_EQ(entry["status"], "tagged");
+  EXPECT_TRUE(entry["pathBytes"].get<std::string>().ends_with("2f6be473652e747874")) << entry;  // "/k\xE4se.txt"
+  EXPECT_EQ(test::ReadBytes(folder_ / "out" / "tagged_plaintext_S" / "tf_k\xE4se.txt"), " die K\xE4se .");
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  EXPECT_EQ(Cli(Run("out", "--stamp S --resume")), 1);
+  EXPECT_EQ(Calls(), 1);  // the failing text only
+}
+
+// Damaged or hostile manifests end the command with a message naming them, never a
+// crash or gigabytes; a shard of a huge N costs what a small one does.
+TEST_F(RunRecord, ManifestsAndShardsAreReadWithinBounds) {
+  const fs::path lists = folder_ / "out" / "tagged_cl_S";
+  fs::create_directories(lists);
+  struct Case {
+    const char* what;
+    std::string manifest;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"deep", "{\"files\":{}, \"x\":" + std::string(2 << 20, '[') + std::string(2 << 20, ']') + "}", "nested deeper than"},
+      {"huge", "", "larger than the 128 MB"},
+  };
+  for (const Case& c : cases) {
+    const fs::path manifest = lists / "lexmora-run.json";
+    test::WriteBytes(manifest, c.manifest);
+    if (c.manifest.empty()) fs::resize_file(manifest, (128u << 20) + 1);  // sparse: nothing is written
+    for (const std::string& command : {"merge-reports -o " + (folder_ / "m.json").string() + " " + manifest.string(),
+                                       Run("out", "--stamp S --resume")}) {
+      const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + command + " 2>&1; echo exit $?");
+      EXPECT_NE(output.find(manifest.string() + ": " + c.message), std::string::npos) << c.what << ": " << output;
+      EXPECT_NE(output.find("exit 2"), std::string::npos) << c.what << ": " << output;
+    }
+  }
+  fs::remove_all(folder_ / "out");
+  EXPECT_EQ(Cli(Run("out", "--shard 1/2147483647")), 0);
+  EXPECT_EQ(Outputs("out").size(), 2u);  // the largest text, and its text
 }
 
 }  // namespace

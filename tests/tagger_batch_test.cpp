@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/error.h"
 #include "tagging/tagger_batch.h"
@@ -58,6 +61,43 @@ TEST_F(TaggerBatchTest, MissingTemplateOrFolderIsAnError) {
   WriteBytes(folder_ / "batchvorl_g.cfg", "x\n");
   EXPECT_THROW(WriteTaggerBatch(root_ + "/gone/tree-tagger", "German", folder_ / "batchvorl_g.cfg"),
                Error);
+}
+
+// Only a regular file of at most 1 MB is read as a template, and nothing past that:
+// a device, a FIFO without a writer or a huge file would otherwise never end or fill
+// the memory. Each is refused, naming the template, and no batch is written.
+TEST_F(TaggerBatchTest, TemplatesThatAreNoSmallRegularFileAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path file = folder_ / "batchvorl_g.cfg";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;  // empty: read
+  };
+  const Case cases[] = {
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "It is a device, not a regular file"},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "It is a FIFO, not a regular file"},
+      {"folder", [&] { fs::create_directory(file); }, "It is a folder, not a regular file"},
+      {"one byte over 1 MB", [&] { WriteBytes(file, std::string(kMaxTemplateSize + 1, 'x')); },
+       "It is larger than 1 MB, which no batch template is"},
+      {"one line of exactly 1 MB", [&] { WriteBytes(file, std::string(kMaxTemplateSize, 'x')); }, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(file);
+    fs::remove(folder_ / "TT" / "bin" / "Pellwick.bat");
+    c.make();
+    if (c.reason.empty()) {
+      EXPECT_EQ(ReadBatchTemplate(file).lines, std::vector<std::string>{std::string(kMaxTemplateSize, 'x')}) << c.what;
+      continue;
+    }
+    try {
+      WriteTaggerBatch(taggerPath_, "German", file);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), "Datei " + Utf8Path(file) + " kann nicht geöffnet werden. " + c.reason) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "TT" / "bin" / "Pellwick.bat")) << c.what;
+  }
 }
 
 TEST_F(TaggerBatchTest, RunsAtOnceEachHoldABatchOfTheirOwn) {

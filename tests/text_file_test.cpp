@@ -97,6 +97,10 @@ TEST(TextFile, ReadsEachMarkAndLineEnd) {
     const TextFile file = ReadTextFile(folder / c.name);
     EXPECT_EQ(file.encoding, c.encoding) << c.name;
     EXPECT_EQ(file.lines, (Lines{"Gr\xFC\xDF" "e", "Tsch\xFC\xDF"})) << c.name;
+    // Bytes in hand (a batch template) are decoded the same way.
+    const TextFile fromBytes = TextFileFromBytes(c.bytes);
+    EXPECT_EQ(fromBytes.encoding, c.encoding) << c.name;
+    EXPECT_EQ(fromBytes.lines, file.lines) << c.name;
   }
 }
 

@@ -209,5 +209,37 @@ TEST(CreateNewFile, RefusesEveryTakenNameAndFileIdTellsFilesApart) {
   EXPECT_FALSE(FileIdOf(folder / "missing.txt"));
 }
 
+// Only a file on a disk is read as a file: a folder, the NUL device and a named pipe are
+// refused at once by their kind, and a missing file as usual.
+TEST(OpenRegularFile, ReadsFilesAndRefusesFoldersDevicesAndPipes) {
+  test::TempFolder folder;
+  WriteBytes(folder / "a.txt", "Text");
+  const std::wstring pipeName = L"\\\\.\\pipe\\lexmora-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  struct Case {
+    fs::path path;
+    std::string reason;  // empty: read
+  };
+  const Case cases[] = {
+      {folder / "a.txt", ""},
+      {folder.Path(), "It is a folder, not a regular file"},
+      {"NUL", "It is a device, not a regular file"},
+      {fs::path(pipeName), "It is a pipe, not a regular file"},
+      {folder / "missing.txt", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      const FileHandle file = OpenRegularFile(c.path);
+      char bytes[8] = {};
+      EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file.get()), 4u);
+      EXPECT_EQ(c.reason, "") << Utf8Path(c.path) << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), "Datei " + Utf8Path(c.path) + " kann nicht geöffnet werden. " + c.reason);
+    }
+  }
+  CloseHandle(pipe);
+}
+
 }  // namespace
 }  // namespace lexmora

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "../error.h"
+#include "held_folders.h"
 
 namespace lexmora {
 
@@ -25,8 +26,9 @@ std::unique_ptr<ClaimedFile> ClaimedFile::TryClaim(const std::filesystem::path& 
   // A holder that ends removes the file and then lets go: the file we opened may be gone
   // from its folder by the time we hold it, so the claim counts only for the file that
   // still has the name.
+  const auto [at, name] = Reach(path.parent_path(), path.filename());
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openat(at, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ELOOP) return nullptr;
     if (fd < 0) throw CannotCreateError(path, errno);
     std::unique_ptr<Handle> handle(new Handle{fd});
@@ -36,7 +38,7 @@ std::unique_ptr<ClaimedFile> ClaimedFile::TryClaim(const std::filesystem::path& 
     }
     struct stat held, named;
     if (fstat(fd, &held) != 0) throw CannotCreateError(path, errno);
-    if (lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    if (fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
       continue;
     }
     if (!S_ISREG(held.st_mode) || held.st_nlink != 1) return nullptr;
@@ -55,6 +57,9 @@ void ClaimedFile::Write(std::string_view bytes) {
   }
 }
 
-void ClaimedFile::Remove() { unlink(path_.c_str()); }
+void ClaimedFile::Remove() {
+  const auto [at, name] = Reach(path_.parent_path(), path_.filename());
+  unlinkat(at, name.c_str(), 0);
+}
 
 }  // namespace lexmora

@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 extern char** environ;
 
@@ -111,14 +115,16 @@ int ChildMain(void* argument) {
   _exit(127);
 }
 
-// Tells the guard over its socket that the group of an ended child is not to be watched,
-// then reaps the child (until then its number cannot be taken by another process).
-// Returns the wait status.
-int Reap(pid_t pid, int guard) {
-  if (guard >= 0) {
-    const std::string message = "- " + std::to_string(pid) + "\n";
-    send(guard, message.data(), message.size(), MSG_NOSIGNAL);
-  }
+// Tells the guard over its socket that the group of an ended child is not to be watched.
+// Before the child is reaped: until then its number cannot be taken by another process.
+void TellGuardEnded(int guard, pid_t pid) {
+  if (guard < 0) return;
+  const std::string message = "- " + std::to_string(pid) + "\n";
+  send(guard, message.data(), message.size(), MSG_NOSIGNAL);
+}
+
+// Reaps an ended child. Returns the wait status.
+int Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -151,7 +157,8 @@ Started Spawn(const Command& command, char* const* environment, const std::strin
   pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
   if (pid < 0) return {0, cloneError, false};
   if (plan.failure == 0) return {pid, 0, false};
-  Reap(pid, guard);
+  TellGuardEnded(guard, pid);
+  Reap(pid);
   return {0, plan.failure, plan.folderFailed};
 }
 
@@ -162,33 +169,135 @@ Started Spawn(const Command& command, char* const* environment, const std::strin
 // ends every group still watched. Each child hands its group over itself before its
 // program starts, so none is missed. One process for the program's whole life instead
 // of one per command.
+// The guard is watched in turn: when it dies its end of the socket closes, which shows on
+// ours as POLLHUP. Every start looks first (one poll) and every wait listens for it; then
+// a new guard is started with every group that runs already waiting in its socket, and
+// our new end takes the old one's number (dup3), so that a child between its start and
+// its exec always writes into an open socket. Limit: from the guard's death until we
+// notice and the new one holds the groups (well under a millisecond, plus the start of a
+// shell) the running groups are unguarded, should this process be killed right then.
 class GroupGuard {
  public:
   static GroupGuard& Instance() {
     static GroupGuard guard;
     return guard;
   }
-  int Socket() const { return socket_.Get(); }
 
- private:
-  GroupGuard() {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-    Descriptor theirs(ends[1]);
-    // g holds the watched groups between blanks: " 12 34 ".
-    static constexpr const char* kScript =
-        "g=' '; while read -r o p; do case $o in +) g=\"$g$p \";; "
-        "-) case $g in *\" $p \"*) g=\"${g%% $p *} ${g#* $p }\";; esac;; esac; done; "
-        "for p in $g; do kill -9 -$p; done";
-    char* noEnvironment[] = {nullptr};
-    if (Spawn({"/bin/sh", {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, -1).pid != 0) {
-      socket_.Reset(ends[0]);
-    } else {
-      close(ends[0]);  // no guard: children are still ended when their line ends
-    }
+  // Whether a guard runs: one poll when it does. Else a new one is started and given
+  // every watched group; when none can be started, every watched group is ended at once
+  // (none runs on that nothing would end) and why tells why.
+  bool Ensure(std::string& why) {
+    if (Alive()) return true;
+    std::unique_lock lock(replacing_);
+    return Alive() || Replace(why);
   }
 
-  Descriptor socket_;
+  // Held while children are started and forgotten: no guard is replaced meanwhile, so
+  // what a child or we tell the guard reaches the one that is told the watched groups.
+  std::shared_lock<std::shared_mutex> Hold() { return std::shared_lock(replacing_); }
+
+  // Our end of the socket, or -1 before the first guard; its number never changes after.
+  int Socket() const { return socket_.load(std::memory_order_relaxed); }
+
+  // A child started under Hold: its group is given to any guard that replaces this one.
+  void Watch(pid_t group) {
+    std::lock_guard lock(groupsMutex_);
+    groups_.push_back(group);
+  }
+
+  // An ended child's group is watched no more; called before the child is reaped.
+  void Forget(pid_t group) {
+    const auto hold = Hold();
+    {
+      std::lock_guard lock(groupsMutex_);
+      if (const auto it = std::ranges::find(groups_, group); it != groups_.end()) groups_.erase(it);
+    }
+    TellGuardEnded(Socket(), group);
+  }
+
+  pid_t Pid() const { return pid_.load(std::memory_order_relaxed); }
+
+  void SetShell(std::string shell) {
+    std::unique_lock lock(replacing_);
+    shell_ = std::move(shell);
+  }
+
+ private:
+  GroupGuard() = default;
+
+  bool Alive() const {
+    pollfd socket{Socket(), 0, 0};
+    if (socket.fd < 0) return false;
+    int ready;
+    while ((ready = poll(&socket, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return ready == 0;
+  }
+
+  // Under the exclusive lock: no child is being started, none forgotten.
+  bool Replace(std::string& why) {
+    if (const pid_t old = Pid(); old != 0) {
+      kill(old, SIGKILL);  // should only its socket have gone
+      Reap(old);
+      pid_ = 0;
+    }
+    std::vector<pid_t> groups;
+    {
+      std::lock_guard lock(groupsMutex_);
+      groups = groups_;
+    }
+    std::string told;
+    for (const pid_t group : groups) told += "+ " + std::to_string(group) + "\n";
+    int failure = 0;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      failure = errno;
+    } else {
+      Descriptor ours(ends[0]), theirs(ends[1]);
+      // Given before the guard starts, so that it holds them from its first moment; the
+      // socket's buffer takes thousands of groups, the rest follows once it reads.
+      const ssize_t first = send(ours.Get(), told.data(), told.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      std::size_t sent = static_cast<std::size_t>(std::max<ssize_t>(first, 0));
+      // g holds the watched groups between blanks: " 12 34 ".
+      static constexpr const char* kScript =
+          "g=' '; while read -r o p; do case $o in +) g=\"$g$p \";; "
+          "-) case $g in *\" $p \"*) g=\"${g%% $p *} ${g#* $p }\";; esac;; esac; done; "
+          "for p in $g; do kill -9 -$p; done";
+      char* noEnvironment[] = {nullptr};
+      const Started guard = Spawn({shell_, {"sh", "-c", kScript}}, noEnvironment, "/", theirs.Get(), -1, -1, -1);
+      failure = guard.failure;
+      if (guard.pid != 0) {
+        theirs.Reset();
+        while (sent < told.size()) {
+          const ssize_t more = send(ours.Get(), told.data() + sent, told.size() - sent, MSG_NOSIGNAL);
+          if (more < 0 && errno != EINTR) break;
+          sent += static_cast<std::size_t>(std::max<ssize_t>(more, 0));
+        }
+        if (Socket() < 0) {
+          socket_ = ours.Release();
+        } else if (dup3(ours.Get(), Socket(), O_CLOEXEC) < 0) {
+          failure = errno;
+        }
+        if (failure == 0) {
+          pid_ = guard.pid;
+          return true;
+        }
+        kill(guard.pid, SIGKILL);
+        Reap(guard.pid);
+      }
+    }
+    for (const pid_t group : groups) kill(-group, SIGKILL);
+    why = "the guard process that ends the programs started here should this program be killed could not be "
+          "started: " + std::string(std::strerror(failure));
+    return false;
+  }
+
+  std::shared_mutex replacing_;
+  std::mutex groupsMutex_;
+  std::vector<pid_t> groups_;
+  std::atomic<int> socket_{-1};
+  std::atomic<pid_t> pid_{0};
+  std::string shell_ = "/bin/sh";
 };
 
 void Keep(std::string& kept, const char* bytes, ssize_t count) {
@@ -211,32 +320,42 @@ int StatusCode(int status) {
   return 0;
 }
 
+enum class Waited { kEnded, kDeadline, kUnguarded };
+
 // Waits until the child has ended (without reaping it, so its group stays there to be
-// ended) or the deadline has passed, reading the error stream meanwhile. Returns whether
-// it ended. A pidfd wakes us at its end; without one (kernels before 5.3) we look
-// every few milliseconds.
-bool WaitWhileReading(pid_t pid, Descriptor& errorRead, Deadline deadline, std::string& errorOutput) {
+// ended) or the deadline has passed, reading the error stream meanwhile and replacing a
+// guard that dies. kUnguarded: the guard died and no new one could be started (why
+// tells why); the child's group has been ended. A pidfd wakes us at its end; without
+// one (kernels before 5.3) we look every few milliseconds.
+Waited WaitWhileReading(pid_t pid, Descriptor& errorRead, Deadline deadline, GroupGuard& guard,
+                        std::string& errorOutput, std::string& why) {
   Descriptor pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   for (;;) {
     siginfo_t info{};
-    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return true;
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return Waited::kEnded;
     int timeout = pidfd.Get() >= 0 ? -1 : 10;
     if (deadline) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           *deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() <= 0) return Waited::kDeadline;
       timeout = timeout < 0 ? static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30))
                             : std::min<int>(timeout, static_cast<int>(left.count() + 1));
     }
-    pollfd watched[2] = {{pidfd.Get(), POLLIN, 0}, {errorRead.Get(), POLLIN, 0}};
-    if (poll(watched, 2, timeout) < 0 && errno != EINTR) return true;
+    // The guard's socket shows only its closing (POLLHUP): the guard has died.
+    pollfd watched[3] = {{pidfd.Get(), POLLIN, 0}, {errorRead.Get(), POLLIN, 0}, {guard.Socket(), 0, 0}};
+    if (poll(watched, 3, timeout) < 0 && errno != EINTR) return Waited::kEnded;
     if ((watched[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Drain(errorRead.Get(), errorOutput)) {
       errorRead.Reset();  // its end: only the child's end is watched from now on
     }
+    if (watched[2].revents != 0 && !guard.Ensure(why)) return Waited::kUnguarded;
   }
 }
 
 }  // namespace
+
+int GuardProcessId() { return static_cast<int>(GroupGuard::Instance().Pid()); }
+
+void SetGuardShell(std::string shell) { GroupGuard::Instance().SetShell(std::move(shell)); }
 
 std::vector<std::string> CurrentEnvironment() {
   std::vector<std::string> environment;
@@ -254,7 +373,14 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
     outcome.exitCode = 126;
     return outcome;
   }
+  // No program starts that nothing would end should this process be killed.
   GroupGuard& guard = GroupGuard::Instance();
+  std::string why;
+  if (!guard.Ensure(why)) {
+    outcome.errorOutput = why + "; nothing was started\n";
+    outcome.exitCode = 126;
+    return outcome;
+  }
   std::vector<char*> env = PointersTo(environment);
   const std::string folder = workingFolder.string();
   // Each command reads what the one before it wrote; ours are the only other ends, and
@@ -266,6 +392,7 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
   };
   std::vector<Stage> stages;
   Descriptor input = std::move(pipeline.input);
+  auto hold = guard.Hold();
   for (std::size_t i = 0; i < pipeline.commands.size(); ++i) {
     const Command& command = pipeline.commands[i];
     const bool last = i + 1 == pipeline.commands.size();
@@ -282,10 +409,12 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
                              std::strerror(started.failure) + "\n";
       stages.push_back({0, started.failure == ENOENT && !started.folderFailed ? 127 : 126});
     } else {
+      guard.Watch(started.pid);
       stages.push_back({started.pid, 0});
     }
     input = std::move(link.read);
   }
+  hold.unlock();
   error.write.Reset();
   input.Reset();
   pipeline.output.Reset();
@@ -297,15 +426,17 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
   fcntl(error.read.Get(), F_SETFL, O_NONBLOCK);
 
   for (const Stage& stage : stages) {
-    if (stage.pid != 0 && !WaitWhileReading(stage.pid, error.read, deadline, outcome.errorOutput)) {
-      outcome.timedOut = true;
-      break;
-    }
+    if (stage.pid == 0) continue;
+    const Waited waited = WaitWhileReading(stage.pid, error.read, deadline, guard, outcome.errorOutput, why);
+    if (waited == Waited::kDeadline) outcome.timedOut = true;
+    if (waited == Waited::kUnguarded) outcome.errorOutput += why + "; the program was ended\n";
+    if (waited != Waited::kEnded) break;
   }
   for (Stage& stage : stages) {
     if (stage.pid == 0) continue;
     kill(-stage.pid, SIGKILL);  // what it left running, or all of it past the deadline
-    stage.status = Reap(stage.pid, guard.Socket());
+    guard.Forget(stage.pid);
+    stage.status = Reap(stage.pid);
   }
   // What is still waiting in the pipe (a process outside the groups may hold it open,
   // so this does not wait for its end).

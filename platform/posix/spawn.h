@@ -29,6 +29,7 @@ class Descriptor {
   }
   int Get() const { return fd_; }
   void Reset(int fd = -1);
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
@@ -52,15 +53,24 @@ struct Pipeline {
 // The exit status is the last command's, as in a shell. A command that cannot be started
 // counts as ended with 127 (its file is missing) or 126, its reason on the error stream,
 // and the others run on; started is false only for a pipeline of one whose command could
-// not be started (the exit status is set all the same). A command that a signal ended is
-// told on the error stream as a shell tells it ("Aborted"). When the commands have ended
-// their process groups are ended too (whatever they left running); past the deadline
-// everything is ended at once. A guard process ends their groups should this process go
-// away in any way, kill -9 included: each child hands its group to the guard before its
-// program starts. Everything a child needs is prepared before it starts (safe with
+// not be started, or for one that found no guard (the exit status is set all the same).
+// A command that a signal ended is told on the error stream as a shell tells it
+// ("Aborted"). When the commands have ended their process groups are ended too (whatever
+// they left running); past the deadline everything is ended at once. A guard process
+// ends their groups should this process go away in any way, kill -9 included: each child
+// hands its group to the guard before its program starts. A guard that dies is replaced
+// before the next start and, while commands run, as soon as it has died, the new one
+// given every running group; when no new guard can be started nothing is started (126,
+// started false, the reason on the error stream) and running commands are ended with the
+// reason on theirs. Everything a child needs is prepared before it starts (safe with
 // threads).
 ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& environment,
                              const std::filesystem::path& workingFolder, Deadline deadline);
+
+// For tests: the guard's process number (0 while none runs), and the shell that new
+// guards are started with ("/bin/sh"; a missing one makes every start of a guard fail).
+int GuardProcessId();
+void SetGuardShell(std::string shell);
 
 // The environment of this process as NAME=value texts.
 std::vector<std::string> CurrentEnvironment();
