@@ -35,7 +35,11 @@ class ListInput {
     Read([&](std::string_view chunk) { head_.append(chunk); }, kHeadLookedAt);
     std::string_view judged = head_;
     if (head_.size() >= kHeadLookedAt) judged = judged.substr(0, judged.find_last_of("\r\n") + 1);
-    form_ = FormOf(judged, choice);
+    try {
+      form_ = FormOf(judged, choice);
+    } catch (const Error& error) {
+      throw Error((name == kStandardStream ? std::string("standard input") : name) + ": " + error.what());
+    }
   }
   const TextForm& Form() const { return form_; }
   // The whole list, when the held-back head is all of it.

@@ -91,9 +91,14 @@ class CliRunHost : public CorpusRunHost {
   }
   void CharactersNotHeld(const CharacterLoss& loss) override {
     progress_.reset();
-    Say(Shown(loss.file) + ": " + std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters") + " that " +
-        EncodingName(loss.encoding) + " cannot hold became \"?\" in " +
-        (loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text"));
+    const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
+    const std::string count = std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters");
+    if (loss.malformed) {
+      Say(Shown(loss.file) + ": " + count + " that " + (loss.count == 1 ? "is" : "are") + " not well-formed " +
+          EncodingName(loss.encoding) + " (a lone surrogate, a cut last unit) became U+FFFD (\"?\" in ANSI) in " + where);
+    } else {
+      Say(Shown(loss.file) + ": " + count + " that " + EncodingName(loss.encoding) + " cannot hold became \"?\" in " + where);
+    }
     NewProgressBar();
   }
   bool CancelRequested() override { return interrupted; }
@@ -364,10 +369,17 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (!outcome.textFolder.empty()) std::printf(", texts in %s", Shown(outcome.textFolder).c_str());
   std::printf("\n");
   std::size_t lost = 0;
-  for (const CharacterLoss& loss : outcome.losses) lost += loss.count;
+  bool malformed = false;
+  for (const CharacterLoss& loss : outcome.losses) {
+    lost += loss.count;
+    malformed = malformed || loss.malformed;
+  }
   std::printf("tagger encoding: %s (%s)", EncodingName(outcome.taggerEncoding),
               outcome.taggerEncodingFound ? "decided from its parameter file" : "as given");
-  if (lost > 0) std::printf("; %zu characters became \"?\" (named above)", lost);
+  if (lost > 0) {
+    std::printf("; %s became \"?\"%s (named above)", Count(static_cast<int>(lost), "character").c_str(),
+                malformed ? " or U+FFFD" : "");
+  }
   std::printf("\n");
   // The tagset guard: tags the tagger wrote that the table does not know.
   const auto unknownTags = manifest.TagsNotInTable();

@@ -160,6 +160,7 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
   entry["encoding"] = FormName(verdict.sourceForm);
   entry["seconds"] = verdict.seconds;
   if (verdict.unrepresentable > 0) entry["charactersNotHeld"] = verdict.unrepresentable;
+  if (verdict.malformed > 0) entry["charactersMalformed"] = verdict.malformed;
   if (!verdict.tagged) return;
   entry["status"] = "tagged";
   PutName(entry, "list", list);

@@ -1,14 +1,54 @@
 #include "text_decoder.h"
 
+#include <cstring>
+
 #include "code_page.h"
 
 namespace lexmora {
+namespace {
+
+constexpr std::string_view kUtf32LEMark("\xFF\xFE\0\0", 4);
+constexpr std::string_view kUtf32BEMark("\0\0\xFE\xFF", 4);
+
+}  // namespace
 
 DetectedEncoding DetectEncoding(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) return {TextEncoding::Utf8, 3};
+  if (head.starts_with(kUtf32LEMark)) return {TextEncoding::Utf32LE, 4};
+  if (head.starts_with(kUtf32BEMark)) return {TextEncoding::Utf32BE, 4};
   if (head.starts_with("\xFF\xFE")) return {TextEncoding::Utf16LE, 2};
   if (head.starts_with("\xFE\xFF")) return {TextEncoding::Utf16BE, 2};
   return {};
+}
+
+ZeroBytes ZeroBytesOf(std::string_view bytes) {
+  ZeroByteCount count;
+  count.Add(bytes);
+  return count.Verdict();
+}
+
+void ZeroByteCount::Add(std::string_view chunk) {
+  // Most texts have no zero byte, and memchr passes over them at memory speed.
+  const char* const begin = chunk.data();
+  const char* const end = begin + chunk.size();
+  for (const char* at = begin; at != end;) {
+    const void* found = std::memchr(at, 0, static_cast<std::size_t>(end - at));
+    if (found == nullptr) break;
+    const char* zero = static_cast<const char*>(found);
+    ++zeros_[(size_ + static_cast<std::size_t>(zero - begin)) % 2];
+    at = zero + 1;
+  }
+  size_ += chunk.size();
+}
+
+ZeroBytes ZeroByteCount::Verdict() const {
+  if (zeros_[0] == 0 && zeros_[1] == 0) return ZeroBytes::kNone;
+  const std::size_t units = size_ / 2;
+  const bool little = zeros_[1] > zeros_[0];
+  const std::size_t held = little ? zeros_[1] : zeros_[0], other = little ? zeros_[0] : zeros_[1];
+  // UTF-32 of Latin text has twice as many in one place as in the other.
+  if (held * 4 < units || other * 4 > held) return ZeroBytes::kUnclear;
+  return little ? ZeroBytes::kUtf16LE : ZeroBytes::kUtf16BE;
 }
 
 std::string_view ByteOrderMark(TextEncoding encoding) {
@@ -16,6 +56,8 @@ std::string_view ByteOrderMark(TextEncoding encoding) {
     case TextEncoding::Utf8: return "\xEF\xBB\xBF";
     case TextEncoding::Utf16LE: return "\xFF\xFE";
     case TextEncoding::Utf16BE: return "\xFE\xFF";
+    case TextEncoding::Utf32LE: return kUtf32LEMark;
+    case TextEncoding::Utf32BE: return kUtf32BEMark;
     case TextEncoding::Ansi: break;
   }
   return {};
@@ -27,6 +69,8 @@ void TextDecoder::Decode(std::string_view bytes, std::string& out) {
     case TextEncoding::Utf8: DecodeUtf8(bytes, out); return;
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: DecodeUtf16(bytes, out); return;
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE: DecodeUtf32(bytes, out); return;
   }
 }
 
@@ -84,6 +128,27 @@ void TextDecoder::DecodeUtf16(std::string_view bytes, std::string& out) {
   if (i < bytes.size()) pending_.assign(1, bytes[i]);
 }
 
+void TextDecoder::DecodeUtf32(std::string_view bytes, std::string& out) {
+  // Whole units from what the last chunk left and this one; the rest waits.
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = pending_ + std::string(bytes);
+    bytes = joined;
+  }
+  const bool little = encoding_ == TextEncoding::Utf32LE;
+  std::size_t i = 0;
+  for (; i + 3 < bytes.size(); i += 4) {
+    char32_t code = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto byte = static_cast<unsigned char>(bytes[i + (little ? 3 - k : k)]);
+      code = (code << 8) | byte;
+    }
+    // Beyond Unicode or a surrogate: no character.
+    out += code > 0x10FFFF || (code >= 0xD800 && code < 0xE000) ? '?' : AnsiFromCodePoint(code);
+  }
+  pending_.assign(bytes.substr(i));
+}
+
 void TextDecoder::Finish(std::string& out) {
   if (!pending_.empty()) {
     if (encoding_ == TextEncoding::Utf8) {
@@ -109,6 +174,16 @@ std::string EncodeAnsi(std::string_view ansi, TextEncoding encoding) {
         const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
         out += little ? lo : hi;
         out += little ? hi : lo;
+      }
+      return out;
+    }
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE: {
+      std::string out;
+      const bool little = encoding == TextEncoding::Utf32LE;
+      for (const unsigned char byte : ansi) {
+        const char32_t code = CodePointFromAnsi(byte);
+        for (std::size_t k = 0; k < 4; ++k) out += static_cast<char>(code >> (8 * (little ? k : 3 - k)));
       }
       return out;
     }

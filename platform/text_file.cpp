@@ -18,9 +18,21 @@ std::string_view ReadChunk(std::FILE* file, std::string& buffer, const std::file
   return std::string_view(buffer.data(), got);
 }
 
+// The encoding a text's first bytes tell: its mark, or without one UTF-16 that its zero
+// bytes tell; else ANSI.
+DetectedEncoding EncodingOfHead(std::string_view head) {
+  DetectedEncoding detected = DetectEncoding(head);
+  if (detected.markLength == 0) {
+    const ZeroBytes zeros = ZeroBytesOf(head);
+    if (zeros == ZeroBytes::kUtf16LE) detected.encoding = TextEncoding::Utf16LE;
+    if (zeros == ZeroBytes::kUtf16BE) detected.encoding = TextEncoding::Utf16BE;
+  }
+  return detected;
+}
+
 // Decodes the file chunk by chunk, until its end or until enough() says so; returns the
-// encoding its mark announced. ANSI chunks go to the sink as they were read, without a
-// copy.
+// encoding its mark announced, or that its first chunk's zero bytes tell. ANSI chunks go
+// to the sink as they were read, without a copy.
 TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize,
                         const std::function<void(std::string_view)>& sink,
                         const std::function<bool()>& enough = [] { return false; }) {
@@ -31,10 +43,12 @@ TextEncoding DecodeFile(const std::filesystem::path& path, std::size_t chunkSize
   if (!ec && size < chunkSize) chunkSize = std::max<std::size_t>(size + 1, 4);
   std::string buffer(chunkSize, '\0');
   std::string_view chunk = ReadChunk(file.get(), buffer, path);
-  const DetectedEncoding detected = DetectEncoding(chunk);
+  const DetectedEncoding detected = EncodingOfHead(chunk);
   TextDecoder decoder(detected.encoding);
   std::string ansi;
-  for (chunk.remove_prefix(detected.markLength); !chunk.empty() && !enough();
+  chunk.remove_prefix(detected.markLength);
+  if (chunk.empty()) chunk = ReadChunk(file.get(), buffer, path);  // the first chunk was the mark alone
+  for (; !chunk.empty() && !enough();
        chunk = ReadChunk(file.get(), buffer, path)) {
     if (detected.encoding == TextEncoding::Ansi) {
       sink(chunk);
@@ -68,7 +82,7 @@ TextFile ReadTextFile(const std::filesystem::path& path, std::size_t maxLines) {
 
 TextFile TextFileFromBytes(std::string_view bytes) {
   TextFile result;
-  const DetectedEncoding detected = DetectEncoding(bytes);
+  const DetectedEncoding detected = EncodingOfHead(bytes);
   result.encoding = detected.encoding;
   TextDecoder decoder(detected.encoding);
   std::string ansi;

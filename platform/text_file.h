@@ -1,7 +1,8 @@
 #pragma once
-// Text files as the program reads and writes them. A UTF-8 or UTF-16 byte-order mark
-// (either byte order) selects that encoding, otherwise the bytes are ANSI. In memory
-// the text is ANSI bytes. All functions throw Error when the file cannot be opened,
+// Text files as the program reads and writes them. A UTF-8, UTF-16 or UTF-32 byte-order
+// mark (either byte order) selects that encoding; without one, UTF-16 is told by the
+// zero bytes of the first chunk read (ZeroBytesOf), otherwise the bytes are ANSI. In
+// memory the text is ANSI bytes. All functions throw Error when the file cannot be opened,
 // read, created or written.
 #include <cstddef>
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include "ascii.h"
 #include "code_page.h"
+#include "error.h"
 
 namespace lexmora {
 namespace {
@@ -43,35 +44,105 @@ TextEncoding GuessEncoding(std::string_view bytes) {
 TextForm FormOf(std::string_view bytes, EncodingChoice choice) {
   const DetectedEncoding marked = DetectEncoding(bytes);
   if (marked.markLength > 0) return {marked.encoding, true};
+  const ZeroBytes zeros = ZeroBytesOf(bytes);
+  const bool guessed = zeros == ZeroBytes::kNone && choice == EncodingChoice::kAuto;
+  return UnmarkedFormOf(zeros, choice, guessed ? GuessEncoding(bytes) : TextEncoding::Ansi);
+}
+
+TextForm UnmarkedFormOf(ZeroBytes zeros, EncodingChoice choice, TextEncoding guess) {
+  switch (zeros) {
+    case ZeroBytes::kUtf16LE: return {TextEncoding::Utf16LE, false};
+    case ZeroBytes::kUtf16BE: return {TextEncoding::Utf16BE, false};
+    case ZeroBytes::kUnclear:
+      if (choice != EncodingChoice::kAuto) break;
+      throw Error(
+          "the text holds zero bytes, which no ANSI or UTF-8 text holds, but not in the pattern of UTF-16: "
+          "its encoding cannot be told (UTF-32 or UTF-16 without a byte-order mark?). Save it as UTF-8 or "
+          "with a byte-order mark");
+    case ZeroBytes::kNone: break;
+  }
   switch (choice) {
     case EncodingChoice::kAnsi: return {TextEncoding::Ansi, false};
     case EncodingChoice::kUtf8: return {TextEncoding::Utf8, false};
     case EncodingChoice::kAuto: break;
   }
-  return {GuessEncoding(bytes), false};
+  return {guess, false};
 }
 
-std::string Utf8FromText(std::string_view bytes, TextEncoding encoding) {
+std::string Utf8FromText(std::string_view bytes, TextEncoding encoding, std::size_t& malformed) {
+  constexpr char32_t kReplacement = 0xFFFD;
   switch (encoding) {
     case TextEncoding::Ansi: return Utf8FromAnsi(bytes);
     case TextEncoding::Utf8: {
       if (IsValidUtf8(bytes)) return std::string(bytes);
       std::string repaired;
-      for (std::size_t i = 0, length = 0; i < bytes.size(); i += length) AppendUtf8(repaired, NextCodePoint(bytes, i, length));
+      for (std::size_t i = 0, length = 0; i < bytes.size(); i += length) {
+        const char32_t code = NextCodePoint(bytes, i, length);
+        // A U+FFFD of the text itself is three bytes long; one made here, one.
+        if (code == kReplacement && length == 1) ++malformed;
+        AppendUtf8(repaired, code);
+      }
       return repaired;
     }
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
-      std::u16string units;
       const bool little = encoding == TextEncoding::Utf16LE;
-      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto unitAt = [&](std::size_t i) {
         const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        units += static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+        return static_cast<char32_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+      };
+      std::string utf8;
+      utf8.reserve(bytes.size());
+      const std::size_t whole = bytes.size() & ~std::size_t{1};
+      for (std::size_t i = 0; i < whole; i += 2) {
+        const char32_t unit = unitAt(i);
+        if (unit < 0xD800 || unit >= 0xE000) {
+          AppendUtf8(utf8, unit);
+          continue;
+        }
+        const char32_t next = i + 2 < whole ? unitAt(i + 2) : 0;
+        if (unit < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+          AppendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+          i += 2;
+        } else {
+          AppendUtf8(utf8, kReplacement);
+          ++malformed;
+        }
       }
-      return Utf8FromUtf16(units);
+      if (whole < bytes.size()) {
+        AppendUtf8(utf8, kReplacement);
+        ++malformed;
+      }
+      return utf8;
+    }
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE: {
+      const bool little = encoding == TextEncoding::Utf32LE;
+      std::string utf8;
+      utf8.reserve(bytes.size() / 2);
+      std::size_t i = 0;
+      for (; i + 3 < bytes.size(); i += 4) {
+        char32_t code = 0;
+        for (std::size_t k = 0; k < 4; ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + (little ? 3 - k : k)]);
+        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+          code = kReplacement;
+          ++malformed;
+        }
+        AppendUtf8(utf8, code);
+      }
+      if (i < bytes.size()) {
+        AppendUtf8(utf8, kReplacement);
+        ++malformed;
+      }
+      return utf8;
     }
   }
   return {};
+}
+
+std::string Utf8FromText(std::string_view bytes, TextEncoding encoding) {
+  std::size_t malformed = 0;
+  return Utf8FromText(bytes, encoding, malformed);
 }
 
 std::string TextFromUtf8(std::string_view utf8, TextEncoding encoding, std::size_t& unrepresentable) {
@@ -98,6 +169,19 @@ std::string TextFromUtf8(std::string_view utf8, TextEncoding encoding, std::size
       }
       return bytes;
     }
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE: {
+      // Every code point one unit; what no valid UTF-32 holds is U+FFFD, as in UTF-8.
+      const bool little = encoding == TextEncoding::Utf32LE;
+      std::string bytes;
+      bytes.reserve(utf8.size() * 4);
+      for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
+        char32_t code = NextCodePoint(utf8, i, length);
+        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = 0xFFFD;
+        for (std::size_t k = 0; k < 4; ++k) bytes += static_cast<char>(code >> (8 * (little ? k : 3 - k)));
+      }
+      return bytes;
+    }
   }
   return {};
 }
@@ -108,6 +192,8 @@ const char* EncodingName(TextEncoding encoding) {
     case TextEncoding::Utf8: return "UTF-8";
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: return "UTF-16";
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE: return "UTF-32";
   }
   return "";
 }

@@ -412,6 +412,11 @@ class CorpusRun {
     const std::string list = JoinPath(outputFolder_, in_.files[index]);
     verdict.failure.file = in_.files[index];
     host_.FileDone(static_cast<int>(index), verdict);
+    if (verdict.malformed > 0) {
+      outcome_.losses.push_back(
+          {in_.files[index], RunTask::kTagging, verdict.malformed, verdict.sourceForm.encoding, true});
+      host_.CharactersNotHeld(outcome_.losses.back());
+    }
     if (verdict.unrepresentable > 0) {
       outcome_.losses.push_back({in_.files[index], RunTask::kTagging, verdict.unrepresentable, tagger_.encoding});
       host_.CharactersNotHeld(outcome_.losses.back());

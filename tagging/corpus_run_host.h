@@ -18,12 +18,16 @@ struct CorpusRunOutcome;
 enum class RunTask { kTagging = 1, kRecombining = 2 };
 
 // Characters of one file that an encoding could not hold and that were written as "?":
-// in the copy given to the tagger (Task 1) or in the recombined text (Task 2).
+// in the copy given to the tagger (Task 1) or in the recombined text (Task 2). Or, when
+// malformed, bytes of a source text that formed no character of its encoding (a lone
+// surrogate, an odd last byte of UTF-16) and were given to the tagger as U+FFFD ("?"
+// for an ANSI tagger).
 struct CharacterLoss {
   std::string file;
   RunTask task = RunTask::kTagging;
   std::size_t count = 0;
-  TextEncoding encoding = TextEncoding::Ansi;  // the one that could not hold them
+  TextEncoding encoding = TextEncoding::Ansi;  // the one that could not hold them (or the source's)
+  bool malformed = false;
 };
 
 class CorpusRunHost : public MessageBoxes {

@@ -64,9 +64,20 @@ std::vector<std::string> FirstLines(const std::filesystem::path& file, EncodingC
     breaks += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n') + std::count(chunk, chunk + got, '\r'));
   }
   if (std::ferror(stream.get())) throw CannotOpenError(file, errno);
-  // Cut after the last whole line, so that no character is cut to fool the guess.
-  if (breaks > kPreviewLines) head.resize(head.find_last_of("\r\n") + 1);
-  form = FormOf(head, choice);
+  // Cut after the last whole line, so that no character is cut to fool the guess; in
+  // UTF-16 and UTF-32 after the whole unit that holds the break.
+  std::size_t cut = breaks > kPreviewLines ? head.find_last_of("\r\n") + 1 : head.size();
+  try {
+    form = FormOf(std::string_view(head).substr(0, cut), choice);
+  } catch (const Error& error) {
+    throw Error(Utf8Path(file) + ": " + error.what());
+  }
+  if (IsWideEncoding(form.encoding)) {
+    const std::size_t mark = DetectEncoding(head).markLength;
+    const std::size_t unit = form.encoding == TextEncoding::Utf16LE || form.encoding == TextEncoding::Utf16BE ? 2 : 4;
+    if (cut > mark) cut = std::min(head.size(), mark + (cut - mark + unit - 1) / unit * unit);
+  }
+  head.resize(cut);
   const std::string text = Utf8FromText(std::string_view(head).substr(DetectEncoding(head).markLength), form.encoding);
   std::vector<std::string> lines;
   LineSplitter splitter;

@@ -26,7 +26,7 @@ std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimi
 }
 
 // Whether the bytes hold anything but blanks and line breaks. NUL counts as blank: the
-// high bytes of UTF-16 text.
+// high bytes of UTF-16 and UTF-32 text.
 bool AnyWordByte(std::string_view bytes) {
   for (const char c : bytes) {
     if (c != '\0' && std::strchr(" \t\r\n\f\v", c) == nullptr) return true;
@@ -45,7 +45,8 @@ bool AnyHighByte(std::string_view bytes) {
 // character of the whole text ends, as the encoding's decoding (Utf8FromText, and
 // IsValidUtf8 for UTF-8) sees the whole: each piece decoded or checked on its own gives
 // what the whole text gives for those bytes. At most three bytes are held back between
-// chunks (a cut UTF-8 sequence, an odd byte or a high surrogate of UTF-16).
+// chunks (a cut UTF-8 sequence, an odd byte or a high surrogate of UTF-16, a cut unit of
+// UTF-32).
 class TextPieces {
  public:
   explicit TextPieces(TextEncoding encoding) : encoding_(encoding) {}
@@ -98,6 +99,10 @@ class TextPieces {
         }
         return end;
       }
+      case TextEncoding::Utf32LE:
+      case TextEncoding::Utf32BE:
+        // Whole units: each is one character on its own (or one U+FFFD).
+        return text.size() & ~std::size_t{3};
     }
     return 0;  // an encoding not known here: the whole text as one piece at its end
   }
@@ -120,15 +125,20 @@ SourceScan ScanSource(const fs::path& source, EncodingChoice choice, std::size_t
   ContentHasher hasher;
   TextPieces utf8(TextEncoding::Utf8);
   const auto checkUtf8 = [&](std::string_view piece) { scan.validUtf8 = scan.validUtf8 && IsValidUtf8(piece); };
+  DetectedEncoding marked;
+  ZeroByteCount zeros;
   bool head = true, highByte = false;
   ReadByteChunks(source, [&](std::string_view chunk) {
     scan.facts.size += chunk.size();
     hasher.Add(chunk);
     if (head) {  // the first chunk: four bytes at least (or the whole file), any mark whole
-      scan.form = FormOf(chunk, choice);
-      chunk.remove_prefix(DetectEncoding(chunk).markLength);
+      marked = DetectEncoding(chunk);
+      chunk.remove_prefix(marked.markLength);
       head = false;
     }
+    // Zero bytes anywhere count: a stray one past the first chunk makes a text that
+    // seemed ANSI one whose encoding cannot be told, as it does for the whole text.
+    if (marked.markLength == 0) zeros.Add(chunk);
     scan.holdsAWord = scan.holdsAWord || AnyWordByte(chunk);
     highByte = highByte || AnyHighByte(chunk);
     if (scan.validUtf8) utf8.Add(chunk, checkUtf8);
@@ -136,23 +146,24 @@ SourceScan ScanSource(const fs::path& source, EncodingChoice choice, std::size_t
   utf8.Finish(checkUtf8);
   scan.facts.hash = hasher.Hex();
   scan.facts.modified = ModifiedTimeOf(source);
-  if (head) scan.form = FormOf({}, choice);
   // The guess between UTF-8 and ANSI needs all of the text: a first chunk of ASCII may
   // be followed by umlauts in UTF-8, a valid one by a byte that is not.
-  const bool guessed = !scan.form.mark && choice == EncodingChoice::kAuto &&
-                       (scan.form.encoding == TextEncoding::Ansi || scan.form.encoding == TextEncoding::Utf8);
-  if (guessed) scan.form.encoding = highByte && scan.validUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
+  scan.form = marked.markLength > 0
+                  ? TextForm{marked.encoding, true}
+                  : UnmarkedFormOf(zeros.Verdict(), choice,
+                                   highByte && scan.validUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi);
   return scan;
 }
 
 void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding to,
                    const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
-                   std::size_t chunkSize) {
+                   std::size_t& malformed, std::size_t chunkSize) {
   const TextEncoding from = scan.form.encoding;
   // Utf8FromText keeps valid UTF-8 as it is and writes every character of other text
   // anew (an overlong form in its short one): a piece that is valid in a text that is
   // not must be written anew as well. A byte that is no UTF-8 after it makes it so, and
-  // its replacement character (EF BF BD) is taken off again.
+  // its replacement character (EF BF BD) is taken off again; being no byte of the text,
+  // it is not counted as malformed.
   const bool repairValid = from == TextEncoding::Utf8 && !scan.validUtf8;
   const auto convert = [&](std::string_view piece) {
     std::string utf8;
@@ -160,7 +171,7 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
       utf8 = Utf8FromText(std::string(piece) + '\xFF', from);
       utf8.resize(utf8.size() - 3);
     } else {
-      utf8 = Utf8FromText(piece, from);
+      utf8 = Utf8FromText(piece, from, malformed);
     }
     sink(TextFromUtf8(utf8, to, unrepresentable));
   };
@@ -242,7 +253,10 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
       ConvertSource(sourcePath, scan, tagger.encoding,
                     [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
-                    verdict.unrepresentable);
+                    verdict.unrepresentable, verdict.malformed);
+      // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
+      // malformed.
+      if (tagger.encoding == TextEncoding::Ansi) verdict.unrepresentable -= verdict.malformed;
       copy->Close();
       taggerInput = Utf8Path(copy->TemporaryPath());
     }

@@ -25,6 +25,7 @@ struct TaggingVerdict {
   FileFailure failure;  // when not tagged
   TextForm sourceForm;  // the source text's encoding, as found
   std::size_t unrepresentable = 0;  // its characters the tagger's encoding cannot hold
+  std::size_t malformed = 0;  // its bytes that form no character of its encoding (U+FFFD)
   FileFacts source;     // the source text as it was read
   double seconds = 0;   // the whole file's time, the tagger's included
 };
@@ -54,9 +55,11 @@ struct SourceScan {
 };
 
 // Reads a source text once, chunkSize bytes at a time, so that memory stays the same
-// whatever its size. FormOf is given the first chunk (a mark or the choice decides
-// there); a text without a mark read with EncodingChoice::kAuto is UTF-8 only when all of
-// it is valid UTF-8 and holds a multi-byte sequence, as FormOf finds for the whole text.
+// whatever its size, and finds the form FormOf finds for the whole text: a mark in the
+// first chunk decides; without one, the zero bytes of all of the text (ZeroBytesOf), then
+// the choice, and for EncodingChoice::kAuto UTF-8 only when all of it is valid UTF-8 and
+// holds a multi-byte sequence. Throws Error as FormOf does (its message without the
+// file's name) for zero bytes that tell no encoding, after the whole text was read.
 // Only a regular file is read: throws the "cannot be opened" error naming it
 // (NotRegularFileError for a FIFO, a device or a folder).
 SourceScan ScanSource(const std::filesystem::path& source, EncodingChoice choice,
@@ -65,20 +68,24 @@ SourceScan ScanSource(const std::filesystem::path& source, EncodingChoice choice
 // Reads the scanned source again, chunkSize bytes at a time, and hands its text (without
 // the mark) in the encoding `to` to the sink, a piece at a time: the pieces joined are
 // byte for byte TextFromUtf8(Utf8FromText(text, scan.form.encoding), to, ...) of the whole
-// text, and characters that `to` cannot hold are added to unrepresentable. Throws Error
-// when the source cannot be read, or when it no longer holds the bytes that the scan
-// hashed (after the sink had all of it).
+// text, characters that `to` cannot hold are added to unrepresentable and bytes that form
+// no character of the source's encoding to malformed, as those two count for the whole
+// text (a malformed character is U+FFFD, which ANSI cannot hold: counted in both). Throws
+// Error when the source cannot be read, or when it no longer holds the bytes that the
+// scan hashed (after the sink had all of it).
 void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, TextEncoding to,
                    const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
-                   std::size_t chunkSize = kSourceChunkSize);
+                   std::size_t& malformed, std::size_t chunkSize = kSourceChunkSize);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in
-// another encoding than the tagger's (or with a mark, or in UTF-16) is given as a
-// converted copy in the user's temporary folder, removed afterwards; characters the
-// tagger's encoding cannot hold become "?" there and are counted. The source is read in
-// chunks (ScanSource, ConvertSource), never held whole. The file
-// failed when the source cannot be read, the batch could not start, ran past the time
+// another encoding than the tagger's (or with a mark, or in UTF-16 or UTF-32) is given as
+// a converted copy in the user's temporary folder, removed afterwards; characters the
+// tagger's encoding cannot hold become "?" there and are counted, and so are bytes that
+// form no character of the source's encoding (a lone surrogate, an odd last byte of
+// UTF-16), which become U+FFFD ("?" in ANSI). The source is read in chunks (ScanSource,
+// ConvertSource), never held whole. The file failed when the source cannot be read or
+// its encoding cannot be told (FormOf), the batch could not start, ran past the time
 // limit (zero: no limit), ended with a non-zero status, left an empty list although the
 // source holds a word, or deleted or replaced the source; what the tagger writes to its
 // error stream never fails a file on its own, as real taggers report their progress
@@ -93,7 +100,7 @@ TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem
                        const TaggerText& tagger, bool keepEmpty = false);
 
 // Whether the text's bytes hold anything but blanks and line breaks (a byte-order mark
-// aside, and the zero bytes of UTF-16).
+// aside, and the zero bytes of UTF-16 and UTF-32).
 bool HoldsAWord(std::string_view bytes);
 
 // The tagger's error output as UTF-8 (taken as ANSI when it is not valid UTF-8), without

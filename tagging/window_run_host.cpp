@@ -34,13 +34,15 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 std::string CharacterLossMessage(const CorpusRunOutcome& outcome) {
   std::size_t total = 0;
   for (const CharacterLoss& loss : outcome.losses) total += loss.count;
+  const bool malformed = std::ranges::any_of(outcome.losses, [](const CharacterLoss& loss) { return loss.malformed; });
   std::string message = std::to_string(total) + (total == 1 ? " character" : " characters") +
-                        " could not be held by the encoding they were written in and became \"?\":";
+                        " could not be held by the encoding they were written in and became \"?\"" +
+                        (malformed ? ", or were not well-formed in their source and became U+FFFD (\"?\" in ANSI):" : ":");
   for (std::size_t i = 0; i < outcome.losses.size() && i < kFailuresNamed; ++i) {
     const CharacterLoss& loss = outcome.losses[i];
     message += "\n" + loss.file + ": " + std::to_string(loss.count) + " in " +
                (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
-               EncodingName(loss.encoding) + ")";
+               (loss.malformed ? "not well-formed " : "") + EncodingName(loss.encoding) + ")";
   }
   if (outcome.losses.size() > kFailuresNamed) {
     message += "\n(and " + std::to_string(outcome.losses.size() - kFailuresNamed) + " more files)";

@@ -20,9 +20,10 @@ using test::TempFolder;
 using test::WriteBytes;
 
 // The line of a batch whose first lines set TAGDIR (with a blank) and whose arguments
-// are two hostile file names.
+// are three hostile file names.
+constexpr const char* kThirdName = "it's $(touch pwned) `id` \"q\" '";
 std::optional<BatchLine> Expanded(const std::string& line) {
-  BatchInterpreter interpreter({"in file", "out|x;y>\"z"});
+  BatchInterpreter interpreter({"in file", "out|x;y>\"z", kThirdName});
   interpreter.Interpret("set TAGDIR=/opt/T T");
   return interpreter.Interpret(line);
 }
@@ -43,6 +44,12 @@ TEST(BatchLine, PlainFormsAreSplitAsTheShellSplitsThem) {
       {"prog \"\" %~1 a\"b c\"d --opt=x 20 > out", {{"prog", "", "in file", "ab cd", "--opt=x", "20"}}, std::nullopt, "out"},
       {"a | b | c", {{"a"}, {"b"}, {"c"}}, std::nullopt, std::nullopt},
       {"\"prog\" %%1", {{"prog", "%1"}}, std::nullopt, std::nullopt},
+      // Single quotes as the shell has them: one word, values without their grouping quotes.
+      {"prog '%~1' '%1' x'%~3'y '%TAGDIR%/a b' 'a\"b' \"it's\" '' '<|>'",
+       {{"prog", "in file", "in file", std::string("x") + kThirdName + "y", "/opt/T T/a b", "a\"b", "it's", "", "<|>"}},
+       std::nullopt,
+       std::nullopt},
+      {"prog '%3' > '%~2'", {{"prog", kThirdName}}, std::nullopt, "out|x;y>\"z"},
   };
   for (const Case& c : cases) {
     const std::optional<PlainCommand> plain = PlainCommandOf(*Expanded(c.line));
@@ -83,6 +90,8 @@ TEST(BatchLine, LinesThatNeedTheShellAreLeftToIt) {
       {"echo %1 > %2", "a built-in command"},
       {"\"cd\" x", "a built-in command in quotes"},
       {"if true", "a reserved word"},
+      {"prog 'open", "a single quote left open"},
+      {"'echo' x", "a built-in command in single quotes"},
   };
   for (const auto& c : cases) EXPECT_FALSE(PlainCommandOf(*Expanded(c.line))) << c.line << ": " << c.why;
 }
@@ -108,6 +117,34 @@ TEST(BatchLine, PlainLinesRunWithoutAShell) {
     WriteBytes(folder / "Pellwick.bat", std::string("@echo off\r\n") + c.line + "\r\n");
     RunAndWatch(folder / "Pellwick.bat", "in", "out");
     EXPECT_EQ(ReadBytes(folder / "out"), c.byShell ? "sh\n" : us) << c.line;
+  }
+}
+
+// Values between single quotes of a line stay one word of data, whether we start the
+// program or /bin/sh runs the line (a comment after it): each file is copied whole to
+// its twin, and no name's "'", "$(...)" or "`...`" becomes shell text.
+TEST(BatchLine, SingleQuotedValuesStayOneWordOfData) {
+  const char* const lines[] = {
+      "cat '%~1' > '%~2'",
+      "cat '%1' > %2",
+      "set IN=%1\r\ncat '%IN%' > \"%~2\"",
+      "cat ''%~1'' > '%~2'",
+  };
+  const std::string names[] = {"it's", "a'$(touch pwned)'b", "$(touch pwned)", "`touch pwned`",
+                               "q\"uote's", "back\\slash'", "two  blanks"};
+  for (const char* line : lines) {
+    for (const char* lastLineEnd : {"", " #"}) {
+      for (const std::string& name : names) {
+        TempFolder folder;
+        const fs::path in = folder / ("in " + name), out = folder / ("out " + name);
+        WriteBytes(in, "text of " + name + "\n");
+        WriteBytes(folder / "Pellwick.bat", std::string("@echo off\r\n") + line + lastLineEnd + "\r\n");
+        const ProgramOutcome run = RunAndWatch(folder / "Pellwick.bat", in.string(), out.string());
+        EXPECT_EQ(run.exitCode, 0) << line << lastLineEnd << " " << name << ": " << run.errorOutput;
+        EXPECT_EQ(ReadBytes(out), "text of " + name + "\n") << line << lastLineEnd << " " << name;
+        EXPECT_FALSE(fs::exists(folder / "pwned")) << line << lastLineEnd << " " << name;
+      }
+    }
   }
 }
 

@@ -136,6 +136,25 @@ Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// Texts the run cannot read whole are named on standard error: the bytes of a UTF-16
+// text that form no character, and a text whose zero bytes tell no encoding (exit 1).
+TEST(Cli, RunNamesTextsItCannotReadWhole) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "odd.txt", std::string("D\0i\0e\0 \0K\0a\0t\0z\0e\0.\0x", 21));
+  test::WriteBytes(folder / "src" / "wide.txt", std::string("D\0\0\0i\0\0\0e\0\0\0.\0\0\0", 16));
+  const Outcome run = RunCli({"run", "src", "out", "--recombine", "--tagger", LEXMORA_DEMO_TAGGER}, folder.Path());
+  EXPECT_EQ(run.exitCode, 1);
+  const char* const told[] = {
+      "lexmora-cli: odd.txt: 1 character that is not well-formed UTF-16 (a lone surrogate, a cut last unit) "
+      "became U+FFFD (\"?\" in ANSI) in the tagger's input\n",
+      "lexmora-cli: wide.txt: the text holds zero bytes, which no ANSI or UTF-8 text holds, but not in the pattern "
+      "of UTF-16: its encoding cannot be told",
+  };
+  for (const char* line : told) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("1 character became \"?\" or U+FFFD (named above)"), std::string::npos) << run.out;
+}
+
 // A profile written by the program (with the table changes given), in which the first
 // `from` is replaced by `to`, as a hand-edited or foreign profile may hold it.
 std::string EditedProfile(const fs::path& file, const std::vector<std::string>& changes, const std::string& from,

@@ -565,6 +565,15 @@ TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
       {"mark-like bytes inside", "a\xEF\xBB\xBF" "b\xFF\xFE" "c", EncodingChoice::kAuto},
       {"blanks after a mark", "\xEF\xBB\xBF \r\n\t ", EncodingChoice::kAuto},
       {"empty", "", EncodingChoice::kUtf8},
+      {"UTF-16LE without mark, a pair cut anywhere", std::string("F\0\xFC\0r\0 \0\x3D\xD8\x00\xDE \0a\0.\0", 18),
+       EncodingChoice::kAuto},
+      {"UTF-16BE without mark, ANSI chosen, a lone surrogate", std::string("\0F\0\xFC\0r\xDC\x00\0 \0a\0.\0\n", 16),
+       EncodingChoice::kAnsi},
+      {"UTF-32LE, a pair's worth, beyond Unicode, a cut last unit",
+       std::string("\xFF\xFE\0\0" "F\0\0\0\xFC\0\0\0\x00\xF6\x01\0\0\0\x11\0\0\xD8\0\0" ".\0\0\0\n\0", 30),
+       EncodingChoice::kAuto},
+      {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0F\0\0\0\xFC\0\0\x20\xAC\0\x01\xF6\x00\0\0\0\n", 24),
+       EncodingChoice::kUtf8},
   };
   test::TempFolder folder;
   const fs::path file = folder / "source.txt";
@@ -581,21 +590,51 @@ TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
       EXPECT_EQ(scan.facts.size, c.bytes.size()) << where;
       EXPECT_EQ(scan.facts.hash, ContentHash(c.bytes)) << where;
       for (const TextEncoding to : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
-        std::size_t wholeLost = 0, lost = 0;
-        const std::string whole = TextFromUtf8(Utf8FromText(text, form.encoding), to, wholeLost);
+        std::size_t wholeLost = 0, lost = 0, wholeMalformed = 0, malformed = 0;
+        const std::string whole = TextFromUtf8(Utf8FromText(text, form.encoding, wholeMalformed), to, wholeLost);
         std::string streamed;
-        ConvertSource(file, scan, to, [&](std::string_view piece) { streamed += piece; }, lost, chunk);
+        std::size_t pieces = 0;
+        const auto sink = [&](std::string_view piece) {
+          streamed += piece;
+          ++pieces;
+        };
+        ConvertSource(file, scan, to, sink, lost, malformed, chunk);
         EXPECT_EQ(streamed, whole) << where << " into " << EncodingName(to);
+        // Handed on as it is read, never held whole to the end.
+        if (c.bytes.size() > 3 * chunk) {
+          EXPECT_GT(pieces, 1u) << where << " into " << EncodingName(to);
+        }
         EXPECT_EQ(lost, wholeLost) << where << " into " << EncodingName(to);
+        EXPECT_EQ(malformed, wholeMalformed) << where << " into " << EncodingName(to);
       }
+    }
+  }
+  // Zero bytes that tell no encoding are refused as the whole text is, wherever they
+  // lie: in the first chunk or only past it.
+  const std::string longAnsi(64, 'a');
+  const std::string refused[] = {
+      std::string("D\0\0\0i\0\0\0e\0\0\0.\0\0\0", 16),  // UTF-32 without mark
+      longAnsi + std::string("\0.\r\n", 4),               // a stray zero byte late
+  };
+  for (const std::string& bytes : refused) {
+    WriteBytes(file, bytes);
+    EXPECT_THROW(FormOf(bytes), Error);
+    for (const std::size_t chunk : {std::size_t{4}, std::size_t{7}, kSourceChunkSize}) {
+      try {
+        ScanSource(file, EncodingChoice::kAuto, chunk);
+        ADD_FAILURE() << "chunks of " << chunk;
+      } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot be told"), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(ScanSource(file, EncodingChoice::kAnsi, chunk).form, TextForm{}) << "chunks of " << chunk;
     }
   }
   // A source changed between its scan and its copy gives no copy of other bytes.
   WriteBytes(file, "Ein Text.");
   const SourceScan scan = ScanSource(file, EncodingChoice::kAuto, 4);
   WriteBytes(file, "Ein Test.");
-  std::size_t lost = 0;
-  EXPECT_THROW(ConvertSource(file, scan, TextEncoding::Utf8, [](std::string_view) {}, lost, 4), Error);
+  std::size_t lost = 0, malformed = 0;
+  EXPECT_THROW(ConvertSource(file, scan, TextEncoding::Utf8, [](std::string_view) {}, lost, malformed, 4), Error);
 }
 
 // One text in every encoding and line ending, through a tagger of either encoding: the
@@ -609,12 +648,19 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
   struct Variant {
     std::string name;
     TextForm form;
+    TextForm textForm;  // of the recombined text
   };
-  // The first (UTF-8 through the UTF-8 tagger) is the reference for the others.
-  const Variant variants[] = {{"utf8", {TextEncoding::Utf8, false}},
-                              {"utf8mark", {TextEncoding::Utf8, true}},
-                              {"utf16", {TextEncoding::Utf16LE, true}},
-                              {"ansi", {TextEncoding::Ansi, false}}};
+  // The first (UTF-8 through the UTF-8 tagger) is the reference for the others. UTF-16
+  // without a mark is told by its zero bytes, and its text written with one.
+  const Variant variants[] = {
+      {"utf8", {TextEncoding::Utf8, false}, {TextEncoding::Utf8, false}},
+      {"utf8mark", {TextEncoding::Utf8, true}, {TextEncoding::Utf8, true}},
+      {"utf16", {TextEncoding::Utf16LE, true}, {TextEncoding::Utf16LE, true}},
+      {"utf16le-nomark", {TextEncoding::Utf16LE, false}, {TextEncoding::Utf16LE, true}},
+      {"utf16be-nomark", {TextEncoding::Utf16BE, false}, {TextEncoding::Utf16BE, true}},
+      {"utf32le", {TextEncoding::Utf32LE, true}, {TextEncoding::Utf32LE, true}},
+      {"utf32be", {TextEncoding::Utf32BE, true}, {TextEncoding::Utf32BE, true}},
+      {"ansi", {TextEncoding::Ansi, false}, {TextEncoding::Ansi, false}}};
   fs::remove_all(folder_ / "source");
   fs::create_directories(folder_ / "source");
   inputs_.files.clear();
@@ -645,11 +691,13 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
     const bool utf8Tagger = std::string(tagger) == LEXMORA_DEMO_UTF8_TAGGER;
     inputs_.taggerPath = tagger;
     const CorpusRunOutcome outcome = Run();
-    ASSERT_EQ(outcome.filesTagged, 8) << tagger;
+    ASSERT_EQ(outcome.filesTagged, static_cast<int>(inputs_.files.size())) << tagger;
     EXPECT_EQ(outcome.taggerEncoding, utf8Tagger ? TextEncoding::Utf8 : TextEncoding::Ansi);
-    // An ANSI tagger cannot hold "←" of the six non-ANSI variants, and says so.
-    EXPECT_EQ(outcome.losses.size(), utf8Tagger ? 0u : 6u) << tagger;
-    for (const std::string& name : inputs_.files) {
+    // An ANSI tagger cannot hold "←" of the non-ANSI variants, and says so.
+    EXPECT_EQ(outcome.losses.size(), utf8Tagger ? 0u : inputs_.files.size() - 2) << tagger;
+    for (std::size_t i = 0; i < inputs_.files.size(); ++i) {
+      const std::string& name = inputs_.files[i];
+      const Variant& variant = variants[i / 2];
       const bool ansiSource = name.starts_with("ansi");
       const std::string listBytes = ReadBytes(PathFromUtf8(outcome.listFolder) / name);
       if (utf8Tagger) {
@@ -665,11 +713,7 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
 
       const std::string textBytes = ReadBytes(PathFromUtf8(outcome.textFolder) / ("tf_" + name));
       const TextForm form = FormOf(textBytes);
-      const TextForm expected = name.starts_with("utf16")      ? TextForm{TextEncoding::Utf16LE, true}
-                                : name.starts_with("utf8mark") ? TextForm{TextEncoding::Utf8, true}
-                                : name.starts_with("utf8")     ? TextForm{TextEncoding::Utf8, false}
-                                                               : TextForm{};
-      EXPECT_EQ(form, expected) << name;
+      EXPECT_EQ(form, variant.textForm) << name;
       if (form.encoding == TextEncoding::Utf8) {
         EXPECT_TRUE(IsValidUtf8(textBytes)) << name;
       }
@@ -681,6 +725,61 @@ TEST_F(CorpusRunTest, EveryEncodingGivesTheSameListsAndTexts) {
   }
   EXPECT_NE(firstText.find("f\xC3\xBCr \xE2\x80\x9E Anna"), std::string::npos) << firstText;
   EXPECT_NE(firstText.find("Weide\xC2\xB5Weiden"), std::string::npos) << firstText;
+}
+
+// Bytes of a source that form no character are told once as lost, whatever the tagger's
+// encoding; a text whose zero bytes tell no encoding fails by its name.
+TEST_F(CorpusRunTest, MalformedTextsAreCountedAndUntellableOnesFail) {
+  const auto as = [](std::string_view utf8, TextEncoding encoding) {
+    std::size_t lost = 0;
+    return TextFromUtf8(utf8, encoding, lost);
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    TextEncoding encoding;  // of the text written
+    std::string text;       // "@" where the lost character is; empty: the file fails
+  };
+  const Case cases[] = {
+      {"odd.txt", as("Die Katze schl\xC3\xA4" "ft.\n", TextEncoding::Utf16LE) + "x", TextEncoding::Utf16LE,
+       " die Katze schlafen . @"},
+      {"lone.txt",
+       "\xFE\xFF" + as("Die Katze ", TextEncoding::Utf16BE) + "\xD8\x3D" + as(" schl\xC3\xA4" "ft.\n", TextEncoding::Utf16BE),
+       TextEncoding::Utf16BE, " die Katze @ schlafen ."},
+      {"utf32-nomark.txt", as("Die Katze schl\xC3\xA4" "ft.\n", TextEncoding::Utf32LE), TextEncoding::Ansi, ""},
+  };
+  fs::remove_all(folder_ / "source");
+  fs::create_directories(folder_ / "source");
+  inputs_.files.clear();
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "source" / c.name, c.bytes);
+    inputs_.files.push_back(c.name);
+  }
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  inputs_.mode = RunMode::kRecombining;
+  for (const char* tagger : {LEXMORA_DEMO_UTF8_TAGGER, LEXMORA_DEMO_TAGGER}) {
+    inputs_.taggerPath = tagger;
+    const CorpusRunOutcome outcome = Run();
+    std::vector<std::string> lossFiles;
+    for (const CharacterLoss& loss : outcome.losses) {
+      lossFiles.push_back(loss.file);
+      EXPECT_TRUE(loss.malformed) << tagger << " " << loss.file;
+      EXPECT_EQ(loss.count, 1u) << tagger << " " << loss.file;
+    }
+    EXPECT_EQ(lossFiles, (Lines{"odd.txt", "lone.txt"})) << tagger;
+    ASSERT_EQ(outcome.failures.size(), 1u) << tagger;
+    EXPECT_EQ(outcome.failures[0].file, "utf32-nomark.txt");
+    EXPECT_NE(outcome.failures[0].reason.find("cannot be told"), std::string::npos) << outcome.failures[0].reason;
+    // U+FFFD reaches a UTF-8 tagger; an ANSI tagger gets "?".
+    const std::string lost = std::string(tagger) == LEXMORA_DEMO_UTF8_TAGGER ? "\xEF\xBF\xBD" : "?";
+    for (const Case& c : cases) {
+      if (c.text.empty()) continue;
+      const std::string textBytes = ReadBytes(PathFromUtf8(outcome.textFolder) / ("tf_" + c.name));
+      EXPECT_EQ(FormOf(textBytes), (TextForm{c.encoding, true})) << tagger << " " << c.name;
+      EXPECT_EQ(Utf8FromText(std::string_view(textBytes).substr(2), c.encoding), ReplaceAllText(c.text, "@", lost))
+          << tagger << " " << c.name;
+    }
+  }
 }
 
 TEST_F(CorpusRunTest, DemoInstallationTagsTheSampleCorpus) {

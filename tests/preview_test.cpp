@@ -84,6 +84,10 @@ TEST_F(PreviewTest, PreviewInputIsInTheTaggersEncoding) {
       {"UTF-8 without mark", "Gr\xC3\xBC\xC3\x9F" "e\n"},
       {"ANSI", "Gr\xFC\xDF" "e\r\n"},
       {"UTF-16", std::string("\xFF\xFEG\0r\0\xFC\0\xDF\0e\0\n\0", 14)},
+      {"UTF-16 LE without mark", std::string("G\0r\0\xFC\0\xDF\0e\0\n\0", 12)},
+      {"UTF-16 BE without mark", std::string("\0G\0r\0\xFC\0\xDF\0e\0\n", 12)},
+      {"UTF-32 LE", std::string("\xFF\xFE\0\0G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0\n\0\0\0", 28)},
+      {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0G\0\0\0r\0\0\0\xFC\0\0\0\xDF\0\0\0e\0\0\0\n", 28)},
   };
   for (const Case& c : cases) {
     WriteBytes(folder_ / "source" / "a.txt", c.bytes);

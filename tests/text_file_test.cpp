@@ -25,6 +25,16 @@ std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
   return bytes;
 }
 
+std::string Utf32Bytes(std::u32string_view text, bool littleEndian) {
+  std::string bytes;
+  for (char32_t unit : text) {
+    for (int k = 0; k < 4; ++k) bytes += static_cast<char>(unit >> (8 * (littleEndian ? k : 3 - k)));
+  }
+  return bytes;
+}
+
+const std::string kUtf32LEMark("\xFF\xFE\0\0", 4), kUtf32BEMark("\0\0\xFE\xFF", 4);
+
 TEST(SplitLines, BreaksAtEveryLineEnd) {
   struct Case {
     std::string_view text;
@@ -76,6 +86,10 @@ TEST(TextFile, ReadsEachMarkAndLineEnd) {
       {"utf8", "\xEF\xBB\xBFGrüße\rTschüß", TextEncoding::Utf8},
       {"utf16le", "\xFF\xFE" + Utf16Bytes(u"Grüße\r\nTschüß", true), TextEncoding::Utf16LE},
       {"utf16be", "\xFE\xFF" + Utf16Bytes(u"Grüße\nTschüß\r", false), TextEncoding::Utf16BE},
+      {"utf16le without mark", Utf16Bytes(u"Grüße\r\nTschüß", true), TextEncoding::Utf16LE},
+      {"utf16be without mark", Utf16Bytes(u"Grüße\nTschüß", false), TextEncoding::Utf16BE},
+      {"utf32le", kUtf32LEMark + Utf32Bytes(U"Grüße\r\nTschüß", true), TextEncoding::Utf32LE},
+      {"utf32be", kUtf32BEMark + Utf32Bytes(U"Grüße\nTschüß\n", false), TextEncoding::Utf32BE},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -83,6 +97,10 @@ TEST(TextFile, ReadsEachMarkAndLineEnd) {
     const TextFile file = ReadTextFile(folder / c.name);
     EXPECT_EQ(file.encoding, c.encoding) << c.name;
     EXPECT_EQ(file.lines, (Lines{"Gr\xFC\xDF" "e", "Tsch\xFC\xDF"})) << c.name;
+    // Bytes in hand (a batch template) are decoded the same way.
+    const TextFile fromBytes = TextFileFromBytes(c.bytes);
+    EXPECT_EQ(fromBytes.encoding, c.encoding) << c.name;
+    EXPECT_EQ(fromBytes.lines, file.lines) << c.name;
   }
 }
 
@@ -102,6 +120,7 @@ TEST(TextFile, ChunkedReadingDecodesSequencesCutByAChunk) {
   TempFolder folder;
   WriteBytes(folder / "u.txt", "\xEF\xBB\xBF" "aä€b😀c");
   WriteBytes(folder / "w.txt", "\xFF\xFE" + Utf16Bytes(u"aä\U0001F600c", true));
+  WriteBytes(folder / "l.txt", kUtf32BEMark + Utf32Bytes(U"aä\U0001F600c", false) + std::string("\0\xE4", 2));
   for (std::size_t chunk = 4; chunk < 12; ++chunk) {
     std::string text;
     ReadAnsiChunks(folder / "u.txt", [&](std::string_view part) { text += part; }, chunk);
@@ -109,6 +128,9 @@ TEST(TextFile, ChunkedReadingDecodesSequencesCutByAChunk) {
     text.clear();
     ReadAnsiChunks(folder / "w.txt", [&](std::string_view part) { text += part; }, chunk);
     EXPECT_EQ(text, "a\xE4?c") << chunk;
+    text.clear();
+    ReadAnsiChunks(folder / "l.txt", [&](std::string_view part) { text += part; }, chunk);
+    EXPECT_EQ(text, "a\xE4?c?") << chunk;  // a cut last unit is one character
   }
 }
 
@@ -169,8 +191,44 @@ TEST(TextForm, DetectionTable) {
       {"a sequence cut at the end", "Stra\xC3\x9F" "e \xE2\x80", EncodingChoice::kAuto, ansi},
       {"valid UTF-8, ANSI chosen", "F\xC3\xBCr", EncodingChoice::kAnsi, ansi},
       {"ANSI, UTF-8 chosen", "F\xFCr", EncodingChoice::kUtf8, utf8},
+      {"UTF-32 LE mark", kUtf32LEMark + Utf32Bytes(U"a", true), EncodingChoice::kAuto, {TextEncoding::Utf32LE, true}},
+      {"UTF-32 BE mark", kUtf32BEMark + Utf32Bytes(U"a", false), EncodingChoice::kAnsi, {TextEncoding::Utf32BE, true}},
+      {"UTF-16 LE without mark", Utf16Bytes(u"Für „Anna“ – schön", true), EncodingChoice::kAuto,
+       {TextEncoding::Utf16LE, false}},
+      {"UTF-16 BE without mark", Utf16Bytes(u"Für „Anna“ – schön", false), EncodingChoice::kAuto,
+       {TextEncoding::Utf16BE, false}},
+      {"UTF-16 LE without mark, ANSI chosen", Utf16Bytes(u"Die Katze.", true), EncodingChoice::kAnsi,
+       {TextEncoding::Utf16LE, false}},
+      {"UTF-16 BE of one character", Utf16Bytes(u"a", false), EncodingChoice::kAuto, {TextEncoding::Utf16BE, false}},
+      {"UTF-16 LE with a few units of 00 low bytes", Utf16Bytes(u"Ā ist ein A mit Strich, Ȁ auch", true),
+       EncodingChoice::kAuto, {TextEncoding::Utf16LE, false}},
+      {"UTF-16 LE of an odd byte count", Utf16Bytes(u"Die Katze.", true) + "x", EncodingChoice::kAuto,
+       {TextEncoding::Utf16LE, false}},
+      {"a stray zero byte, ANSI chosen", std::string("Die Katze schl\xE4" "ft.\0\r\n", 20), EncodingChoice::kAnsi, ansi},
+      {"UTF-32 without mark, UTF-8 chosen", Utf32Bytes(U"Die Katze.", true), EncodingChoice::kUtf8, utf8},
   };
   for (const Case& c : cases) EXPECT_EQ(FormOf(c.bytes, c.choice), c.form) << c.what;
+}
+
+// Zero bytes that tell no encoding: the text is refused, never read as ANSI or UTF-8.
+TEST(TextForm, ZeroBytesThatTellNoEncodingAreRefused) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-32 LE without mark", Utf32Bytes(U"Die Katze schläft.", true)},
+      {"UTF-32 BE without mark", Utf32Bytes(U"Die Katze schläft.", false)},
+      {"a stray zero byte in ANSI", std::string("Die Katze schl\xE4" "ft.\0\r\n", 20)},
+      {"UTF-16 of another script, few ASCII units", Utf16Bytes(u"一二三四五六七八九十一二三四五六. 七八", true)},
+  };
+  for (const auto& c : cases) {
+    try {
+      FormOf(c.bytes);
+      ADD_FAILURE() << c.what;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot be told"), std::string::npos) << c.what;
+    }
+  }
 }
 
 // UTF-8 inside, any encoding outside: what ANSI cannot hold is counted, never dropped.
@@ -185,6 +243,44 @@ TEST(TextForm, ConversionsCountWhatCannotBeHeld) {
   EXPECT_EQ(TextFromUtf8("a\xFF" "b", TextEncoding::Utf8, lost), "a\xEF\xBF\xBD" "b");  // never invalid
   EXPECT_EQ(lost, 0u);
   EXPECT_EQ(Utf8FromText("\x81\x8D\xB5", TextEncoding::Ansi), "\xC2\x81\xC2\x8D\xC2\xB5");
+  for (const TextEncoding wide : {TextEncoding::Utf32LE, TextEncoding::Utf32BE}) {
+    const std::string utf32 = TextFromUtf8(utf8 + "\xF0\x9F\x98\x80", wide, lost);
+    EXPECT_EQ(utf32, Utf32Bytes(U"Für € α ←?\U0001F600", wide == TextEncoding::Utf32LE));
+    EXPECT_EQ(Utf8FromText(utf32, wide), utf8 + "\xF0\x9F\x98\x80");
+  }
+  EXPECT_EQ(lost, 0u);
+}
+
+// Bytes that form no character of their encoding: each one U+FFFD, and counted.
+TEST(TextForm, MalformedCharactersAreCounted) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+    std::string utf8;
+    std::size_t malformed;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE, an odd last byte", Utf16Bytes(u"ab", true) + "c", TextEncoding::Utf16LE, "ab" + kReplacement, 1},
+      {"UTF-16 BE, a pair", Utf16Bytes(u"a\U0001F600", false), TextEncoding::Utf16BE, "a\xF0\x9F\x98\x80", 0},
+      {"UTF-16 BE, a high surrogate at the end", Utf16Bytes(u"a\xD83D", false), TextEncoding::Utf16BE,
+       "a" + kReplacement, 1},
+      {"UTF-16 LE, a low surrogate alone", Utf16Bytes(u"a\xDE00" u"b", true), TextEncoding::Utf16LE,
+       "a" + kReplacement + "b", 1},
+      {"UTF-16 LE, two high surrogates, then a pair", Utf16Bytes(u"\xD83D\xD83D\xD83D\xDE00", true),
+       TextEncoding::Utf16LE, kReplacement + kReplacement + "\xF0\x9F\x98\x80", 2},
+      {"UTF-32 LE, a cut last unit", Utf32Bytes(U"ä", true) + std::string("b\0", 2), TextEncoding::Utf32LE, "\xC3\xA4" + kReplacement, 1},
+      {"UTF-32 BE, beyond Unicode and a surrogate", Utf32Bytes(U"a", false) + std::string("\0\x11\0\0\0\0\xD8\0", 8),
+       TextEncoding::Utf32BE, "a" + kReplacement + kReplacement, 2},
+      {"UTF-8, a lone byte; U+FFFD of the text itself is no loss", "a\xFF" + kReplacement, TextEncoding::Utf8,
+       "a" + kReplacement + kReplacement, 1},
+  };
+  for (const Case& c : cases) {
+    std::size_t malformed = 0;
+    EXPECT_EQ(Utf8FromText(c.bytes, c.encoding, malformed), c.utf8) << c.what;
+    EXPECT_EQ(malformed, c.malformed) << c.what;
+  }
 }
 
 }  // namespace

@@ -194,16 +194,16 @@ std::size_t TransferTaggedListStream(const ChunkReader& read, const std::functio
                                      const MembershipCache& utf8Memberships, const TransferOptions& utf8Options,
                                      const ListAndTextForms& forms) {
   std::size_t unrepresentable = 0;
-  const bool textMark = forms.text.mark || forms.text.encoding == TextEncoding::Utf16LE ||
-                        forms.text.encoding == TextEncoding::Utf16BE;
-  if (textMark) write(ByteOrderMark(forms.text.encoding));
+  // UTF-16 and UTF-32 always with their mark: a text read by its zero bytes is written
+  // so that any reader can tell it.
+  if (forms.text.mark || IsWideEncoding(forms.text.encoding)) write(ByteOrderMark(forms.text.encoding));
   // Output comes in whole lines' pieces, so no character is ever cut between writes.
   StreamTransfer transfer(utf8Memberships, utf8Options, [&](std::string_view utf8) {
     write(TextFromUtf8(utf8, forms.text.encoding, unrepresentable));
   });
   TextEncoding listEncoding = forms.list;
   bool first = true;
-  std::string utf16;  // a UTF-16 list is decoded whole: taggers do not write one
+  std::string wide;  // a UTF-16 or UTF-32 list is decoded whole: taggers do not write one
   read([&](std::string_view chunk) {
     if (first) {
       const DetectedEncoding marked = DetectEncoding(chunk);
@@ -211,15 +211,15 @@ std::size_t TransferTaggedListStream(const ChunkReader& read, const std::functio
       chunk.remove_prefix(marked.markLength);
       first = false;
     }
-    if (listEncoding == TextEncoding::Utf16LE || listEncoding == TextEncoding::Utf16BE) {
-      utf16.append(chunk);
+    if (IsWideEncoding(listEncoding)) {
+      wide.append(chunk);
     } else if (listEncoding == TextEncoding::Utf8) {
       transfer.Feed(chunk);  // TAB, CR and LF never occur inside a sequence
     } else {
       transfer.Feed(Utf8FromAnsi(chunk));
     }
   });
-  if (!utf16.empty()) transfer.Feed(Utf8FromText(utf16, listEncoding));
+  if (!wide.empty()) transfer.Feed(Utf8FromText(wide, listEncoding));
   transfer.Finish();
   return unrepresentable;
 }

@@ -69,18 +69,32 @@ void BatchInterpreter::Set(const std::string& name, BatchLine value) {
   if (!value.empty()) variables_.push_back({name, std::move(value)});
 }
 
-BatchLine BatchInterpreter::Expand(const std::string& text,
-                                                              bool isValue) const {
+BatchLine BatchInterpreter::Expand(const std::string& text, bool isValue) const {
   BatchLine pieces;
+  // Single quotes of the line's own text are the shell's, as they would be for /bin/sh:
+  // what stands between them is one word, each character as it stands, values included.
+  // There a double quote of the text is only a character, and the quotes that group a
+  // value (those %1 adds, those of a variable's value) are left out: they would group
+  // nothing. In a value (isValue) a single quote is data, as every character but quotes
+  // and blanks.
+  bool inDouble = false, inSingle = false;
+  const auto add = [&](BatchPiece piece) {
+    if (piece.kind == BatchPiece::kQuote) {
+      if (inSingle) return;
+      inDouble = !inDouble;
+    }
+    pieces.push_back(std::move(piece));
+  };
   auto literal = [&](char c) {
-    if (c == '"') {
-      pieces.push_back({BatchPiece::kQuote, "\""});
+    if (c == '"' && !inSingle) {
+      add({BatchPiece::kQuote, "\""});
     } else if (!isValue) {
-      pieces.push_back({BatchPiece::kCode, std::string(1, c)});
+      if (c == '\'' && !inDouble) inSingle = !inSingle;
+      add({BatchPiece::kCode, std::string(1, c)});
     } else if (c == ' ') {
-      pieces.push_back({BatchPiece::kBlank, " "});
+      add({BatchPiece::kBlank, " "});
     } else {
-      pieces.push_back({BatchPiece::kData, std::string(1, c)});
+      add({BatchPiece::kData, std::string(1, c)});
     }
   };
   auto argument = [&](std::size_t digit) {
@@ -94,23 +108,23 @@ BatchLine BatchInterpreter::Expand(const std::string& text,
     }
     const char next = text[i + 1];
     if (next == '%') {
-      pieces.push_back({isValue ? BatchPiece::kData : BatchPiece::kCode, "%"});
+      add({isValue ? BatchPiece::kData : BatchPiece::kCode, "%"});
       ++i;
     } else if (next >= '0' && next <= '9') {
       // %1 stands for the argument as the caller quoted it; its own text stays data.
       const std::string value = argument(next - '0');
-      pieces.push_back({BatchPiece::kQuote, "\""});
-      if (!value.empty()) pieces.push_back({BatchPiece::kData, value});
-      pieces.push_back({BatchPiece::kQuote, "\""});
+      add({BatchPiece::kQuote, "\""});
+      if (!value.empty()) add({BatchPiece::kData, value});
+      add({BatchPiece::kQuote, "\""});
       ++i;
     } else if (next == '~' && i + 2 < text.size() && text[i + 2] >= '0' && text[i + 2] <= '9') {
       const std::string value = argument(text[i + 2] - '0');
-      if (!value.empty()) pieces.push_back({BatchPiece::kData, value});
+      if (!value.empty()) add({BatchPiece::kData, value});
       i += 2;
     } else if (const std::size_t close = text.find('%', i + 1); close != std::string::npos) {
       // %NAME%: an unknown name stands for nothing, as in a batch file.
       if (const Variable* variable = Find(text.substr(i + 1, close - i - 1))) {
-        pieces.insert(pieces.end(), variable->value.begin(), variable->value.end());
+        for (const BatchPiece& piece : variable->value) add(piece);
       }
       i = close;
     } else {
@@ -142,6 +156,7 @@ std::optional<BatchLine> BatchInterpreter::Interpret(const std::string& rawLine)
 ShellCommand ShellCommandOf(const BatchLine& line) {
   ShellCommand command;
   bool inQuote = false;
+  bool inSingle = false;  // between single quotes of the line's code
   bool afterData = false;
   for (const BatchPiece& piece : line) {
     if (piece.kind == BatchPiece::kData) {
@@ -151,12 +166,17 @@ ShellCommand ShellCommandOf(const BatchLine& line) {
       }
       command.parameters.push_back(piece.text);
       const std::string reference = "${" + std::to_string(command.parameters.size()) + "}";
-      command.script += inQuote ? reference : "\"" + reference + "\"";
+      // Between single quotes the reference would be read as text: they are closed
+      // around it and opened again, so that it stays a part of the same word.
+      command.script += inQuote ? reference : inSingle ? "'\"" + reference + "\"'" : "\"" + reference + "\"";
       afterData = true;
       continue;
     }
     afterData = false;
-    if (piece.kind == BatchPiece::kQuote) inQuote = !inQuote;
+    if (piece.kind == BatchPiece::kQuote && !inSingle) inQuote = !inQuote;
+    if (piece.kind == BatchPiece::kCode && !inQuote) {
+      for (const char c : piece.text) inSingle = c == '\'' ? !inSingle : inSingle;
+    }
     command.script += piece.text;
   }
   if (inQuote) command.script += '"';  // a batch line may leave a quote open
@@ -189,8 +209,9 @@ std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
     hasEquals = false;
     return true;
   };
+  bool inSingle = false;        // between single quotes: every character as it stands
   for (const BatchPiece& piece : line) {
-    if (piece.kind == BatchPiece::kData || piece.kind == BatchPiece::kQuote) {
+    if (piece.kind == BatchPiece::kData || (piece.kind == BatchPiece::kQuote && !inSingle)) {
       if (piece.kind == BatchPiece::kQuote) inQuote = !inQuote;
       if (piece.kind == BatchPiece::kData) word += piece.text;
       inWord = true;
@@ -198,7 +219,18 @@ std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
       continue;
     }
     for (const char c : piece.text) {  // code of the template, or a blank of a value
-      if (inQuote) {
+      if (inSingle) {
+        if (c == '\0') return std::nullopt;
+        if (c == '\'' && piece.kind == BatchPiece::kCode) {
+          inSingle = false;
+        } else {
+          word += c;
+        }
+      } else if (c == '\'' && !inQuote && piece.kind == BatchPiece::kCode) {
+        inSingle = true;
+        inWord = true;
+        digitsOnly = false;
+      } else if (inQuote) {
         if (c == '$' || c == '`' || c == '\\' || c == '\0') return std::nullopt;
         word += c;
       } else if (c == ' ' || c == '\t') {
@@ -220,7 +252,7 @@ std::optional<PlainCommand> PlainCommandOf(const BatchLine& line) {
       }
     }
   }
-  if (!endWord() || redirection != 0 || plain.commands.back().empty()) return std::nullopt;
+  if (inSingle || !endWord() || redirection != 0 || plain.commands.back().empty()) return std::nullopt;
   return plain;
 }
 

@@ -11,8 +11,14 @@
 // Safety: the arguments are file names, outside input. No expanded value ever becomes
 // shell text or an operator: run by us it is only ever a word or part of one; for
 // /bin/sh it is passed as a positional parameter and referred to as a quoted word
-// ("${3}"). Quotes and blanks inside a variable's value keep their batch meaning (they
-// group and separate words); every other character is only data.
+// ("${3}", or '"${3}"' between single quotes). Quotes and blanks inside a variable's
+// value keep their batch meaning (they group and separate words); every other character
+// is only data.
+//
+// Single quotes in a line's own text are the shell's, since /bin/sh runs the lines: what
+// stands between them is one word, taken as it stands, and a value there (%1, %~1,
+// %NAME%) is its characters alone, without the double quotes that group it elsewhere:
+// '%1' and '%~1' both pass the file name as one word.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,8 +47,8 @@ ShellCommand ShellCommandOf(const BatchLine& line);
 // by "|", each with its words, the first perhaps reading a file ("< in"), the last
 // perhaps writing one ("> out"). Nothing for a line that needs the shell: any other
 // operator or shell character outside quotes ("&", ";", "$", "*", "2>", ">>", ...),
-// "$", "`" or "\" inside quotes, a shell word or built-in command ("if", "echo", "cd")
-// as a program, an assignment in front of one.
+// "$", "`" or "\" inside double quotes, a single quote left open, a shell word or
+// built-in command ("if", "echo", "cd") as a program, an assignment in front of one.
 struct PlainCommand {
   std::vector<std::vector<std::string>> commands;
   std::optional<std::string> input, output;
