@@ -224,13 +224,13 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
   if (RunFingerprint(earlier) != RunFingerprint(manifest.Json())) return;  // everything is tagged again
   const nlohmann::json& files = earlier["files"];
   for (const std::string& file : inputs.files) {
-    const auto found = files.find(NameKey(file));
-    if (found == files.end()) continue;
+    const nlohmann::json* found = EntryOf(files, file);
+    if (!found) continue;
     const nlohmann::json& entry = *found;
     const std::string status = TextIn(entry, "status");
     if (status != "tagged" && status != "skipped") continue;  // a failed file is tried again
     const std::string list = NameIn(entry, "list");
-    if (PathFromUtf8(list) != listsHere / PathFromUtf8(file) || PathFromUtf8(NameIn(entry, "path")).filename() != PathFromUtf8(file) ||
+    if (PathFromUtf8(list) != listsHere / PathFromUtf8(file) ||
         TextIn(entry, "hash") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
         TextIn(entry, "listHash") != FactsOf(PathFromUtf8(list)).hash) {
       continue;

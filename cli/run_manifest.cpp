@@ -82,6 +82,13 @@ std::string FormName(const TextForm& form) {
   return std::string(EncodingName(form.encoding)) + (form.mark ? " with mark" : "");
 }
 
+std::string NameKey(const std::string& name) { return Utf8WithBadBytesEscaped(name); }
+
+// Whether the entry is the source file's of that name (by its path's last part).
+bool IsEntryOf(const json& entry, const std::string& name) {
+  return PathFromUtf8(NameIn(entry, "path")).filename() == PathFromUtf8(name);
+}
+
 // Text that may not be UTF-8 (a tag or token of an ANSI list) as JSON can hold it.
 std::string JsonText(const std::string& bytes) { return IsValidUtf8(bytes) ? bytes : Utf8FromAnsi(bytes); }
 
@@ -122,7 +129,15 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
   }
 }
 
-json& RunManifest::Entry(const std::string& file) { return json_["files"][NameKey(file)]; }
+json& RunManifest::Entry(const std::string& file) {
+  json& files = json_["files"];
+  const std::string key = NameKey(file);
+  for (int number = 2;; ++number) {
+    const std::string numbered = number == 2 ? key : key + "/" + std::to_string(number - 1);
+    json& entry = files[numbered];
+    if (!entry.is_object() || entry.empty() || IsEntryOf(entry, file)) return entry;
+  }
+}
 
 void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
   json_["tagger"]["encoding"] = EncodingName(encoding);
@@ -269,7 +284,14 @@ std::string NameIn(const json& object, const std::string& key) {
   return TextIn(object, key);
 }
 
-std::string NameKey(const std::string& name) { return Utf8WithBadBytesEscaped(name); }
+const json* EntryOf(const json& files, const std::string& name) {
+  const std::string key = NameKey(name);
+  for (int number = 2;; ++number) {
+    const auto found = files.find(number == 2 ? key : key + "/" + std::to_string(number - 1));
+    if (found == files.end()) return nullptr;
+    if (IsEntryOf(*found, name)) return &*found;
+  }
+}
 
 std::string TextIn(const json& object, const std::string& key) {
   if (!object.is_object()) return {};

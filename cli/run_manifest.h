@@ -74,8 +74,10 @@ nlohmann::json ReadManifest(const std::filesystem::path& file);
 // key with "Bytes" added, all its bytes in hex, from which NameIn reads back the very name.
 void PutName(nlohmann::json& object, const std::string& key, const std::string& name);
 std::string NameIn(const nlohmann::json& object, const std::string& key);
-// The name as a key of the manifest's "files": the first form above.
-std::string NameKey(const std::string& name);
+// The entry of a source file in a manifest's "files", or null. Its key is the name in
+// the first form above; should that be taken by another file (a name that spells out
+// another's escapes), "/2", "/3" ... is added, which no file name can hold.
+const nlohmann::json* EntryOf(const nlohmann::json& files, const std::string& name);
 // The text under the key, or "" when there is none or it is no text.
 std::string TextIn(const nlohmann::json& object, const std::string& key);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -58,13 +59,17 @@ std::filesystem::path TemporaryName() {
 }
 
 // Removes the temporary files that processes no longer running left in the folder (a
-// save or a run ended half-way).
+// save or a run ended half-way) once they are a day old: in a folder that machines
+// share, a process of another machine is never running here, and may still be writing.
 void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
+  const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) continue;
     const int owner = std::atoi(name.c_str() + kTemporaryPrefix.size());
+    std::error_code timeUnknown;
+    if (it->last_write_time(timeUnknown) > dayAgo || timeUnknown) continue;
     if (owner > 0 && owner != CurrentProcessId() && !IsProcessRunning(owner)) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);

@@ -5,6 +5,7 @@
 
 #include <sys/sysmacros.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -26,10 +27,15 @@ TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
   fs::permissions(folder / "real" / "profile.dat", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
   fs::create_symlink("real/profile.dat", folder / "link.dat");
-  // Left by a save that was killed (process 999999999 runs nowhere), and one of a live
-  // process (1, init), which may still be writing it.
+  // Left by a save that was killed two days ago (process 999999999 runs nowhere), one
+  // of a live process (1, init), which may still be writing it, and one of a process
+  // that may run on another machine sharing the folder, written a minute ago.
+  const auto daysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
   WriteBytes(folder / "real" / ".lexmora-999999999-0000abcd.tmp", "half");
+  fs::last_write_time(folder / "real" / ".lexmora-999999999-0000abcd.tmp", daysAgo);
   WriteBytes(folder / "real" / ".lexmora-1-0000abcd.tmp", "busy");
+  fs::last_write_time(folder / "real" / ".lexmora-1-0000abcd.tmp", daysAgo);
+  WriteBytes(folder / "real" / ".lexmora-999999998-0000abcd.tmp", "elsewhere");
 
   WriteFileAtomically(folder / "link.dat", "new", LinkRule::kFollowedToARegularFile);
 
@@ -38,6 +44,7 @@ TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
   EXPECT_EQ(fs::status(folder / "real" / "profile.dat").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::exists(folder / "real" / ".lexmora-999999999-0000abcd.tmp"));
   EXPECT_TRUE(fs::exists(folder / "real" / ".lexmora-1-0000abcd.tmp"));
+  EXPECT_TRUE(fs::exists(folder / "real" / ".lexmora-999999998-0000abcd.tmp"));
 }
 
 TEST(FileReplacement, NeverWritesThroughWhatHasTheName) {

@@ -424,12 +424,15 @@ TEST_F(RunRecord, AResumeKeepsToTheRunItResumes) {
 // resume; a name with a line break stays on one line of the messages.
 TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
   test::WriteBytes(folder_ / "corpus" / "k\xE4se.txt", "Der K\xE4se.\n");
+  test::WriteBytes(folder_ / "corpus" / "k\\xE4se.txt", "Der Name schreibt die Maske aus.\n");  // backslash, x, E, 4
   test::WriteBytes(folder_ / "corpus" / "a\nlexmora-cli: forged.txt", "Das ist KAPUTT.\n");
   const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S") + " 2>&1");
   EXPECT_NE(output.find("\"a\\nlexmora-cli: forged.txt\": the tagger ended with exit code 3"), std::string::npos) << output;
   EXPECT_EQ(output.find("\nlexmora-cli: forged"), std::string::npos) << output;
   const json manifest = json::parse(test::ReadBytes(folder_ / "out" / "tagged_cl_S" / "lexmora-run.json"));
-  const json& entry = manifest["files"]["k\\xE4se.txt"];
+  ASSERT_EQ(manifest["files"].size(), 9u);
+  const json& entry = manifest["files"]["k\\xE4se.txt"].contains("pathBytes") ? manifest["files"]["k\\xE4se.txt"]
+                                                                                : manifest["files"]["k\\xE4se.txt/2"];
   EXPECT_EQ(entry["status"], "tagged");
   EXPECT_TRUE(entry["pathBytes"].get<std::string>().ends_with("2f6be473652e747874")) << entry;  // "/k\xE4se.txt"
   EXPECT_EQ(test::ReadBytes(folder_ / "out" / "tagged_plaintext_S" / "tf_k\xE4se.txt"), " die K\xE4se .");
