@@ -123,7 +123,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
     ListInput list(name, listChoice);
     TextForm text = list.Form();
     if (outputGiven) text = {outputChoice == EncodingChoice::kUtf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, false};
-    const std::string shown = name == kStandardStream ? "standard input" : name;
+    const std::string shown = name == kStandardStream ? "standard input" : Shown(name);
     const fs::path output = outputFolder / PathFromUtf8("tf_" + (name == kStandardStream ? std::string("stdin.txt")
                                                                                         : Utf8Path(PathFromUtf8(name).filename())));
     std::size_t lost = 0;
@@ -149,13 +149,13 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
                    EncodingName(text.encoding));
     }
     if (progress) progress->Update(i + 1);
-    if (words.verbose && !toStandardOutput) std::printf("recombined %s\n", Utf8Path(output).c_str());
+    if (words.verbose && !toStandardOutput) std::printf("recombined %s\n", Shown(Utf8Path(output)).c_str());
   }
   if (toStandardOutput || words.quiet) {
     std::fflush(stdout);
   } else {
     std::printf("%zu recombined text%s in %s\n", words.lists.size(), words.lists.size() == 1 ? "" : "s",
-                Utf8Path(outputFolder).c_str());
+                Shown(Utf8Path(outputFolder)).c_str());
   }
   return 0;
 }
