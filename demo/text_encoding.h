@@ -7,41 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace lexmora::demo {
 
-// The length of the well-formed UTF-8 sequence that starts at `at`, or 0 where there is
-// none. Well-formed as RFC 3629 has it: no overlong forms, no surrogates, nothing above
-// U+10FFFF. tokenize.pl checks texts with a regular expression of the same table.
-inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return 0;
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // else overlong
-    if (lead == 0xED) high = 0x9F;  // else a surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // else overlong
-    if (lead == 0xF4) high = 0x8F;  // else above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + i]);
-    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
-
+// Well-formed as RFC 3629 has it (Utf8CharacterLength): tokenize.pl checks texts with a
+// regular expression of the same table.
 inline bool IsWellFormedUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text, at);
+    const std::size_t length = Utf8CharacterLength(text, at);
     if (length == 0) return false;
     at += length;
   }
@@ -91,7 +65,7 @@ inline std::string Windows1252FromUtf8(std::string_view utf8) {
   std::string ansi;
   ansi.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::size_t length = Utf8SequenceLength(utf8, at);
+    const std::size_t length = Utf8CharacterLength(utf8, at);
     if (length == 0) {
       ansi += '?';
       ++at;

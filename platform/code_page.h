@@ -24,7 +24,7 @@ std::u16string Utf16FromAnsi(std::string_view ansi);
 bool IsValidUtf8(std::string_view text);
 
 // The length of the well-formed UTF-8 character at text[at] (1 to 4), or 0 when the byte
-// there starts none: strictly, overlong forms, surrogates and code points beyond
+// there starts none (or there is none): strictly, overlong forms, surrogates and code points beyond
 // U+10FFFF count as none, as JSON and most tools read UTF-8.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
 // The bytes as UTF-8 that every tool reads: well-formed characters as they are, each

@@ -16,6 +16,7 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return 1;

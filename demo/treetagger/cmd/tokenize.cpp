@@ -29,7 +29,7 @@ class Characters {
 
   // The length of the first character, and where the last one begins.
   std::size_t FirstLength(const std::string& s) const {
-    return utf8_ ? lexmora::demo::Utf8SequenceLength(s, 0) : 1;
+    return utf8_ ? lexmora::Utf8CharacterLength(s, 0) : 1;
   }
   std::size_t LastStart(const std::string& s) const {
     std::size_t at = s.size() - 1;
