@@ -244,8 +244,9 @@ std::string Count(int count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// The folder as it is reached now, every link on the way resolved: a link switched
-// during the run cannot take a later write somewhere else.
+// The folder as it is reached now, every link on the way resolved, in the one spelling
+// the run's writers and its held folders share (the held folders keep a link switched
+// later from taking a write elsewhere).
 std::string FullFolder(const std::string& text) {
   std::error_code ec;
   fs::path folder = fs::weakly_canonical(fs::absolute(PathFromUtf8(text)), ec);
@@ -265,7 +266,10 @@ int MergeReportsCommand(const MergeWords& words) {
       merged = std::move(part);
       continue;
     }
-    for (auto& [file, entry] : part["files"].items()) merged["files"][file] = std::move(entry);
+    for (auto& [file, entry] : part["files"].items()) {
+      const std::string name = Utf8Path(PathFromUtf8(NameIn(entry, "path")).filename());
+      SlotFor(merged["files"], name) = std::move(entry);
+    }
     merged["started"] = std::min(TextIn(merged, "started"), TextIn(part, "started"));
     merged["ended"] = std::max(TextIn(merged, "ended"), TextIn(part, "ended"));
     if (const std::string end = TextIn(part, "end"); end != "done") merged["end"] = end.empty() ? "unknown" : end;
@@ -284,10 +288,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (words.deleteLists) {
     // Shards share their folders: deleting lists is for whoever merges them.
     if (!words.shard.empty()) throw UsageError("--delete-lists: a shard never deletes lists, as shards share their folders");
-    if (!words.recombine || words.noSubfolder) {
-      throw UsageError("--delete-lists deletes the lists of a dated folder after recombining: it needs --recombine "
-                       "and no --no-subdir");
-    }
+    if (!words.recombine) throw UsageError("--delete-lists deletes the lists after recombining: it needs --recombine");
     inputs.deleteLists = CorpusRunInputs::ListDeletion::kAfterACompleteRun;
   }
   inputs.jobs = words.jobs;
@@ -345,6 +346,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
                                                                               : TextEncoding::Ansi,
                              encodingFound);
   if (words.resume) Resume(inputs, manifestName, manifest);
+  if (words.deleteLists && !inputs.listsInSubfolder) {
+    throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
+  }
 
   std::signal(SIGINT, OnInterrupt);
   CliRunHost host(words.quiet, words.verbose, manifest);

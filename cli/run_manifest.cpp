@@ -129,15 +129,7 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
   }
 }
 
-json& RunManifest::Entry(const std::string& file) {
-  json& files = json_["files"];
-  const std::string key = NameKey(file);
-  for (int number = 2;; ++number) {
-    const std::string numbered = number == 2 ? key : key + "/" + std::to_string(number - 1);
-    json& entry = files[numbered];
-    if (!entry.is_object() || entry.empty() || IsEntryOf(entry, file)) return entry;
-  }
-}
+json& RunManifest::Entry(const std::string& file) { return SlotFor(json_["files"], file); }
 
 void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
   json_["tagger"]["encoding"] = EncodingName(encoding);
@@ -253,9 +245,8 @@ json ReadManifest(const std::filesystem::path& file) {
     return UsageError(Utf8Path(file) + ": larger than the " + std::to_string(kManifestSizeLimit >> 20) +
                       " MB a run manifest may have");
   };
-  if (std::filesystem::file_size(file, ec) > kManifestSizeLimit) throw tooLarge();
-  std::string bytes;
-  ReadByteChunks(file, [&](std::string_view chunk) { bytes.append(chunk); }, 1 << 20, kManifestSizeLimit + 1);
+  if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kManifestSizeLimit) throw tooLarge();
+  const std::string bytes = ReadRegularFileHead(file, kManifestSizeLimit + 1);
   if (bytes.size() > kManifestSizeLimit) throw tooLarge();
   if (NestsDeeperThan(bytes, kManifestDepthLimit)) {
     throw UsageError(Utf8Path(file) + ": nested deeper than " + std::to_string(kManifestDepthLimit) +
@@ -284,12 +275,23 @@ std::string NameIn(const json& object, const std::string& key) {
   return TextIn(object, key);
 }
 
+// The key of a file's entry: its name, then with "/2", "/3" ... added.
+std::string NumberedKey(const std::string& name, int number) {
+  return number == 1 ? NameKey(name) : NameKey(name) + "/" + std::to_string(number);
+}
+
 const json* EntryOf(const json& files, const std::string& name) {
-  const std::string key = NameKey(name);
-  for (int number = 2;; ++number) {
-    const auto found = files.find(number == 2 ? key : key + "/" + std::to_string(number - 1));
+  for (int number = 1;; ++number) {
+    const auto found = files.find(NumberedKey(name, number));
     if (found == files.end()) return nullptr;
     if (IsEntryOf(*found, name)) return &*found;
+  }
+}
+
+json& SlotFor(json& files, const std::string& name) {
+  for (int number = 1;; ++number) {
+    json& entry = files[NumberedKey(name, number)];
+    if (!entry.is_object() || entry.empty() || IsEntryOf(entry, name)) return entry;
   }
 }
 

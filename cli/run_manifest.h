@@ -78,6 +78,8 @@ std::string NameIn(const nlohmann::json& object, const std::string& key);
 // the first form above; should that be taken by another file (a name that spells out
 // another's escapes), "/2", "/3" ... is added, which no file name can hold.
 const nlohmann::json* EntryOf(const nlohmann::json& files, const std::string& name);
+// The place for that file's entry: its own, or a free key as above.
+nlohmann::json& SlotFor(nlohmann::json& files, const std::string& name);
 // The text under the key, or "" when there is none or it is no text.
 std::string TextIn(const nlohmann::json& object, const std::string& key);
 

@@ -91,13 +91,14 @@ std::string ReasonNotToReplace(const std::filesystem::path& destination) {
   switch (EntryIn(folder, name, true).type) {
     case Type::not_found:
     case Type::none:
+    case Type::unknown:  // cannot be looked at: creating the file tells the system's reason
     case Type::regular: return {};
     case Type::directory: what = "a folder"; break;
     case Type::block:
     case Type::character: what = "a device"; break;
     case Type::fifo: what = "a FIFO"; break;
     case Type::socket: what = "a socket"; break;
-    default: what = "not a regular file"; break;
+    default: what = "something other than a regular file"; break;
   }
   return (link ? std::string("It is a link to ") : std::string("It is ")) + what + ", which a file must not replace.";
 }

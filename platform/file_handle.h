@@ -50,10 +50,13 @@ std::optional<FileId> FileIdOf(const std::filesystem::path& path);
 
 // A folder the program writes into for a while, held open: every file FileReplacement
 // (and so every writer) creates, renames or removes in it meanwhile is reached through
-// the handle taken here, never by its path again, so a link or folder switched on the
+// the handle taken here, not by its path again, so a link or folder switched on the
 // way after it was opened cannot take a write somewhere else. POSIX: the folder's
 // descriptor and the *at calls; Windows: a handle that lets nobody rename or delete the
 // folder while it is held, which pins its path. Throws the "cannot be opened" error.
+// Limits: a folder is matched by its spelling (the writers must name it as it was held);
+// a child program given a path (the tagger writing its list) goes by that path; and the
+// holder must outlive every write into the folder.
 class HeldFolder {
  public:
   explicit HeldFolder(const std::filesystem::path& folder);

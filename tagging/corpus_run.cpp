@@ -131,8 +131,10 @@ class CorpusRun {
     if (!PassChecks()) return outcome_;
     host_.ClearCancel();
     host_.RunStarted(in_);
+    bool started = false;
     try {
       Start();
+      started = true;
       if (!TaskOne()) return End(End::kCancelled);
       batch_->Remove();
       batch_.reset();
@@ -145,7 +147,7 @@ class CorpusRun {
       ReleaseFolders();
       outcome_.end = End::kFailed;
       outcome_.error = error.what();
-      outcome_.refused = dynamic_cast<const RunRefused*>(&error) != nullptr;
+      outcome_.refused = !started && dynamic_cast<const RunRefused*>(&error) != nullptr;
       host_.RunEnded(outcome_);
       return outcome_;
     }
@@ -278,9 +280,9 @@ class CorpusRun {
         throw ec ? CannotCreateError(path, ec) : CannotCreateError(path, std::string("It is not a folder."));
       }
       if (!created && in_.datedFolders == DatedFolders::kNewForEachRun) continue;
-      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) {
-        return {folder, number, std::move(claim), std::make_unique<HeldFolder>(path)};
-      }
+      // Held before it is claimed, so that the claim is made through the folder's handle.
+      auto held = std::make_unique<HeldFolder>(path);
+      if (auto claim = ClaimedFile::TryClaim(path / in_.claimName)) return {folder, number, std::move(claim), std::move(held)};
       if (exactly) {
         throw RunRefused("The folder " + folder + " is in use by another run that is still going on (it holds " +
                     in_.claimName + " there): wait for that run to end.");

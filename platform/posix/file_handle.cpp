@@ -72,6 +72,7 @@ std::pair<int, std::filesystem::path> Reach(const std::filesystem::path& folder,
 }
 
 HeldFolder::HeldFolder(const std::filesystem::path& folder) : folder_(folder.lexically_normal()) {
+  if (!folder_.has_filename() && folder_.has_relative_path()) folder_ = folder_.parent_path();  // "a/b/"
   // Opened through its parent's handle when that is held.
   const auto [at, path] = Reach(folder_.parent_path(), folder_.filename());
   const int fd = openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -172,7 +173,7 @@ std::optional<FileId> FileIdOf(const std::filesystem::path& path) {
 
 FileId HeldFolder::Id() const {
   struct stat info {};
-  fstat(static_cast<int>(handle_), &info);
+  if (fstat(static_cast<int>(handle_), &info) != 0) throw CannotOpenError(folder_, errno);
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 

@@ -96,7 +96,9 @@ HeldFolder::~HeldFolder() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
 FileId HeldFolder::Id() const {
   BY_HANDLE_FILE_INFORMATION info{};
-  GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info);
+  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info)) {
+    throw CannotOpenError(folder_, ErrnoFromSystemError(GetLastError()));
+  }
   return FileId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
