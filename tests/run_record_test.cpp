@@ -426,11 +426,13 @@ TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
   test::WriteBytes(folder_ / "corpus" / "k\xE4se.txt", "Der K\xE4se.\n");
   test::WriteBytes(folder_ / "corpus" / "k\\xE4se.txt", "Der Name schreibt die Maske aus.\n");  // backslash, x, E, 4
   test::WriteBytes(folder_ / "corpus" / "a\nlexmora-cli: forged.txt", "Das ist KAPUTT.\n");
+  test::WriteBytes(folder_ / "corpus" / "b\x1b[2J\xc2\x9b" "2J.txt", "Das ist KAPUTT.\n");  // ESC and CSI clear the screen
   const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S") + " 2>&1");
   EXPECT_NE(output.find("\"a\\nlexmora-cli: forged.txt\": the tagger ended with exit code 3"), std::string::npos) << output;
   EXPECT_EQ(output.find("\nlexmora-cli: forged"), std::string::npos) << output;
+  EXPECT_NE(output.find("\"b\\x1B[2J\\u009B2J.txt\": the tagger"), std::string::npos) << output;
   const json manifest = json::parse(test::ReadBytes(folder_ / "out" / "tagged_cl_S" / "lexmora-run.json"));
-  ASSERT_EQ(manifest["files"].size(), 9u);
+  ASSERT_EQ(manifest["files"].size(), 10u);
   const json& entry = manifest["files"]["k\\xE4se.txt"].contains("pathBytes") ? manifest["files"]["k\\xE4se.txt"]
                                                                                 : manifest["files"]["k\\xE4se.txt/2"];
   EXPECT_EQ(entry["status"], "tagged");
@@ -438,7 +440,7 @@ TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
   EXPECT_EQ(test::ReadBytes(folder_ / "out" / "tagged_plaintext_S" / "tf_k\xE4se.txt"), " die K\xE4se .");
   fs::remove(folder_ / "TT" / "bin" / "calls");
   EXPECT_EQ(Cli(Run("out", "--stamp S --resume")), 1);
-  EXPECT_EQ(Calls(), 1);  // the failing text only
+  EXPECT_EQ(Calls(), 2);  // the failing texts only
 }
 
 // Damaged or hostile manifests end the command with a message naming them, never a
