@@ -58,6 +58,11 @@ std::filesystem::path TemporaryName() {
   return name;
 }
 
+// The folder a file's path names it in: "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
 // Removes the temporary files that processes no longer running left in the folder (a
 // save or a run ended half-way) once they are a day old: in a folder that machines
 // share, a process of another machine is never running here, and may still be writing.
@@ -81,7 +86,7 @@ void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
 
 std::string ReasonNotToReplace(const std::filesystem::path& destination) {
   using Type = std::filesystem::file_type;
-  const std::filesystem::path folder = destination.parent_path().empty() ? "." : destination.parent_path();
+  const std::filesystem::path folder = FolderOf(destination);
   const std::filesystem::path name = destination.filename();
   const bool link = EntryIn(folder, name, false).type == Type::symlink;
   if (link && IsLinkToAProcessStream(destination)) {
@@ -105,7 +110,7 @@ std::string ReasonNotToReplace(const std::filesystem::path& destination) {
 
 FileReplacement::FileReplacement(const std::filesystem::path& destination)
     : destination_(destination),
-      folder_(destination.parent_path().empty() ? std::filesystem::path(".") : destination.parent_path()) {
+      folder_(FolderOf(destination)) {
   if (const std::string what = ReasonNotToReplace(destination); !what.empty()) {
     throw CannotCreateError(destination, what);
   }
@@ -162,7 +167,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     destination = std::filesystem::canonical(path, ec);
     if (ec) destination = path;
   }
-  if (clearLeftovers) RemoveLeftTemporaryFiles(destination.parent_path().empty() ? "." : destination.parent_path());
+  if (clearLeftovers) RemoveLeftTemporaryFiles(FolderOf(destination));
   const std::filesystem::file_status old = std::filesystem::symlink_status(destination, ec);
   FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);
