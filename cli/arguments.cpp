@@ -31,8 +31,6 @@ CLI::Validator WholeNumber(long long min, long long max) {
 }
 
 std::string Shown(const std::string& text, bool quoted) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto hex = [](unsigned char byte) { return std::string{kHex[byte >> 4], kHex[byte & 0xF]}; };
   std::string escaped;
   bool plain = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -48,7 +46,7 @@ std::string Shown(const std::string& text, bool quoted) {
     }
     plain = false;
     if (c1) {
-      escaped += "\\u00" + hex(static_cast<unsigned char>(text[i + 1]));
+      escaped += "\\u00" + EscapedByte(static_cast<unsigned char>(text[i + 1])).substr(2);
       i += 2;
       continue;
     }
@@ -56,7 +54,7 @@ std::string Shown(const std::string& text, bool quoted) {
       case '\n': escaped += "\\n"; break;
       case '\r': escaped += "\\r"; break;
       case '\t': escaped += "\\t"; break;
-      default: escaped += "\\x" + hex(byte);
+      default: escaped += EscapedByte(byte);
     }
     ++i;
   }

@@ -27,6 +27,8 @@ bool IsValidUtf8(std::string_view text);
 // there starts none (or there is none): strictly, overlong forms, surrogates and code points beyond
 // U+10FFFF count as none, as JSON and most tools read UTF-8.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+// "\\xHH": how a byte that is no character is shown.
+std::string EscapedByte(unsigned char byte);
 // The bytes as UTF-8 that every tool reads: well-formed characters as they are, each
 // other byte (a file name in Windows-1252 on a UTF-8 system) as "\xHH".
 std::string Utf8WithBadBytesEscaped(std::string_view bytes);

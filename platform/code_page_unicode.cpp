@@ -42,8 +42,12 @@ std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-std::string Utf8WithBadBytesEscaped(std::string_view bytes) {
+std::string EscapedByte(unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  return {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+}
+
+std::string Utf8WithBadBytesEscaped(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -52,10 +56,7 @@ std::string Utf8WithBadBytesEscaped(std::string_view bytes) {
       i += length;
       continue;
     }
-    const auto bad = static_cast<unsigned char>(bytes[i++]);
-    out += "\\x";
-    out += kHex[bad >> 4];
-    out += kHex[bad & 0xF];
+    out += EscapedByte(static_cast<unsigned char>(bytes[i++]));
   }
   return out;
 }
