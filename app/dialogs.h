@@ -1,6 +1,7 @@
 #pragma once
-// Every message box and file dialog of the window goes through this interface, so that
-// tests can answer them; QtDialogs shows the real ones.
+// Every message box and file dialog of the window, and the file manager it opens, go
+// through this interface, so that tests can answer and record them; QtDialogs shows the
+// real ones.
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ class Dialogs : public MessageBoxes {
   virtual std::optional<std::string> ChooseFileToOpen(const FileDialog& dialog) = 0;
   // The folder browse dialog; nothing when cancelled.
   virtual std::optional<std::string> ChooseFolder(const std::string& prompt) = 0;
+  // Shows the folder in the system's file manager; does not wait.
+  virtual void OpenFolder(const std::string& folder) = 0;
 };
 
 inline constexpr const char* kApplicationTitle = "Lexmora v1.3";

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "platform/error.h"
+#include "platform/folders.h"
 #include "qt_text.h"
 
 namespace lexmora {
@@ -149,5 +151,7 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& prompt) {
   if (folder.isEmpty()) return std::nullopt;
   return ToUtf8(NativePathOf(QFileInfo(folder).absoluteFilePath()));
 }
+
+void QtDialogs::OpenFolder(const std::string& folder) { lexmora::OpenFolder(PathFromUtf8(folder)); }
 
 }  // namespace lexmora

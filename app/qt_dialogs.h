@@ -19,6 +19,7 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> ChooseFileToSave(const FileDialog& dialog) override;
   std::optional<std::string> ChooseFileToOpen(const FileDialog& dialog) override;
   std::optional<std::string> ChooseFolder(const std::string& prompt) override;
+  void OpenFolder(const std::string& folder) override;
 
  private:
   QWidget* owner_;

@@ -89,7 +89,7 @@ class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
   void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
   void ClearTaggedLists() override { form_.Memo3->clear(); }
   void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
-  void OpenFolder(const std::string& folder) override { lexmora::OpenFolder(PathFromUtf8(folder)); }
+  void OpenFolder(const std::string& folder) override { dialogs_.OpenFolder(folder); }
 
  private:
   TForm1& form_;

@@ -67,16 +67,25 @@ void FocusOrder(std::initializer_list<QWidget*> widgets) {
   }
 }
 
-// The tag table's grid lines, drawn over each cell after the style has drawn it, so that
-// the selected row keeps the style's own highlight in every state (focused or not,
-// enabled or not). A style sheet rule for the items would replace that highlight and
-// leave the selected row's light text on no background.
-class GridLineDelegate : public QStyledItemDelegate {
+// The tag table's cells. The selected row is filled with the active highlight here, not
+// by the style, so that it stands out in every state (focused or not, enabled or not, as
+// during a single update): the Windows style draws it in a pale tint that a disabled table
+// turns to grey on grey. Grid lines are drawn over each cell.
+class TagTableDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    if (option.state & QStyle::State_Selected) {
+      painter->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Highlight));
+      cell.state &= ~QStyle::State_Selected;
+      const QColor ink = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+      for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        cell.palette.setColor(group, QPalette::Text, ink);
+      }
+    }
+    QStyledItemDelegate::paint(painter, cell, index);
     painter->save();
     painter->setPen(QColor(0xd8, 0xd8, 0xd8));
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
@@ -152,7 +161,7 @@ void TForm1::BuildOptionsPage() {
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->setItemDelegate(new GridLineDelegate(ListView1));
+  ListView1->setItemDelegate(new TagTableDelegate(ListView1));
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName("PopupMenu2");
   Allitemschecked1 = PopupMenu2->addAction("All items checked");

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs answered from a script: boxes as RecordedBoxes answers them; file and folder
-// dialogs are noted too and take the next of `chosen` ("cancelled" when none is left).
+// dialogs are noted too and take the next of `chosen` ("cancelled" when none is left);
+// a folder shown in the file manager is noted, never opened.
 #include <deque>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class ScriptedDialogs : public RecordedBoxes<Dialogs> {
   std::optional<std::string> ChooseFileToSave(const FileDialog& d) override { return Choose("save: " + d.title); }
   std::optional<std::string> ChooseFileToOpen(const FileDialog& d) override { return Choose("open: " + d.title); }
   std::optional<std::string> ChooseFolder(const std::string& prompt) override { return Choose("folder: " + prompt); }
+  void OpenFolder(const std::string& folder) override { shown.push_back("file manager: " + folder); }
 
  private:
   std::optional<std::string> Choose(const std::string& line) {

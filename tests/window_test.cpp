@@ -186,14 +186,18 @@ class WindowTest : public QObject {
  private slots:
   void init() {
     QVERIFY(temp_.isValid());
-    const fs::path root = temp_.path().toStdString();
-    fs::remove_all(root / "program");
+    const fs::path root = fs::path(temp_.path().toStdString()).make_preferred();  // the system's own separators
+    QDir::setCurrent(temp_.path());  // Windows removes no folder that is a process's current folder
     program_ = root / "program";
     corpus_ = root / "corpus";
     target_ = root / "target";
+    std::error_code error;
+    for (const fs::path& folder : {program_, corpus_, target_}) {
+      fs::remove_all(folder, error);
+      QVERIFY2(!error, qPrintable(QString::fromStdString(folder.string() + ": " + error.message())));
+    }
     fs::create_directories(program_);
     fs::create_directories(target_);
-    fs::remove_all(corpus_);
     fs::copy(LEXMORA_DEMO_CORPUS, corpus_);
     fs::copy_file(LEXMORA_TEMPLATE, program_ / "batchvorl_g.cfg");
     QDir::setCurrent(QString::fromStdString(corpus_.string()));
@@ -355,10 +359,10 @@ class WindowTest : public QObject {
     form->Button3->click();
     QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::kOptionsPage));
 
-    form->DirectoryListBox1->SetDirectory("/");
+    form->DirectoryListBox1->SetDirectory(QDir::rootPath());
     emit form->DirectoryListBox1->DirectoryChanged();
     form->Button5->click();
-    QCOMPARE(form->Label16->text(), QString("/"));
+    QCOMPARE(form->Label16->text(), QDir::toNativeSeparators(QDir::rootPath()));  // a drive root keeps its backslash
   }
 
   void corpusRunFromTheWindow() {
@@ -374,7 +378,7 @@ class WindowTest : public QObject {
     QCOMPARE(form->Label16->text(), QString::fromStdString(target_.string()));
     QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 3);
     QVERIFY(Shown(dialogs).last().startsWith("information: Transfer successfull. Rest of recombined corpus in: " +
-                                             QString::fromStdString(corpus_.string()) + "/tagged_plaintext_"));
+                                             QString::fromStdString((corpus_ / "tagged_plaintext_").string())));
     const QString texts = Shown(dialogs).last().section(": ", 2);
     QVERIFY(Read(texts.toStdString() + "/tf_garten.txt").starts_with(" die Katze schlafen"));
   }
@@ -416,7 +420,7 @@ class WindowTest : public QObject {
   // another command can appear; the same while a run tags.
   void oneCommandAtATime() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", "sleep 1\ncat %1 > %2\n");
+    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -446,7 +450,7 @@ class WindowTest : public QObject {
   // window closes.
   void closeDuringARunEndsAfterTheFileInHand() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", "sleep 1\ncat %1 > %2\n");
+    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->show();
@@ -476,7 +480,7 @@ class WindowTest : public QObject {
   // box, and the preview shows the tagger's words.
   void failingTaggerIsReported() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", "echo kein Lexikon >&2\nexit 3\n");
+    Write(program_ / "batchvorl_g.cfg", ">&2 echo kein Lexikon\nexit 3\n");
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -529,7 +533,7 @@ class WindowTest : public QObject {
   // A slow tagger: the window keeps taking events, and Cancel is taken at once.
   void windowStaysResponsiveAndCancels() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", "sleep 1\ncat %1 > %2\n");
+    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -540,7 +544,10 @@ class WindowTest : public QObject {
     });
     form->Button6->click();
     QVERIFY(handledDuringRun);
-    QVERIFY(Shown(dialogs).last().startsWith("information: Transfer canceled. Recombined corpus in: "));
+    // The end box's OK opens the target folder in the file manager.
+    const QStringList shown = Shown(dialogs);
+    QVERIFY(shown.value(shown.size() - 2).startsWith("information: Transfer canceled. Recombined corpus in: "));
+    QCOMPARE(shown.last(), "file manager: " + QString::fromStdString(target_.string()));
     QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
   }
 
@@ -685,7 +692,11 @@ class WindowTest : public QObject {
     bool newFolderShown = true;
     WhenFileDialogOpens([&](QFileDialog& dialog) {
       auto* view = dialog.findChild<QTreeView*>("treeView");
-      if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) return dialog.reject();
+      // The drives are listed one by one (Windows asks each for its name).
+      const int drives = int(QDir::drives().size());
+      if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == drives; })) {
+        return dialog.reject();
+      }
       for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
         atStart << view->model()->index(row, 0, view->rootIndex()).data(QFileSystemModel::FilePathRole).toString();
       }
@@ -741,7 +752,9 @@ class WindowTest : public QObject {
     lexmora::QtDialogs dialogs(&owner);
     QStringList clipped;
     int rowsSeen = 0;
+    bool systemDialog = false;
     WhenFileDialogOpens([&](QFileDialog& dialog) {
+      systemDialog = dialog.findChild<QTreeView*>("treeView") == nullptr;
       if (QTreeView* view = ShowFolder(dialog, QString::fromStdString(corpus_.string()), rows)) {
         rowsSeen = view->model()->rowCount(view->rootIndex());
         QHeaderView* header = view->header();
@@ -762,6 +775,8 @@ class WindowTest : public QObject {
     } else {
       dialogs.ChooseFolder("Verzeichnis auswählen:");
     }
+    // The folder dialog is always Qt's own; Windows shows its own file dialogs.
+    if (systemDialog && kind != "folder") QSKIP("the system's own file dialog sizes its columns itself");
     QVERIFY(rowsSeen > 0);
     QCOMPARE(clipped.join(", "), QString());
   }

@@ -22,8 +22,10 @@ bool DeleteFolderTree(const std::filesystem::path& folder) {
   return SHFileOperationW(&operation) == 0;
 }
 
+// The folder itself is opened, not handed to explorer.exe as its command line, which
+// reads commas and switches in a folder's name as its own.
 void OpenFolder(const std::filesystem::path& folder) {
-  ShellExecuteW(nullptr, L"open", L"explorer.exe", folder.wstring().c_str(), nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 std::string UtcTimeText(std::time_t moment) {
