@@ -13,7 +13,7 @@ constexpr int kPathRole = Qt::UserRole;
 }
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
-  for (const std::string& root : FixedDriveRoots()) addItem(FromUtf8(root));
+  for (const std::string& root : DriveRoots()) addItem(FromUtf8(root));
   connect(this, &QComboBox::activated, this, [this](int index) { emit DriveChosen(itemText(index)); });
 }
 
@@ -63,7 +63,7 @@ void DirectoryListBox::Refresh() {
   }
   int depth = 0;
   for (const QString& path : chain) {
-    const QString name = QDir(path).isRoot() ? path : QDir(path).dirName();
+    const QString name = QDir(path).isRoot() ? NativePathOf(path) : QDir(path).dirName();
     auto* item = new QListWidgetItem(QString(depth * 2, ' ') + (depth + 1 == chain.size() ? "[" + name + "]" : name), this);
     item->setData(kPathRole, NativePathOf(path));
     ++depth;

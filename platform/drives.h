@@ -10,6 +10,10 @@ namespace lexmora {
 // /sys, /dev, network or pseudo file systems).
 std::vector<std::string> FixedDriveRoots();
 
+// Roots of every drive the system has, as a drive box lists them: on Windows each drive
+// letter in use ("C:\", "Z:\"), whatever its kind; on POSIX the fixed roots.
+std::vector<std::string> DriveRoots();
+
 // Whether a root from the candidate list is a fixed local disk.
 bool IsFixedDrive(const std::string& root);
 

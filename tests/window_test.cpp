@@ -365,8 +365,51 @@ class WindowTest : public QObject {
     QCOMPARE(form->Label16->text(), QDir::toNativeSeparators(QDir::rootPath()));  // a drive root keeps its backslash
   }
 
+  // The drive box lists every drive of the system and shows the one that holds the
+  // folder; the folder list takes a folder written with either separator and keeps it,
+  // its drive root included, in the system's own form, as the source folder does.
+  void foldersWalkTheSystemsPaths_data() {
+    QTest::addColumn<QString>("given");
+    const QString temp = temp_.path();  // Qt's form: "/" on every system
+    QTest::newRow("root") << QDir::rootPath();
+    QTest::newRow("folder, Qt's form") << temp + "/corpus";
+    QTest::newRow("folder, system's form") << QDir::toNativeSeparators(temp + "/corpus");
+    QTest::newRow("folder with a trailing separator") << temp + "/corpus/";
+    QTest::newRow("folder with a dot-dot") << temp + "/corpus/../corpus";
+    // The last drive (Wine's Z: is the build machine's root), unless the system has one.
+    const QString last = QDir::drives().last().absoluteFilePath();
+    if (last != QDir::rootPath()) QTest::newRow("other drive") << last;
+  }
+  void foldersWalkTheSystemsPaths() {
+    QFETCH(QString, given);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QStringList drives;
+    for (int i = 0; i < form->DriveComboBox1->count(); ++i) drives << form->DriveComboBox1->itemText(i);
+    for (const QFileInfo& drive : QDir::drives()) {
+      QVERIFY2(drives.contains(QDir::toNativeSeparators(drive.absoluteFilePath())), qPrintable(drives.join(" ")));
+    }
+
+    form->DirectoryListBox1->SetDirectory(given);
+    emit form->DirectoryListBox1->DirectoryChanged();
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(given));
+    QCOMPARE(form->DirectoryListBox1->Directory(), folder);
+    QCOMPARE(form->Label9->text(), folder);
+    QCOMPARE(QDir::currentPath(), QDir::cleanPath(given));
+    const QString root = QDir::toNativeSeparators(QDir(given).rootPath() == "/" ? "/" : given.left(3));
+    QCOMPARE(form->DriveComboBox1->currentText(), root);
+    const QString rootEntry = form->DirectoryListBox1->item(0)->text();
+    QCOMPARE(rootEntry, folder == root ? "[" + root + "]" : root);
+    if (folder.endsWith("corpus")) {
+      QCOMPARE(form->filelist->Names(), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
+    }
+  }
+
   void corpusRunFromTheWindow() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
+    const fs::path where = fs::path(LEXMORA_DEMO_TAGGER).parent_path() / "where.txt";
+    Write(program_ / "batchvorl_g.cfg",
+          Read(fs::path(LEXMORA_TEST_TEMPLATES) / "where.cfg") + Read(program_ / "batchvorl_g.cfg"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -381,6 +424,11 @@ class WindowTest : public QObject {
                                              QString::fromStdString((corpus_ / "tagged_plaintext_").string())));
     const QString texts = Shown(dialogs).last().section(": ", 2);
     QVERIFY(Read(texts.toStdString() + "/tf_garten.txt").starts_with(" die Katze schlafen"));
+    // The batch ran in the tagger's folder (and lay there: Windows notes the batch's own
+    // folder, which its interpreter knows).
+    const std::string noted = QDir::cleanPath(QString::fromStdString(Read(where)).trimmed()).toStdString();
+    fs::remove(where);
+    QVERIFY2(fs::equivalent(noted, where.parent_path()), noted.c_str());
   }
 
   // Only OK counts as OK: a follow-up must not happen after Escape or the title bar. A
@@ -420,7 +468,7 @@ class WindowTest : public QObject {
   // another command can appear; the same while a run tags.
   void oneCommandAtATime() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -450,7 +498,7 @@ class WindowTest : public QObject {
   // window closes.
   void closeDuringARunEndsAfterTheFileInHand() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->show();
@@ -533,7 +581,7 @@ class WindowTest : public QObject {
   // A slow tagger: the window keeps taking events, and Cancel is taken at once.
   void windowStaysResponsiveAndCancels() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    fs::copy_file(LEXMORA_SLOW_COPY_TEMPLATE, program_ / "batchvorl_g.cfg", fs::copy_options::overwrite_existing);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));

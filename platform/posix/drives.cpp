@@ -54,6 +54,8 @@ std::vector<std::string> FixedDriveRoots() {
   return roots;
 }
 
+std::vector<std::string> DriveRoots() { return FixedDriveRoots(); }
+
 bool IsFixedDrive(const std::string& root) {
   const std::vector<std::string> roots = FixedDriveRoots();
   return std::ranges::find(roots, root) != roots.end();

@@ -17,4 +17,13 @@ std::vector<std::string> FixedDriveRoots() {
   return roots;
 }
 
+std::vector<std::string> DriveRoots() {
+  std::vector<std::string> roots;
+  const DWORD letters = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (letters & (DWORD{1} << i)) roots.push_back(std::string(1, char('A' + i)) + ":\\");
+  }
+  return roots;
+}
+
 }  // namespace lexmora
