@@ -1,5 +1,7 @@
 // Saves a PNG of every visible page of the window and of its file and folder dialogs:
-// screenshots OUTPUT_FOLDER [PROGRAM_FOLDER]
+// screenshots OUTPUT_FOLDER [PROGRAM_FOLDER [--run]]
+// With --run it then tags and recombines the current folder into itself, as a user does
+// with "= source directory", and saves the pages that show the run's result.
 //
 // The pages show the tag table with a row selected, once with the focus in the table
 // and once elsewhere, so that a selection nobody can see shows in the pictures.
@@ -11,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <functional>
 
 #include "platform/process.h"
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QSettings(QSettings::UserScope, "QtProject").remove("FileDialog");
   const QString output = argv[1];
+  const bool run = argc > 3 && QString(argv[3]) == "--run";
   lexmora::QtDialogs real;
   RealFileDialogs dialogs(real);
   lexmora::TForm1 form(dialogs, argc > 2 ? argv[2] : ".");
@@ -98,13 +102,24 @@ int main(int argc, char** argv) {
 
     saveDialog("folder", [&] { form.Button4->click(); });
     form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
-    saveDialog("open-profile", [&] { form.Button22->click(); });
-    saveDialog("save-profile", [&] { form.Button23->click(); });
-    // The tagger's dialog as its button opens it; the button itself would save the
-    // settings after the dialog.
-    saveDialog("tagger", [&] {
-      real.ChooseFileToOpen({"Datei wählen...", "", lexmora::ExecutableFilter(), lexmora::TaggerDefaultExtension()});
-    });
+    // Windows shows its own file dialogs, no widgets of ours (and Wine's hang at times).
+    if (QGuiApplication::platformName() != "windows") {
+      saveDialog("open-profile", [&] { form.Button22->click(); });
+      saveDialog("save-profile", [&] { form.Button23->click(); });
+      // The tagger's dialog as its button opens it; the button itself would save the
+      // settings after the dialog.
+      saveDialog("tagger", [&] {
+        real.ChooseFileToOpen({"Datei wählen...", "", lexmora::ExecutableFilter(), lexmora::TaggerDefaultExtension()});
+      });
+    }
+    if (run) {
+      form.Button5->click();  // "= source directory"
+      dialogs.answers = {lexmora::BoxAnswer::kYes};
+      form.Button6->click();
+      savePage(lexmora::TForm1::kListsPage, "lists-after-run");
+      savePage(lexmora::TForm1::kOptionsPage, "options-after-run", form.Button6);
+      for (const std::string& line : dialogs.shown) std::printf("%s\n", line.c_str());
+    }
     QApplication::quit();
   });
   return QApplication::exec();
