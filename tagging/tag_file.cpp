@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
+#include "platform/line_splitter.h"
 #include "platform/process.h"
 #include "platform/text_decoder.h"
 #include "platform/text_file.h"
@@ -186,6 +187,26 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
   }, chunkSize);
   pieces.Finish(convert);
   if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
+}
+
+std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choice) {
+  std::vector<std::string> lines;
+  LineSplitter splitter;
+  const auto add = [&](std::string_view line, LineTabs) { lines.emplace_back(line); };
+  try {
+    const SourceScan scan = ScanSource(source, choice);
+    std::size_t unrepresentable = 0, malformed = 0;
+    ConvertSource(source, scan, TextEncoding::Utf8, [&](std::string_view piece) { splitter.Feed(piece, add); },
+                  unrepresentable, malformed);
+  } catch (const Error& error) {
+    // The encoding's errors come without the file's name; the others name it already.
+    const std::string name = Utf8Path(source);
+    const std::string message = error.what();
+    if (message.find(name) == std::string::npos) throw Error(name + ": " + message);
+    throw;
+  }
+  splitter.Finish(add);
+  return lines;
 }
 
 TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
