@@ -285,7 +285,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     output.Close();  // it exists (for its short path) and is empty
     const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(taggerInput),
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
-                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
+                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
     verdict.failure.reason = WhyItFailed(run, timeLimit);
     // Looked at through the list folder's handle: should the folder's path lead

@@ -35,6 +35,9 @@ struct TaggingVerdict {
 struct TaggerText {
   TextEncoding encoding = TextEncoding::Ansi;
   EncodingChoice sourceChoice = EncodingChoice::kAuto;  // for sources without a mark
+  // Put in front of the batch's PATH, so that it finds Perl where the installation
+  // check found it (PerlFolderForBatch); empty: the PATH as it is.
+  std::filesystem::path perlFolder;
 };
 
 // The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
