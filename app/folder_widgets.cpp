@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include "platform/drives.h"
 #include "qt_text.h"
@@ -10,6 +12,8 @@
 namespace lexmora {
 namespace {
 constexpr int kPathRole = Qt::UserRole;
+// Room kept free between a path label and its parent's right edge.
+constexpr int kPathLabelMargin = 8;
 }
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
@@ -90,5 +94,40 @@ QStringList FileListBox::Names() const {
   for (int i = 0; i < count(); ++i) names << item(i)->text();
   return names;
 }
+
+void PathLabel::setText(const QString& text) {
+  QLabel::setText(text);
+  adjustSize();
+  UpdateToolTip();
+}
+
+QString PathLabel::ShownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+// As wide as the text, but no wider than the room up to the parent's right edge.
+QSize PathLabel::sizeHint() const {
+  QSize size = QLabel::sizeHint();
+  if (parentWidget() != nullptr) {
+    const int room = parentWidget()->width() - x() - kPathLabelMargin;
+    size.setWidth(std::max(std::min(size.width(), room), 0));
+  }
+  return size;
+}
+
+QSize PathLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+void PathLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), ShownText(),
+                        foregroundRole());
+}
+
+void PathLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  UpdateToolTip();
+}
+
+void PathLabel::UpdateToolTip() { setToolTip(ShownText() == text() ? QString() : text()); }
 
 }  // namespace lexmora

@@ -2,8 +2,9 @@
 // Our own drive box, folder list and file list: the drive box lists the fixed local
 // drives, the folder list shows the path of its folder and its sub-folders and opens
 // one on double click or Enter (making it the process's current folder), and the file
-// list shows the "*.txt" files of that folder.
+// list shows the "*.txt" files of that folder; a path label shows a folder's path.
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QString>
 
@@ -52,6 +53,29 @@ class FileListBox : public QListWidget {
 
  private:
   QString directory_;
+};
+
+// A label that shows a folder's path on one line, sized to its text but never past its
+// parent's right edge: a path too long for that room is cut in the middle
+// ("/home/…/corpus") and shown whole as the tooltip. text() stays the whole path, as the
+// commands read it (the source folder is Label9's caption).
+class PathLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // Hides QLabel::setText, so that the label sizes itself and sets its tooltip: give it
+  // its text through a PathLabel, never through a QLabel.
+  void setText(const QString& text);
+  // What the label shows: the text, cut in the middle where it does not fit.
+  QString ShownText() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void UpdateToolTip();
 };
 
 }  // namespace lexmora

@@ -1,9 +1,12 @@
 #include "qt_dialogs.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -32,6 +35,23 @@ class DismissalWatch : public QObject {
   }
 };
 
+// The window manager writes a box's title in its own font, beside its icon and its
+// buttons; a box sized to a short message is narrower than that, and its title is cut
+// ("L... 3"). The row of buttons spans the box, so its least width widens the box (the
+// box sets its own size each time it is shown, so the box itself cannot be given one).
+// The room beside the title holds an icon and three buttons of a usual title bar.
+constexpr int kTitleBarRoom = 160;
+
+void MakeRoomForTitle(QMessageBox& box) {
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+  auto* buttons = box.findChild<QDialogButtonBox*>();
+  if (buttons == nullptr || box.layout() == nullptr) return;
+  const QMargins margins = box.layout()->contentsMargins();
+  buttons->setMinimumWidth(needed - margins.left() - margins.right());
+}
+
 // A box with OK reports kOk only when OK was pressed; Escape or the title bar give
 // kClosed. A Yes/No box behaves as the platform's: Escape and the title bar answer No.
 BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& message,
@@ -48,6 +68,7 @@ BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, c
   } else {
     ok = box.addButton("OK", QMessageBox::AcceptRole);
   }
+  MakeRoomForTitle(box);
   DismissalWatch watch;
   box.installEventFilter(&watch);
   box.exec();

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -42,11 +43,19 @@ class TForm1 : public QWidget {
   Command Busy() const { return busy_; }
   bool Running() const { return busy_ == Command::kRun; }
 
+  // Keeps the window inside the screen's available area: moved into it, and made smaller
+  // where it is larger (the pages then scroll). frame is the room the window manager's
+  // frame takes around the window.
+  void FitInto(const QRect& available, const QMargins& frame);
+
+  // Holds the pages; scrolls them only on a screen too small for the window.
+  QScrollArea* Pages;
   // Controls, named as in the layout.
   QTabWidget* PageControl1;
   QWidget *TabSheet1, *TabSheet5, *TabSheet7, *TabSheet4, *TabSheet6, *TabSheet3;
   QWidget *Panel3, *Panel6;
-  QLabel *Label1, *Label9, *Label2, *Label8, *Label16;
+  QLabel *Label1, *Label2, *Label8;
+  PathLabel *Label9, *Label16;  // the source and the target folder
   DriveComboBox* DriveComboBox1;
   DirectoryListBox* DirectoryListBox1;
   FileListBox* filelist;
@@ -61,6 +70,7 @@ class TForm1 : public QWidget {
   QCheckBox *CheckBox2, *CheckBox4, *CheckBox5, *CheckBox3;
   QPushButton *Button24, *Button6, *Button1;
   QProgressBar* ProgressBar1;
+  QLabel* RunStatus;  // under the progress bar: what the run is about to do
   QLabel *Label17, *Label18, *Label19, *Label21, *Label11;
   QPlainTextEdit *Memo10, *Memo2, *Memo9, *Memo6, *Memo5;
   QLineEdit *Edit5, *Edit1;
@@ -99,6 +109,8 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   class RunWindowControls;
@@ -113,6 +125,9 @@ class TForm1 : public QWidget {
   void BuildControlsPage();
   void BuildHelpAndAboutPages();
   void ConnectHandlers();
+  void FitIntoScreen();
+  // The cancel is told at once: the run stops only after the file in hand.
+  void AcknowledgeCancel();
   void LoadHelpFile();
 
   // Runs a handler; an error that escapes it is shown as the platform shows errors.
@@ -135,6 +150,8 @@ class TForm1 : public QWidget {
   Command busy_ = Command::kNone;
   bool closeRequested_ = false;  // while a command runs: no more boxes, close at its end
   bool showingTable_ = false;
+  bool placed_ = false;   // fitted into its screen when first shown
+  QMargins fittedFrame_;  // the window manager's frame as it was then
 };
 
 }  // namespace lexmora

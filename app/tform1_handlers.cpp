@@ -3,9 +3,9 @@
 
 #include "platform/file_handle.h"
 #include "platform/process.h"
-#include "platform/text_file.h"
 #include "rtf_reader.h"
 #include "tagging/paths.h"
+#include "tagging/tag_file.h"
 #include "tagging/tagger_batch.h"
 #include "tform1_hosts.h"
 
@@ -20,11 +20,32 @@ void TForm1::Guard(const std::function<void()>& handler) {
 }
 
 void TForm1::RunCommand(Command command, const std::function<void()>& body) {
-  busy_ = command;
+  // The buttons whose handlers the command ignores are greyed while it runs, and each
+  // gets its own state back at every end. A run locks and frees its own three (Run,
+  // Preview, Cancel) as it goes.
+  std::vector<QPushButton*> ignored = {Button4,  Button5,  Button3,  Button12, Button20, Button21,
+                                       Button22, Button23, Button16, Button17, Button7,  Button10};
+  if (command != Command::kRun) ignored.insert(ignored.end(), {Button6, Button24});
   struct Idle {
     TForm1& form;
-    ~Idle() { form.busy_ = Command::kNone; }
-  } idle{*this};
+    std::vector<std::pair<QWidget*, bool>> greyed;
+    std::vector<std::pair<QAction*, bool>> greyedActions;
+    ~Idle() {
+      for (auto [control, enabled] : greyed) control->setEnabled(enabled);
+      for (auto [action, enabled] : greyedActions) action->setEnabled(enabled);
+      form.busy_ = Command::kNone;
+    }
+  } idle{*this, {}, {}};
+  for (QPushButton* button : ignored) {
+    // Its own state, not its group's: a disabled group box greys its buttons too.
+    idle.greyed.emplace_back(button, button->isEnabledTo(button->parentWidget()));
+    button->setEnabled(false);
+  }
+  for (QAction* action : {Allitemschecked1, Allitemsunchecked1}) {
+    idle.greyedActions.emplace_back(action, action->isEnabled());
+    action->setEnabled(false);
+  }
+  busy_ = command;
   body();
 }
 
@@ -114,9 +135,9 @@ void TForm1::DirectoryListBox1Change() {
 void TForm1::filelistClick() {
   if (filelist->currentItem() == nullptr) return;
   const std::string path = JoinPath(ToUtf8(filelist->Directory()), ToUtf8(filelist->currentItem()->text()));
-  const TextFile file = ReadTextFile(PathFromUtf8(path));
+  // Decoded as the run decodes the text for the tagger, so the preview shows what it gets.
   QStringList lines;
-  for (const std::string& line : file.lines) lines << FromAnsi(line);
+  for (const std::string& line : SourceLines(PathFromUtf8(path), RunInputs().sourceEncoding)) lines << FromUtf8(line);
   Memo1->setPlainText(lines.join('\n'));
 }
 
@@ -288,7 +309,16 @@ void TForm1::Button6Click() {
   });
 }
 
-void TForm1::Button1Click() { cancelRequested_ = true; }
+void TForm1::Button1Click() {
+  cancelRequested_ = true;
+  AcknowledgeCancel();
+}
+
+void TForm1::AcknowledgeCancel() {
+  if (!Running()) return;
+  Button1->setEnabled(false);
+  RunStatus->setText("Cancelled: the run stops after the file in hand.");
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (busy_ != Command::kNone) {
@@ -296,6 +326,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // before the window closes (the handler closes it then).
     closeRequested_ = true;
     cancelRequested_ = true;
+    AcknowledgeCancel();
     event->ignore();
     return;
   }

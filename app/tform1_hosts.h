@@ -102,6 +102,10 @@ class TForm1::RunHost : public WindowRunHost {
   void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
   bool CancelRequested() override { return form_.cancelRequested_; }
   void ClearCancel() override { form_.cancelRequested_ = false; }
+  void RunEnded(const CorpusRunOutcome& outcome) override {
+    form_.RunStatus->clear();  // the run has stopped; its boxes tell how
+    WindowRunHost::RunEnded(outcome);
+  }
 
  private:
   RunWindowControls controls_;

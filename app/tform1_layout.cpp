@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QWindow>
+#include <algorithm>
 
 #include "tagging/tagger_batch.h"
 #include "texts.h"
@@ -11,6 +15,9 @@
 
 namespace lexmora {
 namespace {
+
+// The window's size as laid out; smaller only on a screen too small for it.
+const QSize kWindowSize(666, 541);
 
 template <typename Widget, typename... Args>
 Widget* Make(QWidget* parent, const char* name, int left, int top, int width, int height, Args&&... args) {
@@ -20,9 +27,10 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
   return widget;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
-                  const char* caption, bool bold = false, bool navy = false) {
-  auto* label = Make<QLabel>(parent, name, left, top, width, height, QString::fromUtf8(caption));
+template <typename Label = QLabel>
+Label* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
+                 const char* caption, bool bold = false, bool navy = false) {
+  auto* label = Make<Label>(parent, name, left, top, width, height, QString::fromUtf8(caption));
   if (bold) {
     QFont font = label->font();
     font.setBold(true);
@@ -106,7 +114,7 @@ QWidget* AddPage(QTabWidget* pages, const char* name, const char* caption) {
 void TForm1::BuildSourcePage() {
   Panel3 = Make<QWidget>(TabSheet1, "Panel3", 0, 0, 658, 513);
   Label1 = MakeLabel(Panel3, "Label1", 8, 16, 203, 13, "Choose directory including textfiles:", true);
-  Label9 = MakeLabel(Panel3, "Label9", 216, 16, 15, 13, "[...]", false, true);
+  Label9 = MakeLabel<PathLabel>(Panel3, "Label9", 216, 16, 15, 13, "[...]", false, true);
   Label2 = MakeLabel(Panel3, "Label2", 416, 32, 70, 13, "File-Priview:", true);
   DriveComboBox1 = Make<DriveComboBox>(Panel3, "DriveComboBox1", 8, 48, 177, 19);
   DirectoryListBox1 = Make<DirectoryListBox>(Panel3, "DirectoryListBox1", 8, 80, 177, 257);
@@ -115,7 +123,7 @@ void TForm1::BuildSourcePage() {
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Label8 = MakeLabel(Panel3, "Label8", 8, 384, 74, 13, "target folder:", true);
-  Label16 = MakeLabel(Panel3, "Label16", 88, 384, 15, 13, "[...]", false, true);
+  Label16 = MakeLabel<PathLabel>(Panel3, "Label16", 88, 384, 15, 13, "[...]", false, true);
   Button4 = Make<QPushButton>(Panel3, "Button4", 8, 408, 121, 25, "Open folder");
   Button5 = Make<QPushButton>(Panel3, "Button5", 136, 408, 121, 25, "= source directory");
   CheckBox1 = Make<QCheckBox>(Panel3, "CheckBox1", 264, 408, 257, 25,
@@ -155,7 +163,10 @@ void TForm1::BuildOptionsPage() {
   ListView1->setHeaderLabels({"part of speech", "transfer to"});
   ListView1->setColumnWidth(0, 100);
   ListView1->header()->setStretchLastSection(true);
+  // Every column may be dragged to another place, the first too (Qt keeps it fixed
+  // unless told).
   ListView1->header()->setSectionsMovable(true);
+  ListView1->header()->setFirstSectionMovable(true);
   ListView1->setRootIsDecorated(false);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -211,6 +222,7 @@ void TForm1::BuildOptionsPage() {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  RunStatus = Make<QLabel>(page, "RunStatus", 159, 351, 474, 14);
   Label17 = MakeLabel(page, "Label17", 16, 350, 120, 13, "Preview: old - new");
   Memo10 = MakeMemo(page, "Memo10", 16, 366, 305, 137, true);
   Memo2 = MakeMemo(page, "Memo2", 320, 366, 313, 137, true);
@@ -271,10 +283,16 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
       programFolder_(std::move(programFolder)) {
   setObjectName("Form1");
   setWindowTitle("Lexmora v.1.5 alpha");
-  setFixedSize(666, 541);
+  setFixedSize(kWindowSize);
   move(259, 56);
 
-  PageControl1 = Make<QTabWidget>(this, "PageControl1", 0, 0, 666, 541);
+  // The pages keep the layout's size; the window around them shrinks only to fit a
+  // small screen, and then they scroll.
+  Pages = Make<QScrollArea>(this, "Pages", 0, 0, kWindowSize.width(), kWindowSize.height());
+  Pages->setFrameShape(QFrame::NoFrame);
+  Pages->setFocusPolicy(Qt::NoFocus);
+  PageControl1 = Make<QTabWidget>(this, "PageControl1", 0, 0, kWindowSize.width(), kWindowSize.height());
+  Pages->setWidget(PageControl1);
   TabSheet1 = AddPage(PageControl1, "TabSheet1", "Source");
   TabSheet5 = AddPage(PageControl1, "TabSheet5", "Tagged corpus as lists");
   TabSheet7 = AddPage(PageControl1, "TabSheet7", "Options, Tagset and Corpuscreating");
@@ -290,12 +308,54 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildHelpAndAboutPages();
   ShowTable();
   ConnectHandlers();
+  // Enter and Return press the focused button, as on Windows; the message boxes are
+  // windows of their own and keep their own default buttons.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
 
   DirectoryListBox1->SetDirectory(QDir::currentPath());
   filelist->SetDirectory(DirectoryListBox1->Directory());
   DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
   PageControl1->setCurrentIndex(kSourcePage);
   FormCreate();
+}
+
+void TForm1::FitInto(const QRect& available, const QMargins& frame) {
+  const QSize room = available.size().shrunkBy(frame);
+  setFixedSize(std::clamp(room.width(), 1, kWindowSize.width()), std::clamp(room.height(), 1, kWindowSize.height()));
+  Pages->resize(size());
+  // pos() is where the frame's top-left corner stands.
+  const QSize outer = size().grownBy(frame);
+  const int left = std::max(available.left(), std::min(x(), available.left() + available.width() - outer.width()));
+  const int top = std::max(available.top(), std::min(y(), available.top() + available.height() - outer.height()));
+  move(left, top);
+}
+
+// Placed when first shown, on the screen it opens on, as large as that screen is then
+// (QT_SCALE_FACTOR included).
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  FitIntoScreen();
+}
+
+// The window manager frames the window only after it is shown (its frame is known by
+// the first paint), and the frame may push the window past the screen's edge: placed
+// again once the frame is known. Moves by the user change no frame and are left as they
+// are.
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (placed_ && (event->type() == QEvent::Paint || event->type() == QEvent::Move)) {
+    const QWindow* window = windowHandle();
+    if (window != nullptr && window->frameMargins() != fittedFrame_) FitIntoScreen();
+  }
+  return handled;
+}
+
+void TForm1::FitIntoScreen() {
+  const QWindow* window = windowHandle();
+  fittedFrame_ = window != nullptr ? window->frameMargins() : QMargins();
+  FitInto(screen()->availableGeometry(), fittedFrame_);
 }
 
 }  // namespace lexmora

@@ -24,7 +24,7 @@ bool Matches(std::string_view name, std::string_view mask) {
 
 // Returns false when the search is to stop.
 bool Search(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
-            bool includeSubFolders, const std::function<bool(const std::string&)>& visit) {
+            bool includeSubFolders, const std::function<bool(const std::string&)>& visit, FileKinds kinds) {
   if (visit && !visit(folder)) return false;
   namespace fs = std::filesystem;
   std::vector<std::string> subFolders;
@@ -35,13 +35,13 @@ bool Search(const std::string& folder, const std::string& mask, std::vector<std:
     const fs::file_status status = it->symlink_status(statusError);
     if (fs::is_directory(status)) {
       subFolders.push_back(folder + name + PathSeparator());
-    } else if (Matches(name, mask)) {
+    } else if (Matches(name, mask) && (kinds == FileKinds::kAny || IsExecutableFile(it->path()))) {
       list.push_back(folder + name);
     }
   }
   if (!includeSubFolders) return true;
   for (const std::string& sub : subFolders) {
-    if (!Search(sub, mask, list, true, visit)) return false;
+    if (!Search(sub, mask, list, true, visit, kinds)) return false;
   }
   return true;
 }
@@ -52,11 +52,11 @@ bool MatchesMask(const std::string& name, const std::string& mask) { return Matc
 
 void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
                bool includeSubFolders, bool clearFirst,
-               const std::function<bool(const std::string& folder)>& visit) {
+               const std::function<bool(const std::string& folder)>& visit, FileKinds kinds) {
   if (clearFirst) list.clear();
   if (folder.empty()) return;
   const std::string start = folder.back() == PathSeparator() ? folder : folder + PathSeparator();
-  Search(start, mask, list, includeSubFolders, visit);
+  Search(start, mask, list, includeSubFolders, visit, kinds);
 }
 
 }  // namespace lexmora

@@ -17,9 +17,11 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // be listed adds nothing. Links to folders are never followed, so no loop. An empty
 // folder text searches nothing; "C:" alone stands for that drive's root.
 // visit is told each folder before it is searched; when it returns false the search
-// stops at once.
+// stops at once. With FileKinds::kExecutables only files IsExecutableFile takes count
+// (on POSIX a text file named like a program does not).
+enum class FileKinds { kAny, kExecutables };
 void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
                bool includeSubFolders, bool clearFirst,
-               const std::function<bool(const std::string& folder)>& visit = {});
+               const std::function<bool(const std::string& folder)>& visit = {}, FileKinds kinds = FileKinds::kAny);
 
 }  // namespace lexmora

@@ -45,10 +45,14 @@ bool RunAndWait(const std::filesystem::path& program, const std::string& firstAr
 // object that ends them when its last handle, ours, is closed.
 // The working folder is the program's folder unless one is given (a batch written
 // elsewhere because the tagger's folder may not be written still runs in that folder).
+// The program gets this process's environment; a folderBeforePath is put in front of
+// its PATH there (the PATH the batch's lines are looked for in, POSIX and Windows alike;
+// on POSIX the shell's usual search path follows it where this process has no PATH).
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument,
                            std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero(),
-                           const std::filesystem::path& workingFolder = {}, int show = kShowHidden);
+                           const std::filesystem::path& workingFolder = {},
+                           const std::filesystem::path& folderBeforePath = {}, int show = kShowHidden);
 
 // The 8.3 short form of an existing path (Windows); the path itself where the volume
 // keeps no short names (every POSIX system) or no short form can be had. Never empty
@@ -89,11 +93,19 @@ const char* PerlExecutableName();
 
 namespace lexmora {
 
-// Where Perl is looked for, in this order: on Windows "C:\perl\bin\perl.exe" and
-// "C:\progra~1\perl\bin\perl.exe", then "perl.exe" in each folder of the PATH; elsewhere
-// "perl" in each folder of the PATH (where the batch finds it), then "/usr/bin/perl" and
-// "/usr/local/bin/perl".
+// Perl's usual places outside the PATH, in the order they are tried: on Windows
+// "C:\perl\bin\perl.exe" and "C:\progra~1\perl\bin\perl.exe"; elsewhere "/usr/bin/perl"
+// and "/usr/local/bin/perl".
 std::vector<std::string> UsualPerlPlaces();
+
+// The folders of this process's PATH, in their order. Empty entries are left out: a
+// POSIX shell reads one as the working folder, which differs from command to command.
+std::vector<std::string> SearchPathFolders();
+
+// Whether the path names a file the system starts as a program: a regular file (links
+// followed) that, on POSIX, this process's user may execute; on Windows any regular
+// file. A command interpreter looking for a program along the PATH passes over others.
+bool IsExecutableFile(const std::filesystem::path& path);
 
 }  // namespace lexmora
 

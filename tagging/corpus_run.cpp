@@ -310,6 +310,7 @@ class CorpusRun {
         break;
     }
     tagger_.sourceChoice = in_.sourceEncoding;
+    tagger_.perlFolder = PathFromUtf8(PerlFolderForBatch(in_.perlPlaces ? *in_.perlPlaces : SystemPerlPlaces()));
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");

@@ -4,11 +4,13 @@
 // recombine corpus" and by lexmora-cli run; reports through a CorpusRunHost.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corpus_run_host.h"
+#include "installation_check.h"
 #include "profiles/tag_row.h"
 #include "transfer/transfer_tagged_list.h"
 
@@ -40,6 +42,8 @@ struct CorpusRunInputs {
   // its parameter file's bytes).
   EncodingChoice sourceEncoding = EncodingChoice::kAuto;
   EncodingChoice taggerEncoding = EncodingChoice::kAuto;
+  // Where the batch finds Perl (FindBatchPerl): the system's places unless given.
+  std::optional<PerlPlaces> perlPlaces;
   // Which dated folders a run takes. The window shares the day's folders unless a live
   // run holds them (then "_2", "_3" ...); a plain command-line run takes new ones each
   // time ("tagged_cl_15_12_2026_2"); a stamped or resumed run takes exactly the stamp's,

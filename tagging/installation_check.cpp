@@ -19,7 +19,26 @@ std::string Joined(const std::vector<std::string>& list) {
 
 }  // namespace
 
-PerlPlaces SystemPerlPlaces() { return {UsualPerlPlaces(), FixedDriveRoots(), PerlExecutableName()}; }
+PerlPlaces SystemPerlPlaces() {
+  return {SearchPathFolders(), UsualPerlPlaces(), FixedDriveRoots(), PerlExecutableName()};
+}
+
+std::optional<BatchPerl> FindBatchPerl(const PerlPlaces& places) {
+  for (const std::string& folder : places.path) {
+    const std::string file = JoinPath(folder, places.executable);
+    if (IsExecutableFile(PathFromUtf8(file))) return BatchPerl{file, true};
+  }
+  for (const std::string& file : places.usual) {
+    if (IsExecutableFile(PathFromUtf8(file))) return BatchPerl{file, false};
+  }
+  return std::nullopt;
+}
+
+std::string PerlFolderForBatch(const PerlPlaces& places) {
+  const std::optional<BatchPerl> perl = FindBatchPerl(places);
+  if (!perl || perl->onPath) return {};
+  return Utf8Path(PathFromUtf8(perl->file).parent_path());
+}
 
 std::string CheckRoot(const std::string& tagger) {
   // The last folder named exactly "bin", so that "binaries" or a "bin" higher up the
@@ -71,11 +90,9 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
     host.ShowError("Tokenize.pl (Perl-Script to tokenize files) not found!");
     return false;
   }
-  for (const std::string& place : places.usual) {
-    if (IsExistingFile(place)) {
-      host.ShowInformation("perl.exe exists. It should work.");
-      return true;
-    }
+  if (FindBatchPerl(places)) {
+    host.ShowInformation("perl.exe exists. It should work.");
+    return true;
   }
   if (host.AskQuestion("Perl was not found in special folders. Maybe it could be installed in other "
                        "folders. Continue searching in all other folders?") == BoxAnswer::kNo) {
@@ -90,7 +107,7 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
     FindFiles(drive, places.executable, found, true, true, [&](const std::string& folder) {
       cancelled = cancelled || !host.SearchingFolder(folder);
       return !cancelled;
-    });
+    }, FileKinds::kExecutables);
     if (cancelled) {
       host.ShowError("The search for \"perl.exe\" was cancelled.");
       return false;

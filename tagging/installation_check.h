@@ -2,6 +2,7 @@
 // The check of the tagger installation: the tagger, its German parameter file, its
 // tokenizer and a Perl interpreter, with a search of the fixed drives for Perl. It only
 // reports; it runs nothing and stores nothing.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,29 @@ class InstallationCheckHost : public MessageBoxes {
   virtual bool SearchingFolder(const std::string& folder) = 0;
 };
 
-// The system's places the check looks at; tests give their own.
+// The system's places the check and the batch look at for Perl; tests give their own.
 struct PerlPlaces {
-  std::vector<std::string> usual;   // tried in order: where the batch finds Perl
+  std::vector<std::string> path;    // the PATH's folders, in order: the batch looks there first
+  std::vector<std::string> usual;   // Perl's usual places outside the PATH (files), in order
   std::vector<std::string> drives;  // the fixed drives, searched in order
   std::string executable;           // "perl.exe" or "perl"
 };
 PerlPlaces SystemPerlPlaces();
+
+// Where the tagger batch finds Perl: the first folder of the PATH that holds an
+// executable file of Perl's name (as the batch's command interpreter looks for it), else
+// the first usual place that is an executable file, whose folder the batch then gets in
+// front of its PATH (PerlFolderForBatch). Nothing when neither holds one.
+struct BatchPerl {
+  std::string file;
+  bool onPath = false;
+};
+std::optional<BatchPerl> FindBatchPerl(const PerlPlaces& places);
+
+// The folder to put in front of the batch's PATH, so that it finds Perl where
+// FindBatchPerl found it: Perl's folder when Perl is at a usual place only; empty when
+// it is on the PATH already, or nowhere.
+std::string PerlFolderForBatch(const PerlPlaces& places);
 
 // The part of the tagger path before its last folder named exactly "bin" (letter case
 // counting), the installation folder; empty when there is none.
@@ -37,7 +54,9 @@ std::string ParameterFileOf(const std::string& taggerPath);
 // pass, as each file's failure tells of them.
 void RefuseIrregularInstallationFiles(const std::string& taggerPath);
 
-// Returns whether the check ended with good news (an information box).
+// Returns whether the check ended with good news (an information box). Perl counts as
+// there when the batch finds it (FindBatchPerl), else when the search of the drives
+// finds an executable file of its name.
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
                        InstallationCheckHost& host);
 

@@ -104,6 +104,7 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
                     : in.taggerEncoding == EncodingChoice::kAnsi ? TextEncoding::Ansi
                                                                  : ParameterFileEncoding(PathFromUtf8(ParameterFileOf(in.taggerPath)));
   tagger.sourceChoice = tagger.encoding == TextEncoding::Utf8 ? EncodingChoice::kUtf8 : EncodingChoice::kAnsi;
+  tagger.perlFolder = PathFromUtf8(PerlFolderForBatch(in.perlPlaces ? *in.perlPlaces : SystemPerlPlaces()));
   TextForm form;
   const std::string sample =
       PreviewSample(FirstLines(PathFromUtf8(JoinPath(in.sourceFolder, in.files.front())), in.sourceEncoding, form));

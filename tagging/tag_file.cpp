@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
+#include "platform/line_splitter.h"
 #include "platform/process.h"
 #include "platform/text_decoder.h"
 #include "platform/text_file.h"
@@ -188,6 +189,26 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
   if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
 }
 
+std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choice) {
+  std::vector<std::string> lines;
+  LineSplitter splitter;
+  const auto add = [&](std::string_view line, LineTabs) { lines.emplace_back(line); };
+  try {
+    const SourceScan scan = ScanSource(source, choice);
+    std::size_t unrepresentable = 0, malformed = 0;
+    ConvertSource(source, scan, TextEncoding::Utf8, [&](std::string_view piece) { splitter.Feed(piece, add); },
+                  unrepresentable, malformed);
+  } catch (const Error& error) {
+    // The encoding's errors come without the file's name; the others name it already.
+    const std::string name = Utf8Path(source);
+    const std::string message = error.what();
+    if (message.find(name) == std::string::npos) throw Error(name + ": " + message);
+    throw;
+  }
+  splitter.Finish(add);
+  return lines;
+}
+
 TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
   constexpr std::size_t kLookedAt = 4 << 20;
   std::string head;
@@ -264,7 +285,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     output.Close();  // it exists (for its short path) and is empty
     const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(taggerInput),
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
-                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))));
+                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
     verdict.failure.reason = WhyItFailed(run, timeLimit);
     // Looked at through the list folder's handle: should the folder's path lead

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_facts.h"
 #include "platform/unicode_text.h"
@@ -34,6 +35,9 @@ struct TaggingVerdict {
 struct TaggerText {
   TextEncoding encoding = TextEncoding::Ansi;
   EncodingChoice sourceChoice = EncodingChoice::kAuto;  // for sources without a mark
+  // Put in front of the batch's PATH, so that it finds Perl where the installation
+  // check found it (PerlFolderForBatch); empty: the PATH as it is.
+  std::filesystem::path perlFolder;
 };
 
 // The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
@@ -76,6 +80,12 @@ SourceScan ScanSource(const std::filesystem::path& source, EncodingChoice choice
 void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, TextEncoding to,
                    const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
                    std::size_t& malformed, std::size_t chunkSize = kSourceChunkSize);
+
+// The lines of a source text as UTF-8, decoded exactly as a run decodes it for the
+// tagger (ScanSource, then ConvertSource to UTF-8), so that what is shown of a text is
+// what the tagger gets; lines split as LineSplitter splits them. Reads the whole text.
+// Throws as ScanSource and ConvertSource do, every message naming the file.
+std::vector<std::string> SourceLines(const std::filesystem::path& source, EncodingChoice choice);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in

@@ -65,6 +65,27 @@ class CorpusRunTest : public testing::Test {
   test::FakeRunHost host_;
 };
 
+// Perl at one of its usual places, not on the PATH: the batch finds it there, as the
+// installation check does (FindBatchPerl), since its folder is put in front of the PATH.
+TEST_F(CorpusRunTest, BatchFindsPerlAtAUsualPlaceOffThePath) {
+  fs::create_directories(folder_ / "usual");
+  fs::create_directories(folder_ / "empty");
+  WriteBytes(folder_ / "usual" / "perl", "#!/bin/sh\nprintf 'the usual perl\\n' > \"$2\"\n");
+  fs::permissions(folder_ / "usual" / "perl", fs::perms::owner_exec, fs::perm_options::add);
+  UseTemplate("perl %1 %2\n");
+  inputs_.perlPlaces = PerlPlaces{{Utf8Path(folder_ / "empty")},
+                                  {Utf8Path(folder_ / "nowhere" / "perl"), Utf8Path(folder_ / "usual" / "perl")},
+                                  {},
+                                  "perl"};
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", Utf8Path(folder_ / "empty").c_str(), 1);  // no Perl on it
+  const CorpusRunOutcome outcome = Run();
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kDone);
+  EXPECT_TRUE(outcome.failures.empty()) << (outcome.failures.empty() ? "" : outcome.failures[0].reason);
+  EXPECT_EQ(ReadBytes(Lists() + "/a.txt"), "the usual perl\n");
+}
+
 TEST_F(CorpusRunTest, FailedChecksShowTheirMessageAndChangeNothing) {
   struct Case {
     const char* what;

@@ -54,6 +54,11 @@ class InstallationCheckTest : public testing::Test {
     fs::create_directories((folder_ / file).parent_path());
     WriteBytes(folder_ / file, "");
   }
+  // A program: a file its user may execute.
+  void AddProgram(const std::string& file) {
+    Add(file);
+    fs::permissions(folder_ / file, fs::perms::owner_exec, fs::perm_options::add);
+  }
   std::string Path(const std::string& inside) const { return Utf8Path(folder_ / inside); }
   std::string Tagger() const { return Path("TT/bin/tree-tagger"); }
   Lines Check(const std::string& tagger) {
@@ -69,7 +74,7 @@ class InstallationCheckTest : public testing::Test {
 
 TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
   places_.usual = {Path("nowhere/perl"), Path("usual/perl")};
-  Add("usual/perl");
+  AddProgram("usual/perl");
   EXPECT_EQ(Check(Tagger()), Lines{"information: perl.exe exists. It should work."});
   fs::remove(folder_ / "usual" / "perl");
   host_.answer = BoxAnswer::kNo;
@@ -105,19 +110,58 @@ TEST(CheckRoot, CutBeforeTheLastFolderNamedBin) {
 TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBinaries) {
   // The installation under a folder whose name begins with "bin", Perl only on the PATH.
   for (const char* file : {"binaries/TT/bin/tree-tagger", "binaries/TT/lib/german.par",
-                           "binaries/TT/cmd/tokenize.pl", "path/perl"}) {
+                           "binaries/TT/cmd/tokenize.pl"}) {
     Add(file);
   }
+  AddProgram("path/perl");
   const char* path = std::getenv("PATH");
   const std::string savedPath = path ? path : "";
-  setenv("PATH", ("/nowhere:" + Path("path")).c_str(), 1);
-  places_.usual = SystemPerlPlaces().usual;
+  setenv("PATH", ("/nowhere::" + Path("path")).c_str(), 1);
+  places_.path = SystemPerlPlaces().path;
   setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(places_.path, (Lines{"/nowhere", Path("path")}));
   EXPECT_EQ(Check(Path("binaries/TT/bin/tree-tagger")), Lines{"information: perl.exe exists. It should work."});
 }
 
+// Where the batch finds Perl, and where the check says it is: the PATH's folders first,
+// then the usual places; only a file its user may execute counts, as for the batch's
+// command interpreter.
+TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsIt) {
+  AddProgram("p2/perl");
+  AddProgram("u1/perl");
+  Add("text/perl");  // named perl, but no program
+  fs::create_directories(folder_ / "empty");
+  struct Case {
+    const char* what;
+    Lines path, usual;
+    std::string found;  // empty: nowhere
+    bool onPath;
+  };
+  const Case cases[] = {
+      {"on the PATH, after a folder without it", {"empty", "p2"}, {"u1/perl"}, "p2/perl", true},
+      {"a text file on the PATH is passed over", {"text", "p2"}, {}, "p2/perl", true},
+      {"at a usual place only", {"empty", "text"}, {"nowhere/perl", "text/perl", "u1/perl"}, "u1/perl", false},
+      {"nowhere", {"text"}, {"text/perl", "nowhere/perl"}, "", false},
+  };
+  for (const Case& c : cases) {
+    places_.path.clear();
+    places_.usual.clear();
+    for (const std::string& folder : c.path) places_.path.push_back(Path(folder));
+    for (const std::string& file : c.usual) places_.usual.push_back(Path(file));
+    const std::optional<BatchPerl> perl = FindBatchPerl(places_);
+    EXPECT_EQ(perl ? perl->file : "", c.found.empty() ? "" : Path(c.found)) << c.what;
+    EXPECT_EQ(perl && perl->onPath, c.onPath) << c.what;
+    const bool inFront = !c.found.empty() && !c.onPath;
+    EXPECT_EQ(PerlFolderForBatch(places_), inFront ? Utf8Path((folder_ / c.found).parent_path()) : "") << c.what;
+    host_.answer = BoxAnswer::kNo;  // no drive search
+    EXPECT_EQ(Check(Tagger()).front(), c.found.empty() ? "question" : "information: perl.exe exists. It should work.")
+        << c.what;
+  }
+}
+
 TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
-  for (const char* file : {"C/tools/perl", "D/PERL", "E/x/perl", "F/perl"}) Add(file);
+  for (const char* file : {"C/tools/perl", "D/PERL", "E/x/perl", "F/perl"}) AddProgram(file);
+  Add("G/perl");  // a text file of that name
   struct Case {
     const char* what;
     Lines drives;
@@ -128,6 +172,8 @@ TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
       {"only on E", {"C0", "D", "E", "F"}, kFound, {"C0", "D", "E"}},
       {"on C and F", {"C", "F"}, kFound, {"C"}},
       {"upper case only does not count", {"D"}, kNotFound, {"D"}},
+      {"a text file does not count", {"G", "F"}, kFound, {"G", "F"}},
+      {"only a text file", {"G"}, kNotFound, {"G"}},
       {"no fixed drive", {}, kNotFound, {}},
   };
   fs::create_directories(folder_ / "C0");
@@ -147,7 +193,7 @@ TEST_F(InstallationCheckTest, DriveSearchStopsAtTheFirstDriveThatCounts) {
 }
 
 TEST_F(InstallationCheckTest, CancellingTheSearchSaysSo) {
-  Add("C/a/b/c/perl");
+  AddProgram("C/a/b/c/perl");
   places_.drives = {Path("C")};
   host_.cancelAfter = 2;
   EXPECT_EQ(Check(Tagger()), (Lines{"question", "error: The search for \"perl.exe\" was cancelled."}));

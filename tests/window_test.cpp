@@ -18,6 +18,8 @@
 #include <memory>
 
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "platform/error.h"
 #include "qt_dialogs.h"
@@ -150,6 +152,40 @@ int RedPixels(const QImage& image) {
   }
   return red;
 }
+
+// Each command button's and context menu command's own state (a button in a disabled
+// group counts as enabled when it would be in an enabled one), by name.
+QMap<QString, bool> CommandStates(TForm1& form) {
+  QMap<QString, bool> states;
+  for (QPushButton* button : form.findChildren<QPushButton*>()) {
+    states[button->objectName()] = button->isEnabledTo(button->parentWidget());
+  }
+  for (QAction* action : {form.Allitemschecked1, form.Allitemsunchecked1}) states[action->objectName()] = action->isEnabled();
+  return states;
+}
+
+// The command buttons and menu commands that can be used (enabled, their groups too).
+QStringList UsableCommands(TForm1& form) {
+  QStringList usable;
+  for (QPushButton* button : form.findChildren<QPushButton*>()) {
+    if (button->isEnabled()) usable << button->objectName();
+  }
+  for (QAction* action : {form.Allitemschecked1, form.Allitemsunchecked1}) {
+    if (action->isEnabled()) usable << action->objectName();
+  }
+  usable.sort();
+  return usable;
+}
+
+// Dialogs that also do something when an error box is shown.
+class SamplingDialogs : public ScriptedDialogs {
+ public:
+  std::function<void()> onError;
+  void ShowError(const std::string& m) override {
+    if (onError) onError();
+    ScriptedDialogs::ShowError(m);
+  }
+};
 
 QStringList Shown(const ScriptedDialogs& dialogs) {
   QStringList lines;
@@ -586,17 +622,69 @@ class WindowTest : public QObject {
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
     bool handledDuringRun = false;
+    bool acknowledged = false;
     QTimer::singleShot(300, form.get(), [&] {
       handledDuringRun = form->Running() && form->Button1->isEnabled();
       form->Button1->click();
+      // Told at once, while the file in hand is still being tagged.
+      acknowledged = form->Running() && !form->Button1->isEnabled() &&
+                     form->RunStatus->text() == "Cancelled: the run stops after the file in hand.";
     });
     form->Button6->click();
     QVERIFY(handledDuringRun);
+    QVERIFY(acknowledged);
     // The end box's OK opens the target folder in the file manager.
     const QStringList shown = Shown(dialogs);
     QVERIFY(shown.value(shown.size() - 2).startsWith("information: Transfer canceled. Recombined corpus in: "));
     QCOMPARE(shown.last(), "file manager: " + QString::fromStdString(target_.string()));
     QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
+    QCOMPARE(form->RunStatus->text(), QString());
+    QVERIFY(!form->Button1->isEnabled() && form->Button6->isEnabled());
+  }
+
+  // While a command runs, the buttons it ignores are greyed (a run keeps Cancel); after
+  // every end each has its own state back, a button disabled before too.
+  void commandsGreyWhatTheyIgnore_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("usableDuring");
+    QTest::newRow("run") << "run" << QStringList{"Button1"};
+    QTest::newRow("run, cancelled") << "cancelled run" << QStringList{"Button1"};
+    QTest::newRow("run, failed") << "failed run" << QStringList{"Button1"};
+    QTest::newRow("preview") << "preview" << QStringList{};
+    QTest::newRow("check") << "check" << QStringList{};
+  }
+  void commandsGreyWhatTheyIgnore() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, usableDuring);
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const char* const script = command == "failed run" ? "slow_failure.cfg" : "slow_copy.cfg";
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / script));
+    SamplingDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();
+    form->Button23->setEnabled(false);  // disabled before: stays so
+    const QMap<QString, bool> before = CommandStates(*form);
+    QStringList usable = {"not sampled"};
+    const auto sample = [&] { usable = UsableCommands(*form); };
+    if (command == "preview") {
+      dialogs.onError = sample;  // no target folder: an error box
+      form->Button24->click();
+    } else if (command == "check") {
+      form->Edit1->clear();
+      dialogs.onError = sample;  // no tagger: an error box
+      form->Button10->click();
+    } else {
+      form->Label16->setText(QString::fromStdString(target_.string()));
+      dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+      QTimer::singleShot(300, form.get(), [&] {
+        sample();
+        if (command == "cancelled run") form->Button1->click();
+      });
+      form->Button6->click();
+    }
+    QCOMPARE(usable, usableDuring);
+    QCOMPARE(CommandStates(*form), before);
+    QCOMPARE(form->Busy(), TForm1::Command::kNone);
   }
 
   // Qt's file dialog keeps its state (column widths and modes, the last folder) in the
@@ -752,10 +840,11 @@ class WindowTest : public QObject {
       typedAtStart = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
       QPushButton* choose = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
       bool boxShown = false;
+      // Looked for only during the wait below: a look later would close another test's box.
       WhenBoxOpens([&](QMessageBox& box) {
         boxShown = true;
         box.close();
-      });
+      }, 3);
       choose->click();  // nothing chosen yet: the dialog stays, with no box over it
       QTest::qWait(50);
       stayedOpen = !boxShown && dialog.isVisible();
@@ -827,6 +916,165 @@ class WindowTest : public QObject {
     if (systemDialog && kind != "folder") QSKIP("the system's own file dialog sizes its columns itself");
     QVERIFY(rowsSeen > 0);
     QCOMPARE(clipped.join(", "), QString());
+  }
+
+  // Every column of the tag table can be dragged to another place, the first too.
+  void tagTableColumnsCanBeDragged_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("first") << 0;
+    QTest::newRow("second") << 1;
+  }
+  void tagTableColumnsCanBeDragged() {
+    QFETCH(int, column);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();
+    form->PageControl1->setCurrentIndex(TForm1::kOptionsPage);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QHeaderView* header = form->ListView1->header();
+    const int other = 1 - column;
+    const auto middle = [&](int logical) {
+      return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+    };
+    const QPoint from = middle(column);
+    const QPoint to = middle(other) + QPoint(other > column ? header->sectionSize(other) / 3 : -header->sectionSize(other) / 3, 0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(header->viewport(), from + (to - from) * step / 10);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(header->visualIndex(column), other);
+  }
+
+  // The file preview shows a text as the run reads it for the tagger, whatever its
+  // encoding.
+  void filePreviewDecodesAsTheRunDoes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray ansi("Gr\xFC\xDF""e\r\nZeile \x80");
+    QTest::newRow("UTF-8 without a mark") << QByteArray("Gr\xC3\xBC\xC3\x9F""e\r\nZeile \xE2\x82\xAC");
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F""e\nZeile \xE2\x82\xAC");
+    QTest::newRow("ANSI") << ansi;
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : QString::fromUtf8("Grüße\rZeile €")) {
+      utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    QTest::newRow("UTF-16 with a mark") << utf16;
+  }
+  void filePreviewDecodesAsTheRunDoes() {
+    QFETCH(QByteArray, bytes);
+    Write(corpus_ / "a.txt", bytes.toStdString());
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->filelist->setCurrentRow(form->filelist->Names().indexOf("a.txt"));
+    QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8("Grüße\nZeile €"));
+  }
+
+  // A folder label shows a long path cut in the middle, inside the window, and the whole
+  // path as its tooltip; the commands read the whole path from it.
+  void folderLabelsCutLongPathsInTheMiddle_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << "" << false;  // the root
+    QTest::newRow("long") << QString(QString(40, 'a') + '/' + QString(40, 'b') + '/' + QString(40, 'c')) << true;
+  }
+  void folderLabelsCutLongPathsInTheMiddle() {
+    QFETCH(QString, folder);
+    QFETCH(bool, cut);
+    const QString path = folder.isEmpty()
+                             ? QDir::toNativeSeparators(QDir::rootPath())
+                             : QString::fromStdString((corpus_ / folder.toStdString()).make_preferred().string());
+    fs::create_directories(path.toStdString());
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->DirectoryListBox1->SetDirectory(path);
+    emit form->DirectoryListBox1->DirectoryChanged();
+    form->Button5->click();  // the target is the source folder, read from Label9
+    for (lexmora::PathLabel* label : {form->Label9, form->Label16}) {
+      QCOMPARE(label->text(), path);
+      QCOMPARE(label->ShownText() != path, cut);
+      QCOMPARE(label->toolTip(), cut ? path : QString());
+      QVERIFY(label->geometry().right() < label->parentWidget()->width());
+      if (cut) {
+        QVERIFY(label->ShownText().startsWith(path.left(8)) && label->ShownText().endsWith(path.right(8)));
+        QVERIFY(label->ShownText().contains(QChar(0x2026)));
+      }
+    }
+  }
+
+  // The window opens inside the screen's available area (the offscreen screen is
+  // 800 x 600, and half that with QT_SCALE_FACTOR=2), and a screen too small for it
+  // gets a smaller window whose pages scroll.
+  void windowStaysOnTheScreen() {
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect available = form->screen()->availableGeometry();
+    QVERIFY2(available.contains(form->frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4").arg(form->x()).arg(form->y()).arg(form->width()).arg(form->height())));
+    const bool fits = available.width() >= 666 && available.height() >= 541;
+    QCOMPARE(form->size() == QSize(666, 541), fits);
+    QCOMPARE(form->Pages->horizontalScrollBar()->isVisible(), !fits);
+
+    const QRect small(100, 50, 500, 400);
+    const QMargins frame(4, 24, 4, 4);
+    form->FitInto(small, frame);
+    QVERIFY(small.contains(QRect(form->pos(), form->size().grownBy(frame))));  // pos(): the frame's corner
+    QCOMPARE(form->size(), QSize(492, 372));
+    QTRY_VERIFY(form->Pages->verticalScrollBar()->isVisible());
+  }
+
+  // Enter and Return press the focused button of the window; in a box they press its
+  // default button.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+  }
+  void enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    dialogs.shown.clear();
+    form->Button3->setFocus();
+    QTest::keyClick(form->Button3, Qt::Key(key));
+    QCOMPARE(Shown(dialogs), QStringList{"plain: Please choose target directory!"});
+
+    QWidget owner;
+    lexmora::QtDialogs boxes(&owner);
+    WhenBoxOpens([key](QMessageBox& box) { QTest::keyClick(&box, Qt::Key(key)); });
+    QCOMPARE(int(boxes.AskQuestion("Weiter?")), int(BoxAnswer::kYes));
+    WhenBoxOpens([key](QMessageBox& box) { QTest::keyClick(&box, Qt::Key(key)); });
+    QCOMPARE(int(boxes.ShowPlain("Fertig.")), int(BoxAnswer::kOk));
+  }
+
+  // A box is wide enough for its title beside a title bar's icon and buttons, however
+  // short its message.
+  void boxesAreWideEnoughForTheirTitle_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"plain", "information", "question", "error"}) QTest::newRow(kind) << kind;
+  }
+  void boxesAreWideEnoughForTheirTitle() {
+    QFETCH(QString, kind);
+    QWidget owner;
+    lexmora::QtDialogs dialogs(&owner);
+    int width = 0;
+    QString title;
+    WhenBoxOpens([&](QMessageBox& box) {
+      width = box.width();
+      title = box.windowTitle();
+      box.close();
+    });
+    if (kind == "plain") dialogs.ShowPlain("No settings to save.");
+    if (kind == "information") dialogs.ShowInformation("Ja.");
+    if (kind == "question") dialogs.AskQuestion("Ja?");
+    if (kind == "error") dialogs.ShowError("Nein.");
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title);
+    QVERIFY2(width >= titleWidth + 100, qPrintable(QString("%1 for a title of %2").arg(width).arg(titleWidth)));
   }
 };
 

@@ -140,6 +140,17 @@ TEST(RunAndWatch, TellsHowTheBatchEnded) {
   }
 }
 
+// A folder put in front of the batch's PATH is where the command interpreter looks for
+// a program first (Perl at a usual place off the PATH); the rest of the PATH stays.
+TEST(RunAndWatch, FolderBeforePathComesFirst) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "usual");
+  WriteBytes(folder / "usual" / "perl.bat", "@exit 7\r\n");
+  WriteBytes(folder / "run.bat", "@echo off\r\ncmd /c exit 0\r\nif errorlevel 1 exit 5\r\nperl\r\n");
+  EXPECT_EQ(RunAndWatch(folder / "run.bat", "", "", 30s, {}, folder / "usual").exitCode, 7);
+  EXPECT_NE(RunAndWatch(folder / "run.bat", "", "", 30s).exitCode, 7);
+}
+
 // A process the batch left running (holding the error stream) is ended with it: the
 // call returns, and the process never gets to its next step.
 TEST(RunAndWatch, EndsWhatTheBatchLeftRunning) {

@@ -274,11 +274,6 @@ fs::path InFolder(const fs::path& folder, const std::string& name) {
   return name.starts_with('/') ? fs::path(name) : folder / name;
 }
 
-bool IsExecutableFile(const fs::path& file) {
-  struct stat facts;
-  return stat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(file.c_str(), X_OK) == 0;
-}
-
 // The first bytes of a file, or nothing. Only for a regular file (IsExecutableFile), so
 // that no FIFO or device is opened and waited on.
 std::optional<std::string> HeadOf(const fs::path& file) {
@@ -369,8 +364,7 @@ std::optional<Pipeline> PipelineOf(const BatchLine& line, const std::vector<std:
                                    const fs::path& folder) {
   const std::optional<PlainCommand> plain = PlainCommandOf(line);
   if (!plain) return std::nullopt;
-  // The shell's own search path when none is set.
-  std::string searchPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+  std::string searchPath = kShellSearchPath;
   for (const std::string& entry : environment) {
     if (entry.starts_with("PATH=")) searchPath = entry.substr(5);
   }
@@ -403,7 +397,8 @@ Pipeline ShellPipelineOf(const BatchLine& line) {
 }  // namespace
 
 ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
-                            const std::filesystem::path& workingFolder, Deadline deadline) {
+                            const std::filesystem::path& workingFolder, const std::vector<std::string>& inherited,
+                            Deadline deadline) {
   ProgramOutcome outcome;
   std::vector<std::string> lines;
   try {
@@ -414,7 +409,6 @@ ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vecto
   }
   outcome.started = true;
   BatchInterpreter interpreter(arguments);
-  const std::vector<std::string> inherited = CurrentEnvironment();
   // Programs and files are looked for in it; none given is the current folder.
   const fs::path folder = workingFolder.empty() ? fs::current_path() : fs::absolute(workingFolder);
   for (const std::string& text : lines) {

@@ -82,9 +82,11 @@ class BatchInterpreter {
 
 // Runs a batch file with the arguments in the given working folder and waits for its
 // last command, or until the deadline (the command in hand is then ended and no later
-// one started). Not started when the file cannot be read. The error output of all its
-// lines is kept together, up to kErrorOutputLimit bytes.
+// one started). Its commands inherit the environment (NAME=value texts) with the
+// batch's own variables over it. Not started when the file cannot be read. The error
+// output of all its lines is kept together, up to kErrorOutputLimit bytes.
 ProgramOutcome RunBatchFile(const std::filesystem::path& batch, const std::vector<std::string>& arguments,
-                            const std::filesystem::path& workingFolder, Deadline deadline = {});
+                            const std::filesystem::path& workingFolder, const std::vector<std::string>& environment,
+                            Deadline deadline = {});
 
 }  // namespace lexmora

@@ -1,6 +1,7 @@
 #include "../process.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,24 +19,42 @@ namespace lexmora {
 
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show) {
-  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, show).started;
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, {}, show).started;
 }
+
+namespace {
+
+// The environment with the folder in front of its PATH.
+std::vector<std::string> WithFolderBeforePath(std::vector<std::string> environment, const std::string& folder) {
+  for (std::string& entry : environment) {
+    if (!entry.starts_with("PATH=")) continue;
+    entry = "PATH=" + folder + ":" + entry.substr(5);
+    return environment;
+  }
+  environment.push_back("PATH=" + folder + ":" + kShellSearchPath);
+  return environment;
+}
+
+}  // namespace
 
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument, std::chrono::milliseconds timeLimit,
-                           const std::filesystem::path& workingFolder, int /*show: no console is ever visible*/) {
+                           const std::filesystem::path& workingFolder, const std::filesystem::path& folderBeforePath,
+                           int /*show: no console is ever visible*/) {
   std::vector<std::string> arguments;
   if (!firstArgument.empty() && !secondArgument.empty()) arguments = {firstArgument, secondArgument};
   Deadline deadline;
   if (timeLimit > std::chrono::milliseconds::zero()) deadline = std::chrono::steady_clock::now() + timeLimit;
   const std::filesystem::path folder = workingFolder.empty() ? program.parent_path() : workingFolder;
+  std::vector<std::string> environment = CurrentEnvironment();
+  if (!folderBeforePath.empty()) environment = WithFolderBeforePath(std::move(environment), folderBeforePath.string());
   const std::string extension = AsciiLower(program.extension().string());
-  if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder, deadline);
+  if (extension == ".bat" || extension == ".cmd") return RunBatchFile(program, arguments, folder, environment, deadline);
 
   Pipeline pipeline;
   pipeline.commands.push_back({program.string(), {program.string()}});
   pipeline.commands.front().argv.insert(pipeline.commands.front().argv.end(), arguments.begin(), arguments.end());
-  return SpawnAndWatch(std::move(pipeline), CurrentEnvironment(), folder, deadline);
+  return SpawnAndWatch(std::move(pipeline), environment, folder, deadline);
 }
 
 std::string ShortPathOf(const std::string& path) { return path; }
@@ -67,16 +86,22 @@ const char* PerlExecutableName() { return "perl"; }
 
 namespace lexmora {
 
-std::vector<std::string> UsualPerlPlaces() {
-  std::vector<std::string> places;
+std::vector<std::string> UsualPerlPlaces() { return {"/usr/bin/perl", "/usr/local/bin/perl"}; }
+
+std::vector<std::string> SearchPathFolders() {
+  std::vector<std::string> folders;
   const char* path = std::getenv("PATH");
   for (std::string_view rest = path ? path : ""; !rest.empty();) {
     const std::size_t colon = std::min(rest.find(':'), rest.size());
-    if (colon > 0) places.push_back(std::string(rest.substr(0, colon)) + "/perl");
+    if (colon > 0) folders.emplace_back(rest.substr(0, colon));
     rest.remove_prefix(std::min(colon + 1, rest.size()));
   }
-  places.insert(places.end(), {"/usr/bin/perl", "/usr/local/bin/perl"});
-  return places;
+  return folders;
+}
+
+bool IsExecutableFile(const std::filesystem::path& path) {
+  struct stat facts;
+  return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace lexmora

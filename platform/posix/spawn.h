@@ -16,6 +16,9 @@ namespace lexmora {
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
+// The shell's own search path, where the environment holds no PATH.
+inline constexpr const char* kShellSearchPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
 // A file descriptor closed on every path.
 class Descriptor {
  public:

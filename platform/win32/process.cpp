@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -124,9 +125,31 @@ class InheritanceList {
 // seeing the stream's end. Starts by code outside this file are not covered.
 std::mutex startMutex;
 
+// This process's environment block with the folder in front of its PATH (the name in
+// any letter case, as Windows takes it), for CREATE_UNICODE_ENVIRONMENT.
+std::wstring EnvironmentWithFolderBeforePath(const std::wstring& folder) {
+  std::wstring block;
+  bool pathSeen = false;
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      std::wstring text(entry);
+      if (!pathSeen && text.size() >= 5 && _wcsnicmp(text.c_str(), L"PATH=", 5) == 0) {
+        text = text.substr(0, 5) + folder + L";" + text.substr(5);
+        pathSeen = true;
+      }
+      block += text;
+      block += L'\0';
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  if (!pathSeen) block += L"PATH=" + folder + L'\0';
+  block += L'\0';
+  return block;
+}
+
 // StartSuspended while it holds startMutex.
-DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder, int show, HANDLE errorWrite,
-                          PROCESS_INFORMATION& process) {
+DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder, const std::wstring* environment,
+                          int show, HANDLE errorWrite, PROCESS_INFORMATION& process) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -144,11 +167,13 @@ DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder,
   const InheritanceList inherited({nul.Get(), errorWrite});  // each handle once: duplicates are refused
   startup.lpAttributeList = inherited.Get();
 
-  const DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE | CREATE_SUSPENDED;
+  const DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE | CREATE_SUSPENDED |
+                      (environment != nullptr ? CREATE_UNICODE_ENVIRONMENT : 0);
   const wchar_t* workingFolder = folder.empty() ? nullptr : folder.c_str();
+  void* environmentBlock = environment != nullptr ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
   if (startup.lpAttributeList != nullptr) {
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags | EXTENDED_STARTUPINFO_PRESENT,
-                       nullptr, workingFolder, &startup.StartupInfo, &process)) {
+                       environmentBlock, workingFolder, &startup.StartupInfo, &process)) {
       return ERROR_SUCCESS;
     }
     const DWORD error = GetLastError();
@@ -157,7 +182,7 @@ DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder,
   // Without the list (a system that refuses it) the child inherits every inheritable
   // handle of ours; the lock above keeps the error stream's write end out of others.
   startup.StartupInfo.cb = sizeof startup.StartupInfo;
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, workingFolder,
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, environmentBlock, workingFolder,
                      &startup.StartupInfo, &process)) {
     return ERROR_SUCCESS;
   }
@@ -166,12 +191,12 @@ DWORD StartHoldingTheLock(std::wstring& commandLine, const std::wstring& folder,
 
 // Starts the program suspended, with standard input and output on the NUL device and
 // the error stream on errorWrite, inheriting nothing else where the system can restrict
-// that. Closes errorWrite (ours) before any other start of ours can take it along.
+// that; with the environment block given, or else with ours. Closes errorWrite (ours) before any other start of ours can take it along.
 // Returns the system's error code, ERROR_SUCCESS when started.
-DWORD StartSuspended(std::wstring& commandLine, const std::wstring& folder, int show, OwnedHandle& errorWrite,
-                     PROCESS_INFORMATION& process) {
+DWORD StartSuspended(std::wstring& commandLine, const std::wstring& folder, const std::wstring* environment, int show,
+                     OwnedHandle& errorWrite, PROCESS_INFORMATION& process) {
   const std::lock_guard<std::mutex> lock(startMutex);
-  const DWORD error = StartHoldingTheLock(commandLine, folder, show, errorWrite.Get(), process);
+  const DWORD error = StartHoldingTheLock(commandLine, folder, environment, show, errorWrite.Get(), process);
   errorWrite.Reset();
   return error;
 }
@@ -180,12 +205,13 @@ DWORD StartSuspended(std::wstring& commandLine, const std::wstring& folder, int 
 
 bool RunAndWait(const std::filesystem::path& program, const std::string& firstArgument,
                 const std::string& secondArgument, int show) {
-  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, show).started;
+  return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, {}, show).started;
 }
 
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument, std::chrono::milliseconds timeLimit,
-                           const std::filesystem::path& workingFolder, int show) {
+                           const std::filesystem::path& workingFolder, const std::filesystem::path& folderBeforePath,
+                           int show) {
   ProgramOutcome outcome;
   const std::wstring programText = program.wstring();
   std::wstring commandLine = TaggerCommandLine(programText, Wide(firstArgument), Wide(secondArgument));
@@ -208,7 +234,10 @@ ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::stri
   ZeroMemory(&started, sizeof started);
   // Ours closed, the child's copy (and those of whatever it starts) are the only ones
   // left: the reader sees the stream's end once they are all gone.
-  const DWORD startError = StartSuspended(commandLine, folder, show, errorWrite, started);
+  const std::wstring environment =
+      folderBeforePath.empty() ? std::wstring() : EnvironmentWithFolderBeforePath(folderBeforePath.wstring());
+  const DWORD startError =
+      StartSuspended(commandLine, folder, folderBeforePath.empty() ? nullptr : &environment, show, errorWrite, started);
   if (startError != ERROR_SUCCESS) {
     outcome.errorOutput = Utf8Path(program) + ": " + SystemMessage(startError);
     return outcome;
@@ -291,20 +320,23 @@ std::string NativePath(std::string path) {
 const char* TaggerExecutableName() { return "tree-tagger.exe"; }
 const char* PerlExecutableName() { return "perl.exe"; }
 std::vector<std::string> UsualPerlPlaces() {
-  std::vector<std::string> places = {"C:\\perl\\bin\\perl.exe", "C:\\progra~1\\perl\\bin\\perl.exe"};
+  return {"C:\\perl\\bin\\perl.exe", "C:\\progra~1\\perl\\bin\\perl.exe"};
+}
+std::vector<std::string> SearchPathFolders() {
+  std::vector<std::string> folders;
   std::vector<wchar_t> path(32768);
   const DWORD length = GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
   std::wstring_view rest(path.data(), length < path.size() ? length : 0);
   while (!rest.empty()) {
     const std::size_t semicolon = std::min(rest.find(L';'), rest.size());
-    std::wstring folder(rest.substr(0, semicolon));
-    if (!folder.empty()) {
-      if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-      places.push_back(Narrow(folder + L"perl.exe"));
-    }
+    if (semicolon > 0) folders.push_back(Narrow(std::wstring(rest.substr(0, semicolon))));
     rest.remove_prefix(std::min(semicolon + 1, rest.size()));
   }
-  return places;
+  return folders;
+}
+bool IsExecutableFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 std::string ExecutableFilter() { return "Anwendungen|*.exe"; }
 std::string TaggerDefaultExtension() { return "tree-tagger.exe"; }

@@ -96,9 +96,13 @@ int main(int argc, char** argv) {
       if (page == lexmora::TForm1::kListsPage) continue;
       savePage(page, names[page], page == lexmora::TForm1::kOptionsPage ? form.ListView1 : nullptr);
     }
-    form.Button6->setEnabled(false);  // as during a run
-    savePage(lexmora::TForm1::kOptionsPage, "options-running", form.Button24);
-    form.Button6->setEnabled(true);
+    // As during a run: every command button of the page greyed but Cancel.
+    QList<QPushButton*> buttons = form.TabSheet7->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) button->setEnabled(button == form.Button1);
+    form.Button6->setText("Please wait... (Task 1/2)");
+    savePage(lexmora::TForm1::kOptionsPage, "options-running", form.Button1);
+    for (QPushButton* button : buttons) button->setEnabled(button != form.Button1);
+    form.Button6->setText(lexmora::kRunCaption);
 
     saveDialog("folder", [&] { form.Button4->click(); });
     form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
