@@ -3,8 +3,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "platform/error.h"
 #include "platform/process.h"
 #include "qt_dialogs.h"
+#include "qt_text.h"
 #include "tform1.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +16,15 @@ int main(int argc, char** argv) {
   QFont font("Liberation Sans");
   font.setPointSize(8);
   QApplication::setFont(font);
-  // Qt's own dialogs and buttons in German.
+  // Qt's own dialogs and buttons in German: from the "translations" folder beside the
+  // program, where the Windows packages put them, else from Qt's own translations (a
+  // Linux package's /usr/share/qt6/translations). Qt's own path depends on how that Qt
+  // was built and where its library lies, which a copied program cannot rely on.
   QTranslator qtGerman;
-  if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  const QString ownTranslations =
+      lexmora::FromUtf8(lexmora::Utf8Path(lexmora::ProgramFolder() / "translations"));
+  if (qtGerman.load("qtbase_de", ownTranslations) ||
+      qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtGerman);
   }
   lexmora::QtDialogs dialogs;
