@@ -7,15 +7,14 @@
 // and once elsewhere, so that a selection nobody can see shows in the pictures.
 #include <QApplication>
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <functional>
 
+#include "application_setup.h"
 #include "platform/process.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
@@ -60,13 +59,8 @@ void SaveWhenDialogOpens(const QString& file, int triesLeft = 300) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc < 2) return 2;
-  QFont font("Liberation Sans");
-  font.setPointSize(8);
-  QApplication::setFont(font);
-  QTranslator qtGerman;  // Qt's own dialogs in German, as the program shows them
-  if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtGerman);
-  }
+  const std::filesystem::path program = argc > 2 ? argv[2] : ".";
+  lexmora::SetUpApplication(program);  // as the program does
   // Qt's file dialog restores the user's last folder, view and columns: the pictures
   // show it as a first use does, and leave the user's own state alone.
   QStandardPaths::setTestModeEnabled(true);
@@ -75,7 +69,7 @@ int main(int argc, char** argv) {
   const bool run = argc > 3 && QString(argv[3]) == "--run";
   lexmora::QtDialogs real;
   RealFileDialogs dialogs(real);
-  lexmora::TForm1 form(dialogs, argc > 2 ? argv[2] : ".");
+  lexmora::TForm1 form(dialogs, program);
   real.SetOwner(&form);
   form.RadioButton2->setChecked(true);
   form.ListView1->setCurrentItem(form.ListView1->topLevelItem(4));
