@@ -72,7 +72,9 @@ endif()
 #                        the programs: GPL-3 with the GCC Runtime Library Exception 3.1
 #   MinGW-w64.txt        libwinpthread-1.dll and the MinGW-w64 start-up code in the
 #                        programs: ZPL-2.1, MIT-style and public domain
+#   Lexmora.txt          the programs themselves: MIT, as their About page says
 set(licenceSources
+  Lexmora.txt ${PROJECT_SOURCE_DIR}/LICENSE
   Qt.txt /usr/share/doc/libqt6core6/copyright
   Qt-translations.txt /usr/share/doc/qt6-translations-l10n/copyright
   MinGW-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright
