@@ -1,6 +1,6 @@
 #pragma once
-// Our own drive box, folder list and file list: the drive box lists the fixed local
-// drives, the folder list shows the path of its folder and its sub-folders and opens
+// Our own drive box, folder list and file list: the drive box lists the system's drives
+// (DriveRoots), the folder list shows the path of its folder and its sub-folders and opens
 // one on double click or Enter (making it the process's current folder), and the file
 // list shows the "*.txt" files of that folder; a path label shows a folder's path.
 #include <QComboBox>

@@ -98,8 +98,10 @@ namespace lexmora {
 // and "/usr/local/bin/perl".
 std::vector<std::string> UsualPerlPlaces();
 
-// The folders of this process's PATH, in their order. Empty entries are left out: a
-// POSIX shell reads one as the working folder, which differs from command to command.
+// The absolute folders of this process's PATH, in their order. Empty and relative
+// entries ("", ".", "bin") are left out: a command interpreter reads them from its own
+// working folder (the batch's: the tagger's folder), not from ours, so a program found
+// through them here may be missing there, or another one.
 std::vector<std::string> SearchPathFolders();
 
 // Whether the path names a file the system starts as a program: a regular file (links

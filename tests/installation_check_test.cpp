@@ -116,7 +116,8 @@ TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBina
   AddProgram("path/perl");
   const char* path = std::getenv("PATH");
   const std::string savedPath = path ? path : "";
-  setenv("PATH", ("/nowhere::" + Path("path")).c_str(), 1);
+  // Empty and relative entries are read from the batch's working folder, not ours: left out.
+  setenv("PATH", ("/nowhere::.:bin:" + Path("path") + ":").c_str(), 1);
   places_.path = SystemPerlPlaces().path;
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(places_.path, (Lines{"/nowhere", Path("path")}));

@@ -329,7 +329,8 @@ std::vector<std::string> SearchPathFolders() {
   std::wstring_view rest(path.data(), length < path.size() ? length : 0);
   while (!rest.empty()) {
     const std::size_t semicolon = std::min(rest.find(L';'), rest.size());
-    if (semicolon > 0) folders.push_back(Narrow(std::wstring(rest.substr(0, semicolon))));
+    const std::wstring folder(rest.substr(0, semicolon));
+    if (std::filesystem::path(folder).is_absolute()) folders.push_back(Narrow(folder));
     rest.remove_prefix(std::min(semicolon + 1, rest.size()));
   }
   return folders;
