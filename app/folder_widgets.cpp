@@ -96,6 +96,7 @@ QStringList FileListBox::Names() const {
 }
 
 void PathLabel::setText(const QString& text) {
+  setTextFormat(Qt::PlainText);  // a folder named "<b>x</b>" is measured as it is painted
   QLabel::setText(text);
   adjustSize();
   UpdateToolTip();

@@ -151,6 +151,17 @@ TEST(RunAndWatch, FolderBeforePathComesFirst) {
   EXPECT_NE(RunAndWatch(folder / "run.bat", "", "", 30s).exitCode, 7);
 }
 
+// The PATH's folders as the command interpreter reads them: quoted entries (a ";" inside
+// one too) without their quotes; empty and relative entries left out.
+TEST(SearchPathFolders, QuotedEntriesWholeRelativeOnesLeftOut) {
+  std::vector<wchar_t> saved(32768);
+  const DWORD length = GetEnvironmentVariableW(L"PATH", saved.data(), static_cast<DWORD>(saved.size()));
+  SetEnvironmentVariableW(L"PATH", L"C:\\eins;;\"C:\\Perl; 5\\bin\";.;bin;\"D:\\zwei\"");
+  const std::vector<std::string> folders = SearchPathFolders();
+  SetEnvironmentVariableW(L"PATH", length > 0 ? saved.data() : nullptr);
+  EXPECT_EQ(folders, (std::vector<std::string>{"C:\\eins", "C:\\Perl; 5\\bin", "D:\\zwei"}));
+}
+
 // A process the batch left running (holding the error stream) is ended with it: the
 // call returns, and the process never gets to its next step.
 TEST(RunAndWatch, EndsWhatTheBatchLeftRunning) {

@@ -327,11 +327,19 @@ std::vector<std::string> SearchPathFolders() {
   std::vector<wchar_t> path(32768);
   const DWORD length = GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
   std::wstring_view rest(path.data(), length < path.size() ? length : 0);
+  // An entry may be quoted, as the command interpreter reads it: "C:\Perl; 5\bin".
   while (!rest.empty()) {
-    const std::size_t semicolon = std::min(rest.find(L';'), rest.size());
-    const std::wstring folder(rest.substr(0, semicolon));
+    std::wstring folder;
+    std::size_t end = 0;
+    for (bool quoted = false; end < rest.size() && (quoted || rest[end] != L';'); ++end) {
+      if (rest[end] == L'"') {
+        quoted = !quoted;
+      } else {
+        folder += rest[end];
+      }
+    }
     if (std::filesystem::path(folder).is_absolute()) folders.push_back(Narrow(folder));
-    rest.remove_prefix(std::min(semicolon + 1, rest.size()));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   return folders;
 }
