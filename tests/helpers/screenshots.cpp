@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
     saveDialog("folder", [&] { form.Button4->click(); });
     form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
-    // Windows shows its own file dialogs, no widgets of ours (and Wine's hang at times).
+    // Windows shows its own file dialogs: no widgets of ours to picture.
     if (QGuiApplication::platformName() != "windows") {
       saveDialog("open-profile", [&] { form.Button22->click(); });
       saveDialog("save-profile", [&] { form.Button23->click(); });
