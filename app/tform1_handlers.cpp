@@ -23,9 +23,9 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
   // The buttons whose handlers the command ignores are greyed while it runs, and each
   // gets its own state back at every end. A run locks and frees its own three (Run,
   // Preview, Cancel) as it goes.
-  std::vector<QPushButton*> ignored = {Button4,  Button5,  Button3,  Button12, Button20, Button21,
-                                       Button22, Button23, Button16, Button17, Button7,  Button10};
-  if (command != Command::kRun) ignored.insert(ignored.end(), {Button6, Button24});
+  std::vector<QPushButton*> buttonsItIgnores = {Button4,  Button5,  Button3,  Button12, Button20, Button21,
+                                                Button22, Button23, Button16, Button17, Button7,  Button10};
+  if (command != Command::kRun) buttonsItIgnores.insert(buttonsItIgnores.end(), {Button6, Button24});
   struct Idle {
     TForm1& form;
     std::vector<std::pair<QWidget*, bool>> greyed;
@@ -36,7 +36,7 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
       form.busy_ = Command::kNone;
     }
   } idle{*this, {}, {}};
-  for (QPushButton* button : ignored) {
+  for (QPushButton* button : buttonsItIgnores) {
     // Its own state, not its group's: a disabled group box greys its buttons too.
     idle.greyed.emplace_back(button, button->isEnabledTo(button->parentWidget()));
     button->setEnabled(false);
