@@ -1,4 +1,5 @@
-// Saves a PNG of every visible page of the window and of its file and folder dialogs:
+// Saves a PNG of every visible page of the window, of its file and folder dialogs and of
+// two of its message boxes:
 // screenshots OUTPUT_FOLDER [PROGRAM_FOLDER [--run]]
 // With --run it then tags and recombines the current folder into itself, as a user does
 // with "= source directory", and saves the pages that show the run's result.
@@ -7,6 +8,7 @@
 // and once elsewhere, so that a selection nobody can see shows in the pictures.
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -99,6 +101,20 @@ int main(int argc, char** argv) {
     form.Button6->setText(lexmora::kRunCaption);
 
     saveDialog("folder", [&] { form.Button4->click(); });
+    // Two message boxes as the program shows them, saved and closed once open.
+    auto saveBox = [&](const QString& name, const std::function<void()>& open) {
+      QTimer::singleShot(700, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          box->grab().save(output + "/box-" + name + ".png");
+          box->close();
+        }
+      });
+      open();
+    };
+    saveBox("plain", [&] { real.ShowPlain("No settings to save."); });
+    saveBox("question", [&] {
+      real.AskQuestion("Tagging and recombining could take several minutes. Do you really want to proceed?");
+    });
     form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
     // Windows shows its own file dialogs: no widgets of ours to picture.
     if (QGuiApplication::platformName() != "windows") {
