@@ -37,19 +37,13 @@ elseif(NOT CMAKE_STRIP)
   set(missing "no strip program for Windows files")
 endif()
 
-# The MinGW-w64 run time that Qt's DLLs import, where the compiler itself finds it.
+# The MinGW-w64 run time that Qt's DLLs import.
 set(mingwRuntime "")
 if(NOT missing)
-  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
-      set(missing "the compiler knows no ${dll}")
-      break()
-    endif()
-    file(REAL_PATH "${found}" found)
-    list(APPEND mingwRuntime ${found})
-  endforeach()
+  lexmora_mingw_runtime(mingwRuntime notFound)
+  if(notFound)
+    set(missing "the compiler knows no ${notFound}")
+  endif()
 endif()
 
 # Qt's German texts: Qt's own translations where it has them, else Debian's
