@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
 #include "run_manifest.h"
@@ -30,18 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-  interrupted = true;
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
-}
+// A run whose first files all fail alike stops after this many.
+constexpr int kStopAfterSameFailures = 5;
 
 // The command line's side of a run: no questions, a progress bar, each failed file named
 // with its reason on stderr, and a summary at the end.
 class CliRunHost : public CorpusRunHost {
  public:
-  CliRunHost(bool quiet, bool verbose, RunManifest& manifest) : quiet_(quiet), verbose_(verbose), manifest_(manifest) {}
+  CliRunHost(bool quiet, bool verbose, RunManifest& manifest, const StopListener& stops)
+      : quiet_(quiet), verbose_(verbose), manifest_(manifest), stops_(stops) {}
   void ShowError(const std::string& message) override { Say(message); }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
@@ -53,7 +51,10 @@ class CliRunHost : public CorpusRunHost {
       listFolder_ = folder;
       manifest_.SetListFolder(folder);
     }
-    if (task == RunTask::kRecombining) manifest_.SetTextFolder(folder);
+    if (task == RunTask::kRecombining) {
+      manifest_.SetTextFolder(folder);
+      return;  // each list is recombined as it is tagged: the tagging's bar tells both
+    }
     progress_.reset();
     label_ = task == RunTask::kTagging ? "tagging" : "recombining";
     total_ = static_cast<std::size_t>(files);
@@ -70,10 +71,16 @@ class CliRunHost : public CorpusRunHost {
     Tell("tagged " + Shown(list));
     Progress(index);
   }
-  void ListRecombined(int index, const std::string& list, const std::string& text) override {
+  void ListRecombined(int, const std::string& list, const std::string& text) override {
     manifest_.TextWritten(list, text);
     Tell("recombined " + Shown(text));
-    Progress(index);
+  }
+  void SourceGone(const std::string& file, bool removed) override {
+    manifest_.SourceGone(file);
+    progress_.reset();
+    Say(Shown(file) + ": the source is gone since the earlier run; " +
+        (removed ? "its list and text were removed" : "its list and text could not all be removed"));
+    NewProgressBar();
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
     progress_.reset();  // the bar is drawn again below the message
@@ -85,7 +92,7 @@ class CliRunHost : public CorpusRunHost {
     Progress(index);
   }
   void RunEnded(const CorpusRunOutcome& outcome) override {
-    manifest_.Ended(outcome);
+    manifest_.Ended(outcome, outcome.endedNow && stops_.ExitStatus() != 130 ? "terminated" : "");
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.error, false));
   }
@@ -101,7 +108,8 @@ class CliRunHost : public CorpusRunHost {
     }
     NewProgressBar();
   }
-  bool CancelRequested() override { return interrupted; }
+  bool CancelRequested() override { return stops_.Requested() != StopRequest::kNone; }
+  bool EndNowRequested() override { return stops_.Requested() == StopRequest::kEndNow; }
 
  private:
   static void Say(const std::string& message) { std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str()); }
@@ -132,6 +140,7 @@ class CliRunHost : public CorpusRunHost {
   bool quiet_;
   bool verbose_;
   RunManifest& manifest_;
+  const StopListener& stops_;
   std::string listFolder_;
   std::unique_ptr<ProgressBar> progress_;
   std::string label_;
@@ -178,7 +187,8 @@ std::vector<std::string> ShardOf(const std::string& folder, const std::vector<st
 // where that run put them (in TARGET or its dated folder) whatever this command line
 // says, and a file whose list stands (same source, template, parameter file, tagger
 // encoding and table, and the list as it was written) is not tagged again.
-void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
+void Resume(CorpusRunInputs& inputs, const std::vector<std::string>& allFiles, const std::string& manifestName,
+            RunManifest& manifest) {
   const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
   const auto folderName = [](const nlohmann::json& found, const char* key) {
     return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
@@ -221,7 +231,17 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
   }
   const fs::path listsHere = inputs.listsInSubfolder ? target / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
   if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
-  if (RunFingerprint(earlier) != RunFingerprint(manifest.Json())) return;  // everything is tagged again
+  // The sources of the earlier run that are gone: their lists and texts go too.
+  for (const auto& [key, entry] : earlier["files"].items()) {
+    const std::string list = NameIn(entry, "list");
+    if (list.empty() || PathFromUtf8(list).parent_path() != listsHere) continue;
+    const std::string file = Utf8Path(PathFromUtf8(list).filename());
+    if (std::ranges::find(allFiles, file) != allFiles.end()) continue;
+    inputs.sourcesGone.push_back(file);
+  }
+  // A changed installation tags differently: every file is tagged again.
+  if (TaggingFingerprint(earlier) != TaggingFingerprint(manifest.Json())) return;
+  const bool sameTexts = inputs.mode == RunMode::kRecombining && TextIn(earlier, "tableHash") == TextIn(manifest.Json(), "tableHash");
   const nlohmann::json& files = earlier["files"];
   for (const std::string& file : inputs.files) {
     const nlohmann::json* found = EntryOf(files, file);
@@ -236,6 +256,10 @@ void Resume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifes
       continue;
     }
     inputs.alreadyTagged.insert(file);
+    const std::string text = NameIn(entry, "text");
+    if (sameTexts && !text.empty() && TextIn(entry, "textHash") == FactsOf(PathFromUtf8(text)).hash) {
+      inputs.textsStanding.insert(file);
+    }
     manifest.TakeOver(entry);
   }
 }
@@ -298,6 +322,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.taggerPath = TaggerPathFor(words.tagger);
   inputs.files = ListSourceFiles(inputs.sourceFolder);
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
+  const std::vector<std::string> allFiles = inputs.files;  // every shard's
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
@@ -306,6 +331,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
   inputs.datedFoldersInTarget = true;
   inputs.keepBatchAfterCancel = false;
+  inputs.recombineAsListsCome = true;
+  inputs.checkInstallationFirst = true;
+  inputs.stopAfterSameFailures = kStopAfterSameFailures;
   inputs.stamp = words.stamp;
   std::string manifestName = kManifestName;
   if (!words.shard.empty()) {
@@ -340,27 +368,38 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   }
   inputs.recordNamesBesideLists = {manifestName};
   RunManifest manifest(inputs, words.commandLine, report, manifestName);
-  const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
-  manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
-                             : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
-                                                                              : TextEncoding::Ansi,
-                             encodingFound);
-  if (words.resume) Resume(inputs, manifestName, manifest);
+  // An installation that is not whole stops the run at its first check: nothing of it
+  // is read before.
+  if (MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
+    const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
+    manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
+                               : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
+                                                                                : TextEncoding::Ansi,
+                               encodingFound);
+    if (words.resume) Resume(inputs, allFiles, manifestName, manifest);
+  }
   if (words.deleteLists && !inputs.listsInSubfolder) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
   }
 
-  std::signal(SIGINT, OnInterrupt);
-  CliRunHost host(words.quiet, words.verbose, manifest);
+  const StopListener stops;
+  CliRunHost host(words.quiet, words.verbose, manifest, stops);
   const CorpusRunOutcome outcome = RunCorpus(inputs, host);
-  std::signal(SIGINT, SIG_DFL);
 
   using End = CorpusRunOutcome::End;
   if (outcome.end == End::kCheckFailed || outcome.refused) return 2;
   if (outcome.end == End::kFailed) return 1;
-  if (words.quiet) return outcome.end == End::kCancelled ? 130 : outcome.failures.empty() ? 0 : 1;
+  const int cancelled = stops.ExitStatus();
+  if (outcome.endedNow) {
+    // One line, whatever -q says: a batch system's log should tell why the run ended.
+    std::fprintf(stderr, "lexmora-cli: ended by %s with %s tagged; --resume goes on from there\n", stops.What(),
+                 Count(outcome.filesTagged, "file").c_str());
+    return cancelled;
+  }
+  if (words.quiet) return outcome.end == End::kCancelled ? cancelled : outcome.failures.empty() ? 0 : 1;
   std::printf("%s: %s tagged", outcome.end == End::kCancelled ? "cancelled" : "done",
               Count(outcome.filesTagged, "file").c_str());
+  if (!inputs.alreadyTagged.empty()) std::printf(" (%zu tagged before)", inputs.alreadyTagged.size());
   if (!outcome.failures.empty()) std::printf(", %zu failed", outcome.failures.size());
   if (inputs.mode == RunMode::kRecombining) {
     std::printf(", %s recombined", Count(outcome.listsRecombined, "list").c_str());
@@ -392,7 +431,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     for (const auto& [tag, count] : unknownTags) std::printf(" %s %llu", tag.c_str(), static_cast<unsigned long long>(count));
     std::printf("\n");
   }
-  if (outcome.end == End::kCancelled) return 130;
+  if (outcome.end == End::kCancelled) return cancelled;
   return outcome.failures.empty() ? 0 : 1;
 }
 

@@ -14,6 +14,7 @@
 #include "tagging/file_facts.h"
 #include "tagging/installation_check.h"
 #include "tagging/list_stats.h"
+#include "tagging/tagger_batch.h"
 
 namespace lexmora::cli {
 namespace {
@@ -107,9 +108,11 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
       {"started", Now()},
       {"ended", nullptr},
       {"commandLine", json::array()},
-      {"tagger", json::object()},
+      {"hashAlgorithm", kHashAlgorithm},
+      {"tagger", FactsJson(PathFromUtf8(in.taggerPath))},
       {"template", FactsJson(in.templatePath)},
       {"parameterFile", FactsJson(PathFromUtf8(ParameterFileOf(in.taggerPath)))},
+      {"installationFiles", json::array()},
       {"table", rows},
       {"options",
        {{"tokenForUnknown", in.options.tokenForUnknown},
@@ -119,9 +122,18 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
         {"recombine", in.mode == RunMode::kRecombining}}},
       {"files", json::object()},
   };
-  json_["tableHash"] = ContentHash(json_["table"].dump() + json_["options"].dump());
+  // What the texts are made with; whether a run recombines at all is not part of it.
+  json recombining = json_["options"];
+  recombining.erase("recombine");
+  json_["tableHash"] = ContentHash(json_["table"].dump() + recombining.dump());
   for (const std::string& word : commandLine) json_["commandLine"].push_back(Utf8WithBadBytesEscaped(word));
-  PutName(json_["tagger"], "path", in.taggerPath);
+  try {
+    for (const std::string& file : InstallationFilesNamed(in.taggerPath, in.templatePath)) {
+      json_["installationFiles"].push_back(FactsJson(PathFromUtf8(file)));
+    }
+  } catch (const Error&) {
+    // A template that cannot be read stops the run before any file, with its reason.
+  }
   for (const std::string& file : in.files) {
     json& entry = Entry(file);
     entry = {{"status", "pending"}};
@@ -181,6 +193,8 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
     if (!knownTags_.contains(tag)) unknownTags[JsonText(tag)] = counts.tokens;
   }
   entry["tagsNotInTable"] = unknownTags;
+  entry.erase("text");  // a text of an earlier run is a text of another list
+  entry.erase("textHash");
   WriteIfDue();
 }
 
@@ -193,15 +207,27 @@ void RunManifest::FileFailed(const FileFailure& failure) {
 }
 
 void RunManifest::TextWritten(const std::string& list, const std::string& text) {
-  PutName(Entry(Utf8Path(PathFromUtf8(list).filename())), "text", text);
+  json& entry = Entry(Utf8Path(PathFromUtf8(list).filename()));
+  PutName(entry, "text", text);
+  entry["textHash"] = FactsOf(PathFromUtf8(text)).hash;
   WriteIfDue();
 }
 
-void RunManifest::Ended(const CorpusRunOutcome& outcome) {
+void RunManifest::SourceGone(const std::string& file) {
+  json gone = json::object();
+  PutName(gone, "name", file);
+  json_["sourcesGone"].push_back(gone);
+  WriteIfDue();
+}
+
+void RunManifest::Ended(const CorpusRunOutcome& outcome, const std::string& end) {
   json_["ended"] = Now();
   SetTaggerEncoding(outcome.taggerEncoding, outcome.taggerEncodingFound);
   using End = CorpusRunOutcome::End;
-  json_["end"] = outcome.end == End::kDone ? "done" : outcome.end == End::kCancelled ? "cancelled" : "failed";
+  json_["end"] = !end.empty()                   ? end
+                 : outcome.end == End::kDone      ? "done"
+                 : outcome.end == End::kCancelled ? "cancelled"
+                                                  : "failed";
   PutName(json_, "listFolder", outcome.listFolder);
   PutName(json_, "textFolder", outcome.textFolder);
   if (outcome.listsDeleted) json_["listsDeleted"] = true;
@@ -301,14 +327,27 @@ std::string TextIn(const json& object, const std::string& key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-json RunFingerprint(const json& manifest) {
-  const auto hashOf = [&](const char* part) {
-    return manifest.is_object() && manifest.contains(part) ? TextIn(manifest[part], "hash") : std::string();
-  };
-  return {{"template", hashOf("template")},
-          {"parameterFile", hashOf("parameterFile")},
-          {"encoding", manifest.is_object() && manifest.contains("tagger") ? TextIn(manifest["tagger"], "encoding") : ""},
-          {"table", TextIn(manifest, "tableHash")}};
+namespace {
+
+std::string HashIn(const json& manifest, const char* part) {
+  return manifest.is_object() && manifest.contains(part) ? TextIn(manifest[part], "hash") : std::string();
 }
+
+}  // namespace
+
+json TaggingFingerprint(const json& manifest) {
+  json installation = json::array();
+  if (manifest.is_object() && manifest.contains("installationFiles") && manifest["installationFiles"].is_array()) {
+    for (const json& file : manifest["installationFiles"]) installation.push_back({NameIn(file, "path"), TextIn(file, "hash")});
+  }
+  return {{"hashAlgorithm", TextIn(manifest, "hashAlgorithm")},
+          {"tagger", HashIn(manifest, "tagger")},
+          {"template", HashIn(manifest, "template")},
+          {"parameterFile", HashIn(manifest, "parameterFile")},
+          {"installationFiles", installation},
+          {"encoding", manifest.is_object() && manifest.contains("tagger") ? TextIn(manifest["tagger"], "encoding") : ""}};
+}
+
+std::string RecombiningFingerprint(const json& manifest) { return TextIn(manifest, "tableHash"); }
 
 }  // namespace lexmora::cli

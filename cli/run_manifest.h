@@ -20,6 +20,8 @@
 namespace lexmora::cli {
 
 inline constexpr const char* kManifestName = "lexmora-run.json";
+// The content hash of every file a manifest names, by name.
+inline constexpr const char* kHashAlgorithm = "XXH3-128";
 
 class RunManifest {
  public:
@@ -38,7 +40,10 @@ class RunManifest {
   void FileDone(const TaggingVerdict& verdict, const std::string& list);
   void FileFailed(const FileFailure& failure);
   void TextWritten(const std::string& list, const std::string& text);
-  void Ended(const CorpusRunOutcome& outcome);
+  // A file of an earlier run whose source is gone, its list and text removed.
+  void SourceGone(const std::string& file);
+  // end: how the manifest names the end, when not by the outcome ("terminated").
+  void Ended(const CorpusRunOutcome& outcome, const std::string& end = "");
 
   // The tags that no row of the table has, over all files so far, with their counts.
   std::map<std::string, std::uint64_t> TagsNotInTable() const;
@@ -84,7 +89,11 @@ nlohmann::json& SlotFor(nlohmann::json& files, const std::string& name);
 std::string TextIn(const nlohmann::json& object, const std::string& key);
 
 // The run-level facts that decide whether a list of an earlier run still stands: the
-// template, the parameter file, the tagger encoding and the table, by hash.
-nlohmann::json RunFingerprint(const nlohmann::json& manifest);
+// tagger program, the template, every installation file it names and the tagger
+// encoding, by hash (all empty in a manifest that recorded none of them).
+nlohmann::json TaggingFingerprint(const nlohmann::json& manifest);
+// Those that decide whether its text still stands once its list does: the table and the
+// options, by hash.
+std::string RecombiningFingerprint(const nlohmann::json& manifest);
 
 }  // namespace lexmora::cli

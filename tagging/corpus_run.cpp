@@ -1,5 +1,6 @@
 #include "corpus_run.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -123,6 +124,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
 }
 
+struct TaggedList {
+  std::string path;
+  TextForm sourceForm;  // the text is written in its source's form
+};
+
 class CorpusRun {
  public:
   CorpusRun(const CorpusRunInputs& inputs, CorpusRunHost& host) : in_(inputs), host_(host) {}
@@ -135,11 +141,17 @@ class CorpusRun {
     try {
       Start();
       started = true;
-      if (!TaskOne()) return End(End::kCancelled);
+      const bool together = Recombining() && in_.recombineAsListsCome;
+      if (together) StartRecombining(in_.files);
+      RemoveOutputsOfGoneSources();
+      if (!TaskOne()) {
+        if (!givenUp_.empty()) throw Error(givenUp_);
+        return End(End::kCancelled);
+      }
       batch_->Remove();
       batch_.reset();
-      if (in_.mode == RunMode::kTaggingOnly) return End(End::kDone);
-      if (!TaskTwo()) return End(End::kCancelled);
+      if (!Recombining()) return End(End::kDone);
+      if (!together && !TaskTwo()) return End(End::kCancelled);
       return End(End::kDone);
     } catch (const std::exception& error) {
       // Files written so far stay.
@@ -170,6 +182,12 @@ class CorpusRun {
     if (!IsExistingFolder(in_.targetFolder)) {
       host_.ShowError(kTargetMissing);
       return false;
+    }
+    if (in_.checkInstallationFirst) {
+      if (const std::string missing = MissingInstallationFile(in_.taggerPath, in_.templatePath); !missing.empty()) {
+        host_.ShowError(missing);
+        return false;
+      }
     }
     targetWasSource_ = SameFolder(in_.targetFolder, in_.sourceFolder);
     if (!in_.listsInSubfolder && targetWasSource_) {
@@ -356,7 +374,7 @@ class CorpusRun {
     std::size_t next = 0;  // the first file not started (or skipped) yet
     const auto mayStart = [&](std::size_t taking) {
       return next < count && next < taking + ahead && !in_.alreadyTagged.contains(in_.files[next]) &&
-             !host_.CancelRequested();
+             !host_.CancelRequested() && givenUp_.empty();
     };
     // Starts what may start while the file's tagger runs, then takes its verdict. False
     // when the file was never started (a cancel came first).
@@ -385,7 +403,7 @@ class CorpusRun {
         continue;
       }
       if (!takeInTurn(i)) return false;  // cancelled with nothing in hand
-      if (host_.CancelRequested()) {
+      if (host_.CancelRequested() || !givenUp_.empty()) {
         // The files in hand are finished, and what became of them is told.
         for (std::size_t j = i + 1; j < next; ++j) takeInTurn(j);
         return false;
@@ -395,20 +413,57 @@ class CorpusRun {
     return true;
   }
 
-  // A list of an earlier run that stands: recombined again only when its text is gone.
+  // A list of an earlier run that stands: recombined again unless its text stands too.
   void SkipTagged(std::size_t index) {
     const std::string list = JoinPath(outputFolder_, in_.files[index]);
     host_.FileSkipped(static_cast<int>(index), list);
-    const std::string text = JoinPath(DayFolder("tagged_plaintext_") + NumberSuffix(listFolder_.number),
-                                      "tf_" + in_.files[index]);
-    if (in_.mode == RunMode::kRecombining && !IsExistingFile(text)) {
+    if (in_.mode == RunMode::kRecombining && !in_.textsStanding.contains(in_.files[index])) {
       TextForm form;
       try {
         form = ScanSource(Source(in_.files[index]), in_.sourceEncoding).form;
       } catch (const Error&) {
       }
-      taggedLists_.push_back({list, form});
+      ListToRecombine({list, form}, index);
     }
+  }
+
+  // A list tagged now or standing from before: recombined at once when the run does so
+  // as lists come, else kept for the second task.
+  void ListToRecombine(TaggedList list, std::size_t index) {
+    if (recombiner_) {
+      RecombineList(list, index);
+    } else {
+      taggedLists_.push_back(std::move(list));
+    }
+  }
+
+  // The lists and texts that an earlier run made of sources that are gone since.
+  void RemoveOutputsOfGoneSources() {
+    if (in_.sourcesGone.empty()) return;
+    // A run that does not recombine holds no text folder: the one of its list folder is
+    // claimed for the removal, unless a live run holds it.
+    std::string textFolder = textFolder_.path;
+    std::unique_ptr<ClaimedFile> textClaim;
+    if (textFolder.empty()) {
+      const std::string folder = DayFolder("tagged_plaintext_") + NumberSuffix(listFolder_.number);
+      if (IsExistingFolder(folder) && (textClaim = ClaimedFile::TryClaim(PathFromUtf8(folder) / in_.claimName))) {
+        textFolder = folder;
+      }
+    }
+    for (const std::string& name : in_.sourcesGone) {
+      bool removed = true;
+      const auto remove = [&](const std::string& folder, const std::string& file) {
+        if (folder.empty()) return;
+        const fs::path path = PathFromUtf8(folder);
+        if (EntryIn(path, PathFromUtf8(file), false).type == fs::file_type::regular) {
+          removed = RemoveIn(path, PathFromUtf8(file)) && removed;
+        }
+      };
+      remove(outputFolder_, name);
+      remove(textFolder, "tf_" + name);
+      host_.SourceGone(name, removed);
+    }
+    if (textClaim) textClaim->Remove();
   }
 
   void TakeVerdict(TaggingVerdict verdict, std::size_t index) {
@@ -425,70 +480,94 @@ class CorpusRun {
       host_.CharactersNotHeld(outcome_.losses.back());
     }
     if (verdict.tagged) {
-      taggedLists_.push_back({list, verdict.sourceForm});
       ++outcome_.filesTagged;
       host_.FileTagged(static_cast<int>(index), list);
+      ListToRecombine({list, verdict.sourceForm}, index);
+    } else if (host_.EndNowRequested()) {
+      // Its tagger was ended by the request: the file is neither tagged nor failed.
     } else {
       outcome_.failures.push_back(verdict.failure);
       host_.FileFailed(RunTask::kTagging, static_cast<int>(index), verdict.failure);
+      NoteFailureReason(verdict.failure.reason);
     }
   }
 
-  bool TaskTwo() {
-    outcome_.lastTask = RunTask::kRecombining;
+  // The first files' failures: when as many as the run allows all failed for one
+  // reason, the rest would too, and the run stops once the files in hand are done.
+  void NoteFailureReason(const std::string& reason) {
+    if (in_.stopAfterSameFailures <= 0 || outcome_.filesTagged > 0) return;
+    const auto same = [&](const FileFailure& failure) { return failure.reason == reason; };
+    const auto count = std::ranges::count_if(outcome_.failures, same);
+    if (count == static_cast<long>(outcome_.failures.size()) && count == in_.stopAfterSameFailures) {
+      givenUp_ = "The first " + std::to_string(count) + " files all failed the same way (" + reason +
+                 "): the run stops, as the others would too. Check the tagger installation.";
+    }
+  }
+
+  // Claims the text folder for the texts of these lists and prepares the table's rules.
+  void StartRecombining(const std::vector<std::string>& listNames) {
+    if (!in_.recombineAsListsCome) outcome_.lastTask = RunTask::kRecombining;
     // Numbered as the list folder where it can be, so the two of a run go together.
     textFolder_ = ClaimDatedFolder("tagged_plaintext_", listFolder_.number);
     std::vector<std::string> texts;
-    for (const TaggedList& list : taggedLists_) texts.push_back("tf_" + Utf8Path(PathFromUtf8(list.path).filename()));
+    for (const std::string& name : listNames) texts.push_back("tf_" + Utf8Path(PathFromUtf8(name).filename()));
     RefuseSourcesIn(*textFolder_.held, texts);
     outcome_.textFolder = textFolder_.path;
-    const std::size_t count = taggedLists_.size();
-    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(count), outcome_.textFolder);
-    // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
-    // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
-    const TargetSets sets = BuildTargetSets(in_.rows);
-    const Utf8Rules utf8 = RulesForUtf8(in_.rows, in_.options);
-    // The table's memberships decided once for the run, not for each list.
-    TaggedListConverter ansiConverter(sets, in_.options);
-    TaggedListConverter utf8Converter(utf8.sets, utf8.options);
-    for (std::size_t i = 0; i < count; ++i) {
-      const fs::path list = PathFromUtf8(taggedLists_[i].path);
-      const TextForm form = taggedLists_[i].sourceForm;
-      const std::string name = Utf8Path(list.filename());
-      const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
-      std::string error;
-      std::size_t unrepresentable = 0;
-      host_.RunBlocking([&] {
-        try {
-          if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
-            ansiConverter.Convert(list, PathFromUtf8(text));
-          } else {
-            unrepresentable = utf8Converter.Convert(list, PathFromUtf8(text), {tagger_.encoding, form});
-          }
-        } catch (const std::exception& e) {
-          error = e.what();
-        }
-      });
-      if (unrepresentable > 0) {
-        outcome_.losses.push_back({name, RunTask::kRecombining, unrepresentable, form.encoding});
-        host_.CharactersNotHeld(outcome_.losses.back());
-      }
-      if (error.empty()) {
-        ++outcome_.listsRecombined;
-        host_.ListRecombined(static_cast<int>(i), taggedLists_[i].path, text);
-      } else {
-        outcome_.failures.push_back({name, error, {}, false});
-        host_.FileFailed(RunTask::kRecombining, static_cast<int>(i), outcome_.failures.back());
-      }
+    recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options);
+    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(listNames.size()), outcome_.textFolder);
+  }
+
+  bool TaskTwo() {
+    std::vector<std::string> names;
+    for (const TaggedList& list : taggedLists_) names.push_back(list.path);
+    StartRecombining(names);
+    for (std::size_t i = 0; i < taggedLists_.size(); ++i) {
+      RecombineList(taggedLists_[i], i);
       host_.ProcessEvents();
       if (host_.CancelRequested()) return false;
     }
     return true;
   }
 
+  // Writes the list's text; index is the list's in the second task, or the file's when
+  // lists are recombined as they come.
+  void RecombineList(const TaggedList& tagged, std::size_t index) {
+    const fs::path list = PathFromUtf8(tagged.path);
+    const TextForm form = tagged.sourceForm;
+    const std::string name = Utf8Path(list.filename());
+    const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
+    std::string error;
+    std::size_t unrepresentable = 0;
+    host_.RunBlocking([&] {
+      try {
+        // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
+        // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
+        if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
+          recombiner_->ansi.Convert(list, PathFromUtf8(text));
+        } else {
+          unrepresentable = recombiner_->utf8.Convert(list, PathFromUtf8(text), {tagger_.encoding, form});
+        }
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    });
+    if (unrepresentable > 0) {
+      outcome_.losses.push_back({name, RunTask::kRecombining, unrepresentable, form.encoding});
+      host_.CharactersNotHeld(outcome_.losses.back());
+    }
+    if (error.empty()) {
+      ++outcome_.listsRecombined;
+      host_.ListRecombined(static_cast<int>(index), tagged.path, text);
+    } else {
+      outcome_.failures.push_back({name, error, {}, false});
+      host_.FileFailed(RunTask::kRecombining, static_cast<int>(index), outcome_.failures.back());
+    }
+  }
+
   CorpusRunOutcome End(End end) {
     using ListDeletion = CorpusRunInputs::ListDeletion;
     outcome_.end = end;
+    outcome_.endedNow = end == End::kCancelled && host_.EndNowRequested();
     const bool everyListRecombined = end == End::kDone && outcome_.failures.empty();
     if (Recombining() && in_.listsInSubfolder) {
       if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
@@ -530,12 +609,20 @@ class CorpusRun {
   std::unique_ptr<ClaimedFile> targetClaim_;  // a stamped run with its lists in the target
   bool targetWasSource_ = false;              // when the run was checked
   std::string outputFolder_;  // where Task 1 writes the lists
-  struct TaggedList {
-    std::string path;
-    TextForm sourceForm;  // the text is written in its source's form
-  };
   std::vector<TaggedList> taggedLists_;
   TaggerText tagger_;
+  // The table's memberships decided once for the run, not for each list.
+  struct Recombiner {
+    Recombiner(const std::vector<TagRow>& rows, const TransferOptions& options)
+        : sets(BuildTargetSets(rows)), utf8Rules(RulesForUtf8(rows, options)), ansi(sets, options),
+          utf8(utf8Rules.sets, utf8Rules.options) {}
+    TargetSets sets;
+    Utf8Rules utf8Rules;
+    TaggedListConverter ansi;
+    TaggedListConverter utf8;
+  };
+  std::unique_ptr<Recombiner> recombiner_;  // once recombining has started
+  std::string givenUp_;  // why the run stopped early, when its first files all failed alike
 };
 
 }  // namespace

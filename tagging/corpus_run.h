@@ -66,8 +66,22 @@ struct CorpusRunInputs {
   std::vector<std::string> recordNamesBesideLists;
   std::vector<std::string> recordFiles;
   // Files whose lists an earlier run into the same folders made and that still stand:
-  // not tagged again, and recombined only when their text is missing.
+  // not tagged again, and recombined again unless their text stands too.
   std::set<std::string> alreadyTagged;
+  std::set<std::string> textsStanding;
+  // Files an earlier run into the same folders tagged whose sources are gone since:
+  // their lists and texts are removed, so the folders hold what the sources make.
+  std::vector<std::string> sourcesGone;
+  // The command line's ways. Each list is recombined as soon as it is tagged, so a
+  // stopped run leaves the texts of the lists it finished (the window recombines in a
+  // task of its own after tagging).
+  bool recombineAsListsCome = false;
+  // Before the first file, the installation files the template names (the parameter
+  // file, the tokenizer, its abbreviations) must be there, else the run stops at once.
+  bool checkInstallationFirst = false;
+  // A run whose first this many files all fail for the same reason stops (0: never):
+  // an installation that fails every file is told once, not once a file.
+  int stopAfterSameFailures = 0;
 };
 
 // What a run did, for the hosts' end messages and the command line's exit code.
@@ -86,6 +100,7 @@ struct CorpusRunOutcome {
   std::string error;                  // kFailed: the run's own error, as the user sees it
   bool refused = false;               // kFailed before any file was tagged: its folders are in
                                       // use by another run, or would put outputs among the sources
+  bool endedNow = false;              // kCancelled by a request to end now: taggers were ended
 };
 
 inline constexpr const char* kRunCaption = "Tag and recombine corpus";

@@ -46,6 +46,9 @@ class CorpusRunHost : public MessageBoxes {
   virtual void ListRecombined(int index, const std::string& list, const std::string& text) = 0;
   // File number index of the task failed; the run goes on with the next.
   virtual void FileFailed(RunTask task, int index, const FileFailure& failure) = 0;
+  // The list and text of a file whose source is gone were removed (removed false: some
+  // of them could not be).
+  virtual void SourceGone(const std::string& /*file*/, bool /*removed*/) {}
   // Some of the file's characters could not be held (they are never dropped unsaid).
   virtual void CharactersNotHeld(const CharacterLoss& loss) = 0;
   // The run is over: done, cancelled, or ended by an error of the run itself.
@@ -56,7 +59,10 @@ class CorpusRunHost : public MessageBoxes {
   // Runs blocking work (waiting for a tagger) to its end; a window keeps repainting
   // and taking clicks meanwhile.
   virtual void RunBlocking(const std::function<void()>& work) { work(); }
+  // A cancel finishes the files in hand; a request to end now has ended their taggers
+  // (what they were doing is neither tagged nor failed). Ending now implies a cancel.
   virtual bool CancelRequested() = 0;
+  virtual bool EndNowRequested() { return false; }
   virtual void ClearCancel() {}
   // Today's short date, from which the dated folders are named.
   virtual std::string ShortDate();

@@ -73,6 +73,26 @@ void RefuseIrregularInstallationFiles(const std::string& taggerPath) {
   }
 }
 
+std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath) {
+  try {
+    for (const std::string& file : InstallationFilesNamed(taggerPath, templatePath)) {
+      std::error_code ec;
+      const auto status = std::filesystem::status(PathFromUtf8(file), ec);
+      if (status.type() == std::filesystem::file_type::regular) continue;
+      using Type = std::filesystem::file_type;
+      const std::string what = status.type() == Type::not_found ? " is missing"
+                               : status.type() == Type::directory ? " is a folder, not a file"
+                               : status.type() == Type::fifo      ? " is a FIFO, not a regular file"
+                                                                  : " is no regular file";
+      return "The tagger installation is not whole: " + file + what + " (the batch template " +
+             Utf8Path(templatePath) + " names it), so no file could be tagged.";
+    }
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return {};
+}
+
 bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
                        InstallationCheckHost& host) {
   const char separator = PathSeparator();

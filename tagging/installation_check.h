@@ -2,6 +2,7 @@
 // The check of the tagger installation: the tagger, its German parameter file, its
 // tokenizer and a Perl interpreter, with a search of the fixed drives for Perl. It only
 // reports; it runs nothing and stores nothing.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ std::string ParameterFileOf(const std::string& taggerPath);
 // device without end or fail on a folder, file after file. Missing or unreadable files
 // pass, as each file's failure tells of them.
 void RefuseIrregularInstallationFiles(const std::string& taggerPath);
+
+// Why no file could be tagged with this installation, or "": a message naming the first
+// installation file that the template names (InstallationFilesNamed) and that is missing
+// or no regular file, or why the template cannot be read.
+std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath);
 
 // Returns whether the check ended with good news (an information box). Perl counts as
 // there when the batch finds it (FindBatchPerl), else when the search of the drives

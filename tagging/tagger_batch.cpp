@@ -1,5 +1,6 @@
 #include "tagger_batch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -77,6 +78,23 @@ TextFile ReadBatchTemplate(const std::filesystem::path& templatePath) {
                                             " MB, which no batch template is");
   }
   return TextFileFromBytes(bytes);
+}
+
+std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,
+                                                const std::filesystem::path& templatePath) {
+  constexpr std::string_view kVariable = "%TAGDIR%";
+  const std::string root = TaggerRoot(taggerPath);
+  std::vector<std::string> files;
+  for (const std::string& line : ReadBatchTemplate(templatePath).lines) {
+    for (std::size_t at = line.find(kVariable); at != std::string::npos; at = line.find(kVariable, at + 1)) {
+      const bool quoted = at > 0 && line[at - 1] == '"';
+      const std::size_t end = quoted ? line.find('"', at) : line.find_first_of(" \t|<>", at);
+      const std::string rest = line.substr(at + kVariable.size(), end == std::string::npos ? end : end - at - kVariable.size());
+      const std::string file = root + Utf8FromAnsi(rest);
+      if (std::ranges::find(files, file) == files.end()) files.push_back(file);
+    }
+  }
+  return files;
 }
 
 std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, const std::string& language,

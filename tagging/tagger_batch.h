@@ -42,6 +42,13 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
 // throws Error naming the file, as does a template that cannot be read.
 TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
 
+// The installation's files that the template's lines name, each as a word that starts
+// with "%TAGDIR%" (in double quotes up to the closing one, else up to a blank), with the
+// installation folder put in: the tokenizer, its abbreviations, the tagger, its
+// parameter file. In the order first named; throws as ReadBatchTemplate does.
+std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,
+                                                const std::filesystem::path& templatePath);
+
 // Writes the batch into the tagger folder (or, when the user may not write there, into
 // UserTemporaryFolder(); callers run it with TaggerFolder as working folder all the
 // same) from the template (read by ReadBatchTemplate) and returns it, claimed for the caller's

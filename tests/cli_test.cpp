@@ -510,10 +510,11 @@ TEST(Cli, RunRefusesAnIrregularParameterFile) {
       });
     }
     const Outcome outcome = RunCli(words, folder.Path());
-    EXPECT_EQ(outcome.exitCode, 1) << c.what;
-    EXPECT_EQ(FirstLine(outcome.err), "lexmora-cli: Datei " + parameters.string() + " kann nicht geöffnet werden. It is " +
-                                          c.kind + ", not a regular file")
-        << c.what;
+    EXPECT_EQ(outcome.exitCode, 2) << c.what;
+    EXPECT_TRUE(FirstLine(outcome.err)
+                    .starts_with("lexmora-cli: The tagger installation is not whole: " + parameters.string() + " is " +
+                                 c.kind))
+        << c.what << ": " << outcome.err;
     for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
       EXPECT_NE(entry.path().filename(), "a.txt") << c.what << ": tagged";
     }

@@ -399,7 +399,7 @@ TEST_F(RunRecord, AResumeKeepsToTheRunItResumes) {
   fs::remove(folder_ / "TT" / "bin" / "calls");
   const std::string resumed = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --resume") + " 2>&1");
   EXPECT_EQ(Calls(), 0) << resumed;
-  EXPECT_NE(resumed.find("done: 0 files tagged, 0 lists recombined; lists in " + (folder_ / "out").string() + ","),
+  EXPECT_NE(resumed.find("done: 0 files tagged (6 tagged before), 0 lists recombined; lists in " + (folder_ / "out").string() + ","),
             std::string::npos)
       << resumed;
 

@@ -1,5 +1,7 @@
 #include "spawn.h"
 
+#include "../stop_requests.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -200,9 +202,26 @@ class GroupGuard {
   int Socket() const { return socket_.load(std::memory_order_relaxed); }
 
   // A child started under Hold: its group is given to any guard that replaces this one.
+  // Once every program is to end, a child started meanwhile is ended as it is watched.
   void Watch(pid_t group) {
     std::lock_guard lock(groupsMutex_);
     groups_.push_back(group);
+    if (endingAll_) kill(-group, SIGKILL);
+  }
+
+  // Ends every watched group, and every group watched from now on.
+  void EndAll() {
+    std::lock_guard lock(groupsMutex_);
+    endingAll_ = true;
+    for (const pid_t group : groups_) kill(-group, SIGKILL);
+  }
+  bool EndingAll() {
+    std::lock_guard lock(groupsMutex_);
+    return endingAll_;
+  }
+  void StartAgain() {
+    std::lock_guard lock(groupsMutex_);
+    endingAll_ = false;
   }
 
   // An ended child's group is watched no more; called before the child is reaped.
@@ -295,6 +314,7 @@ class GroupGuard {
   std::shared_mutex replacing_;
   std::mutex groupsMutex_;
   std::vector<pid_t> groups_;
+  bool endingAll_ = false;
   std::atomic<int> socket_{-1};
   std::atomic<pid_t> pid_{0};
   std::string shell_ = "/bin/sh";
@@ -357,6 +377,10 @@ int GuardProcessId() { return static_cast<int>(GroupGuard::Instance().Pid()); }
 
 void SetGuardShell(std::string shell) { GroupGuard::Instance().SetShell(std::move(shell)); }
 
+void EndAllPrograms() { GroupGuard::Instance().EndAll(); }
+bool AllProgramsEnded() { return GroupGuard::Instance().EndingAll(); }
+void StartProgramsAgain() { GroupGuard::Instance().StartAgain(); }
+
 std::vector<std::string> CurrentEnvironment() {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
@@ -373,8 +397,13 @@ ProgramOutcome SpawnAndWatch(Pipeline pipeline, const std::vector<std::string>& 
     outcome.exitCode = 126;
     return outcome;
   }
-  // No program starts that nothing would end should this process be killed.
   GroupGuard& guard = GroupGuard::Instance();
+  if (guard.EndingAll()) {
+    outcome.errorOutput = "the program was not started: every program is being ended\n";
+    outcome.exitCode = 126;
+    return outcome;
+  }
+  // No program starts that nothing would end should this process be killed.
   std::string why;
   if (!guard.Ensure(why)) {
     outcome.errorOutput = why + "; nothing was started\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../error.h"
+#include "../stop_requests.h"
 #include "command_line.h"
 #include "system_error.h"
 #include "wide.h"
@@ -208,11 +209,84 @@ bool RunAndWait(const std::filesystem::path& program, const std::string& firstAr
   return RunAndWatch(program, firstArgument, secondArgument, std::chrono::milliseconds::zero(), {}, {}, show).started;
 }
 
+namespace {
+
+// The programs RunAndWatch waits for, each by its job (or, without one, its process), so
+// that EndAllPrograms can end them from another thread.
+class RunningPrograms {
+ public:
+  static RunningPrograms& Instance() {
+    static RunningPrograms programs;
+    return programs;
+  }
+  // Ends one that comes while everything is being ended.
+  void Add(HANDLE handle, bool isJob) {
+    std::lock_guard lock(mutex_);
+    running_.push_back({handle, isJob});
+    if (endingAll_) End(running_.back());
+  }
+  void Remove(HANDLE handle) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(running_, [&](const Running& program) { return program.handle == handle; });
+  }
+  void EndAll() {
+    std::lock_guard lock(mutex_);
+    endingAll_ = true;
+    for (const Running& program : running_) End(program);
+  }
+  bool EndingAll() {
+    std::lock_guard lock(mutex_);
+    return endingAll_;
+  }
+  void StartAgain() {
+    std::lock_guard lock(mutex_);
+    endingAll_ = false;
+  }
+
+ private:
+  struct Running {
+    HANDLE handle;
+    bool isJob;
+  };
+  static void End(const Running& program) {
+    if (program.isJob) {
+      TerminateJobObject(program.handle, kEndedExitCode);
+    } else {
+      TerminateProcess(program.handle, kEndedExitCode);
+    }
+  }
+  std::mutex mutex_;
+  std::vector<Running> running_;
+  bool endingAll_ = false;
+};
+
+// Known to EndAllPrograms while it lives.
+class RunningProgram {
+ public:
+  RunningProgram(HANDLE handle, bool isJob) : handle_(handle) { RunningPrograms::Instance().Add(handle, isJob); }
+  ~RunningProgram() { RunningPrograms::Instance().Remove(handle_); }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+void EndAllPrograms() { RunningPrograms::Instance().EndAll(); }
+bool AllProgramsEnded() { return RunningPrograms::Instance().EndingAll(); }
+void StartProgramsAgain() { RunningPrograms::Instance().StartAgain(); }
+
 ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::string& firstArgument,
                            const std::string& secondArgument, std::chrono::milliseconds timeLimit,
                            const std::filesystem::path& workingFolder, const std::filesystem::path& folderBeforePath,
                            int show) {
   ProgramOutcome outcome;
+  if (AllProgramsEnded()) {
+    outcome.errorOutput = "the program was not started: every program is being ended";
+    return outcome;
+  }
   const std::wstring programText = program.wstring();
   std::wstring commandLine = TaggerCommandLine(programText, Wide(firstArgument), Wide(secondArgument));
   // The program's folder with its backslash, unless another is given.
@@ -261,6 +335,7 @@ ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::stri
     errorStream->pipe.Reset();
   }
 
+  const RunningProgram running(job ? job.Get() : process.Get(), static_cast<bool>(job));
   if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) TerminateProcess(process.Get(), kEndedExitCode);
   DWORD wait = INFINITE;
   if (timeLimit > std::chrono::milliseconds::zero()) {
