@@ -2,6 +2,8 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string_view>
@@ -46,15 +48,29 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".lexmora-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
+// This machine, as 8 hex digits of its name: a temporary file's process number means
+// something only on the machine that wrote it.
+const std::string& MachineMark() {
+  static const std::string mark = [] {
+    std::uint32_t hash = 2166136261u;  // FNV-1a: short, and the same in every build
+    for (const unsigned char c : MachineName()) hash = (hash ^ c) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return std::string(text);
+  }();
+  return mark;
+}
+
 // A short name of the process's own for a file beside the destination:
-// ".lexmora-<process>-<n>.tmp". Short, so that it fits wherever the destination's name
-// fits; hidden on POSIX; never "*.txt", so no file list shows it; the process number
-// says whose it is.
+// ".lexmora-<process>-<machine>-<n>.tmp". Short, so that it fits wherever the
+// destination's name fits; hidden on POSIX; never "*.txt", so no file list shows it;
+// the process number and the machine say whose it is.
 std::filesystem::path TemporaryName() {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   char name[64];
-  std::snprintf(name, sizeof name, "%s%d-%08llx%s", kTemporaryPrefix.data(), CurrentProcessId(),
-                ((counter++ * 0x9E3779B97F4A7C15ull) >> 32) & 0xFFFFFFFFull, kTemporarySuffix.data());
+  std::snprintf(name, sizeof name, "%s%d-%s-%08llx%s", kTemporaryPrefix.data(), CurrentProcessId(),
+                MachineMark().c_str(), ((counter++ * 0x9E3779B97F4A7C15ull) >> 32) & 0xFFFFFFFFull,
+                kTemporarySuffix.data());
   return name;
 }
 
@@ -63,26 +79,28 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
 }
 
-// Removes the temporary files that processes no longer running left in the folder (a
-// save or a run ended half-way) once they are a day old: in a folder that machines
-// share, a process of another machine is never running here, and may still be writing.
-void RemoveLeftTemporaryFiles(const std::filesystem::path& folder) {
+}  // namespace
+
+void RemoveTemporaryFilesOfEndedProcesses(const std::filesystem::path& folder, LeftoverRule rule) {
   const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) continue;
-    const int owner = std::atoi(name.c_str() + kTemporaryPrefix.size());
-    std::error_code timeUnknown;
-    if (it->last_write_time(timeUnknown) > dayAgo || timeUnknown) continue;
-    if (owner > 0 && owner != CurrentProcessId() && !IsProcessRunning(owner)) {
-      std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
+    const std::string_view rest = std::string_view(name).substr(kTemporaryPrefix.size());
+    const int owner = std::atoi(rest.data());
+    if (owner <= 0 || owner == CurrentProcessId() || IsProcessRunning(owner)) continue;
+    // A name of an older version has no machine: it is taken for another machine's.
+    const std::size_t dash = rest.find('-');
+    const bool thisMachine = dash != std::string_view::npos && rest.substr(dash + 1).starts_with(MachineMark() + "-");
+    if (rule == LeftoverRule::kDayOld || (rule == LeftoverRule::kAtOnceFromThisMachine && !thisMachine)) {
+      std::error_code timeUnknown;
+      if (it->last_write_time(timeUnknown) > dayAgo || timeUnknown) continue;
     }
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
   }
 }
-
-}  // namespace
 
 std::string ReasonNotToReplace(const std::filesystem::path& destination) {
   using Type = std::filesystem::file_type;
@@ -167,7 +185,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     destination = std::filesystem::canonical(path, ec);
     if (ec) destination = path;
   }
-  if (clearLeftovers) RemoveLeftTemporaryFiles(FolderOf(destination));
+  if (clearLeftovers) RemoveTemporaryFilesOfEndedProcesses(FolderOf(destination), LeftoverRule::kDayOld);
   const std::filesystem::file_status old = std::filesystem::symlink_status(destination, ec);
   FileReplacement file(destination);
   WriteAll(file.Stream(), bytes, path);

@@ -151,6 +151,19 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 // What a save does with a symbolic link of the destination's name.
+// Removes the temporary files (FileReplacement's) in the folder whose processes have
+// ended: those of this machine at once, those of another (or of an older version, which
+// did not name its machine) once they are a day old, since that machine's process may
+// still be writing into a folder the machines share. A run calls it on its folders as it
+// starts, so that what a killed run left goes.
+enum class LeftoverRule {
+  kDayOld,                 // a day old in any case
+  kAtOnceFromThisMachine,  // a folder other machines may share
+  kAtOnce,                 // a folder of this machine's only (the user's temporary folder)
+};
+void RemoveTemporaryFilesOfEndedProcesses(const std::filesystem::path& folder,
+                                          LeftoverRule rule = LeftoverRule::kAtOnceFromThisMachine);
+
 enum class LinkRule {
   kReplaced,             // the link gives way to the file; what it points to stays as it was
   kFollowedToARegularFile,  // a link the user made to their own file (settings.dat): the

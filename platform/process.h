@@ -61,6 +61,8 @@ std::string ShortPathOf(const std::string& path);
 
 // This process's number, and whether a process of that number runs (a zombie counts).
 int CurrentProcessId();
+// This machine's name on the network ("" when it has none).
+std::string MachineName();
 bool IsProcessRunning(int processId);
 
 // The folder of the running program's executable.

@@ -359,6 +359,16 @@ class CorpusRun {
       }
     }
     outcome_.listFolder = outputFolder_;
+    // What runs killed before left: in the folders this run writes, and the copies
+    // converted for the tagger.
+    RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(outputFolder_));
+    RemoveTemporaryFilesOfEndedProcesses(DatedParent());
+    try {
+      RemoveTemporaryFilesOfEndedProcesses(UserTemporaryFolder(), LeftoverRule::kAtOnce);
+    } catch (const Error&) {
+      // No folder of the user's to clear: a copy is needed only for some sources, and
+      // making it tells why it cannot be.
+    }
   }
 
   // Up to `jobs` files are tagged at once, and a tagger that ends frees its place at
@@ -513,6 +523,7 @@ class CorpusRun {
     for (const std::string& name : listNames) texts.push_back("tf_" + Utf8Path(PathFromUtf8(name).filename()));
     RefuseSourcesIn(*textFolder_.held, texts);
     outcome_.textFolder = textFolder_.path;
+    RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(textFolder_.path));
     recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options);
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(listNames.size()), outcome_.textFolder);
   }

@@ -61,6 +61,12 @@ std::string ShortPathOf(const std::string& path) { return path; }
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }
 
+std::string MachineName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 bool IsProcessRunning(int processId) {
   return processId > 0 && (kill(processId, 0) == 0 || errno == EPERM);
 }

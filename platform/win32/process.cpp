@@ -377,6 +377,13 @@ std::filesystem::path ProgramFolder() {
 
 int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
+std::string MachineName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &length)) return {};
+  return Narrow(std::wstring(name, length));
+}
+
 bool IsProcessRunning(int processId) {
   const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
   if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's
