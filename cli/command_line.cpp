@@ -167,7 +167,13 @@ int RunCommandLine(int argc, char** argv) {
       ->type_name("DIR")
       ->required()
       ->check(NonEmpty());
-  AddName(recombine, "LIST", recombineWords.lists, "tagged lists");
+  recombine.add_option("LIST", recombineWords.lists, "tagged lists")->type_name("")->check(NonEmpty());
+  recombine
+      .add_option("--from-run", recombineWords.fromRun,
+                  "instead of LISTs, every list a run tagged (its list folder or manifest), each text in its "
+                  "source's encoding")
+      ->type_name("FOLDER")
+      ->check(NonEmpty());
   AddEncoding(recombine, "--encoding", recombineWords.encoding,
               "the lists' encoding when they have no mark (auto: UTF-8 when valid UTF-8 with a multi-byte "
               "character, else ANSI)");

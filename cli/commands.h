@@ -13,6 +13,7 @@ namespace lexmora::cli {
 struct RecombineWords {
   std::string outputFolder;
   std::vector<std::string> lists;
+  std::string fromRun;            // a run's list folder or manifest: its lists instead
   std::string encoding = "auto";  // of the lists without a mark
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;

@@ -16,7 +16,9 @@
 #include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
+#include "run_manifest.h"
 #include "table_flags.h"
+#include "tagging/tag_file.h"
 #include "transfer/stream_transfer.h"
 
 namespace lexmora::cli {
@@ -83,9 +85,85 @@ class ListInput {
   bool atEnd_ = false;
 };
 
+// The form a run recorded for a source ("UTF-8 with mark"); UTF-16 and UTF-32 take
+// their byte order from the source when it is still there.
+TextForm RecordedForm(const std::string& recorded, const fs::path& source) {
+  TextForm form;
+  form.mark = recorded.ends_with(" with mark");
+  const std::string name = recorded.substr(0, recorded.find(' '));
+  if (name == "UTF-8") form.encoding = TextEncoding::Utf8;
+  if (name == "UTF-16" || name == "UTF-32") {
+    try {
+      return ScanSource(source, EncodingChoice::kAuto).form;
+    } catch (const Error&) {
+      form.encoding = name == "UTF-16" ? TextEncoding::Utf16LE : TextEncoding::Utf32LE;
+    }
+  }
+  return form;
+}
+
+// recombine --from-run: every list a run tagged, under this table, into a text in its
+// source's encoding.
+int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
+  fs::path manifestFile = PathFromUtf8(words.fromRun);
+  std::error_code ec;
+  if (fs::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
+  const nlohmann::json run = ReadManifest(manifestFile);
+  if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  const fs::path outputFolder = PathFromUtf8(words.outputFolder);
+  fs::create_directories(outputFolder, ec);
+  if (ec) throw CannotCreateError(outputFolder, ec);
+  WarnOfUnknownTargets(settings.table);
+  TransferOptions options = settings.options;
+  options.sentencePerLine = words.sentencePerLine;
+  const TargetSets sets = BuildTargetSets(settings.table.Rows());
+  const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
+  TaggedListConverter converter(sets, options);
+  TaggedListConverter utf8Converter(utf8.sets, utf8.options);
+  const TextEncoding tagger =
+      run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8 : TextEncoding::Ansi;
+  int written = 0, failed = 0;
+  for (const auto& [key, entry] : run["files"].items()) {
+    const std::string status = TextIn(entry, "status");
+    if (status != "tagged" && status != "skipped") continue;
+    const fs::path list = PathFromUtf8(NameIn(entry, "list"));
+    const fs::path output = outputFolder / PathFromUtf8("tf_" + Utf8Path(list.filename()));
+    try {
+      const TextForm form = RecordedForm(TextIn(entry, "encoding"), PathFromUtf8(NameIn(entry, "path")));
+      std::size_t lost = 0;
+      if (tagger == TextEncoding::Ansi && form == TextForm{} && !options.sentencePerLine) {
+        converter.Convert(list, output);
+      } else {
+        lost = utf8Converter.Convert(list, output, {tagger, form});
+      }
+      if (lost > 0) {
+        std::fprintf(stderr, "lexmora-cli: %s: %zu characters that %s cannot hold became \"?\"\n",
+                     Shown(Utf8Path(output)).c_str(), lost, EncodingName(form.encoding));
+      }
+      ++written;
+      if (words.verbose) std::printf("recombined %s\n", Shown(Utf8Path(output)).c_str());
+    } catch (const Error& error) {
+      ++failed;
+      std::fprintf(stderr, "lexmora-cli: %s\n", Shown(error.what(), false).c_str());
+    }
+  }
+  if (!words.quiet) {
+    std::printf("%d recombined text%s in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
+    if (failed > 0) std::printf(", %d failed", failed);
+    std::printf("\n");
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RecombineCommand(const RecombineWords& words, const TableSettings& settings) {
+  if (!words.fromRun.empty()) {
+    if (!words.lists.empty()) throw UsageError("--from-run takes the run's lists: give no LIST");
+    if (words.outputFolder == kStandardStream) throw UsageError("--from-run writes a text a list: -o needs a folder");
+    return RecombineRun(words, settings);
+  }
+  if (words.lists.empty()) throw UsageError("no LIST given (or --from-run FOLDER)");
   const bool toStandardOutput = words.outputFolder == kStandardStream;
   for (const std::string& list : words.lists) {
     std::error_code ec;

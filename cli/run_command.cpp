@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <queue>
+#include <set>
 
 #include "arguments.h"
 #include "commands.h"
@@ -23,6 +23,7 @@
 #include "tagging/file_facts.h"
 #include "tagging/installation_check.h"
 #include "tagging/paths.h"
+#include "tagging/shards.h"
 #include "tagging/source_files.h"
 #include "tagging/tagger_batch.h"
 
@@ -147,42 +148,6 @@ class CliRunHost : public CorpusRunHost {
   std::size_t total_ = 0;
 };
 
-// The K-th of N parts of the files, balanced by size: the largest first, each to the
-// part with the fewest bytes so far (ties to the lower part), so every shard of a run
-// computes the same split from the same folder. Parts beyond the number of files would
-// stay empty, so only that many are weighed.
-std::vector<std::string> ShardOf(const std::string& folder, const std::vector<std::string>& files, int k, int n) {
-  const std::size_t parts = std::min(static_cast<std::size_t>(n), files.size());
-  if (static_cast<std::size_t>(k) > parts) return {};
-  struct Sized {
-    std::uintmax_t size;
-    std::size_t index;  // in the file list
-  };
-  std::vector<Sized> bySize;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(PathFromUtf8(JoinPath(folder, files[i])), ec);
-    bySize.push_back({ec ? 0 : size, i});
-  }
-  std::ranges::sort(bySize, [&](const Sized& a, const Sized& b) {
-    return a.size != b.size ? a.size > b.size : files[a.index] < files[b.index];
-  });
-  using Load = std::pair<std::uintmax_t, std::size_t>;  // bytes so far, part
-  std::priority_queue<Load, std::vector<Load>, std::greater<>> lightest;
-  for (std::size_t part = 0; part < parts; ++part) lightest.push({0, part});
-  std::vector<std::size_t> mine;
-  for (const Sized& file : bySize) {
-    const auto [load, part] = lightest.top();
-    lightest.pop();
-    if (part == static_cast<std::size_t>(k - 1)) mine.push_back(file.index);
-    lightest.push({load + file.size + 1, part});  // an empty file still counts
-  }
-  std::ranges::sort(mine);  // in the file list's order
-  std::vector<std::string> names;
-  for (const std::size_t index : mine) names.push_back(files[index]);
-  return names;
-}
-
 // Goes on with the run whose manifest TARGET holds, in its folders: the lists stay
 // where that run put them (in TARGET or its dated folder) whatever this command line
 // says, and a file whose list stands (same source, template, parameter file, tagger
@@ -282,12 +247,61 @@ std::string FullFolder(const std::string& text) {
 }  // namespace
 
 int MergeReportsCommand(const MergeWords& words) {
-  nlohmann::json merged;
+  struct Shard {
+    std::string report;
+    nlohmann::json manifest;
+    int k = 0, n = 0, parts = 0;
+  };
+  std::vector<Shard> shards;
   for (const std::string& report : words.reports) {
     nlohmann::json part = ReadManifest(PathFromUtf8(report));
     if (part.is_null()) throw UsageError("no run manifest: " + Shown(report));
+    const nlohmann::json& shard = part.contains("shard") ? part["shard"] : nlohmann::json();
+    const auto number = [&](const char* key) {
+      return shard.is_object() && shard.contains(key) && shard[key].is_number_integer() ? shard[key].get<int>() : 0;
+    };
+    shards.push_back({report, std::move(part), number("k"), number("n"), number("parts")});
+    if (shards.back().k < 1 || shards.back().n < 1) {
+      throw UsageError(Shown(report) + " is no shard's manifest (it records no --shard K/N): nothing to join");
+    }
+  }
+  // Every shard of one split of one corpus, each once, made alike.
+  const Shard& first = shards.front();
+  const auto refuse = [](const Shard& shard, const std::string& why) {
+    return UsageError("not joined: " + Shown(shard.report) + " " + why);
+  };
+  std::set<int> seen;
+  for (const Shard& shard : shards) {
+    if (shard.n != first.n || TextIn(shard.manifest["shard"], "fileList") != TextIn(first.manifest["shard"], "fileList")) {
+      throw refuse(shard, "split another file list (" + std::to_string(shard.k) + "/" + std::to_string(shard.n) +
+                              " of a corpus other than " + Shown(first.report) + "'s)");
+    }
+    if (!seen.insert(shard.k).second) {
+      throw refuse(shard, "is shard " + std::to_string(shard.k) + "/" + std::to_string(shard.n) + " again");
+    }
+    if (TaggingFingerprint(shard.manifest) != TaggingFingerprint(first.manifest)) {
+      throw refuse(shard, "was tagged with another installation or tagger encoding than " + Shown(first.report));
+    }
+    if (TextIn(shard.manifest, "tableHash") != TextIn(first.manifest, "tableHash") ||
+        shard.manifest["options"] != first.manifest["options"]) {
+      throw refuse(shard, "was made with another table or options than " + Shown(first.report));
+    }
+  }
+  std::string missing;
+  for (int k = 1; k <= std::max(first.parts, 1); ++k) {
+    if (!seen.contains(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k) + "/" + std::to_string(first.n);
+  }
+  if (!missing.empty()) {
+    const bool one = missing.find(',') == std::string::npos;
+    throw UsageError(std::string("not joined: the manifest") + (one ? " of shard " : "s of shards ") + missing +
+                     (one ? " is missing" : " are missing"));
+  }
+
+  nlohmann::json merged;
+  for (Shard& shard : shards) {
+    nlohmann::json& part = shard.manifest;
     if (merged.is_null()) {
-      merged = std::move(part);
+      merged = part;
       continue;
     }
     for (auto& [file, entry] : part["files"].items()) {
@@ -299,8 +313,15 @@ int MergeReportsCommand(const MergeWords& words) {
     if (const std::string end = TextIn(part, "end"); end != "done") merged["end"] = end.empty() ? "unknown" : end;
   }
   merged["commandLine"] = nullptr;  // each shard had its own
+  merged.erase("shard");
   merged["shards"] = nlohmann::json::array();
-  for (const std::string& report : words.reports) merged["shards"].push_back(Utf8WithBadBytesEscaped(report));
+  for (const Shard& shard : shards) {
+    merged["shards"].push_back({{"report", Utf8WithBadBytesEscaped(shard.report)},
+                                {"shard", std::to_string(shard.k) + "/" + std::to_string(shard.n)},
+                                {"end", TextIn(shard.manifest, "end")}});
+  }
+  merged["joined"] = std::to_string(shards.size()) + " of " + std::to_string(shards.size()) + " shards with files (" +
+                     std::to_string(first.n) + " asked for)";
   WriteFileAtomically(PathFromUtf8(words.output), merged.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   return 0;
 }
@@ -336,8 +357,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.stopAfterSameFailures = kStopAfterSameFailures;
   inputs.stamp = words.stamp;
   std::string manifestName = kManifestName;
+  int k = 0, n = 0;
   if (!words.shard.empty()) {
-    int k = 0, n = 0;
     std::sscanf(words.shard.c_str(), "%d/%d", &k, &n);  // checked by the parser
     inputs.files = ShardOf(inputs.sourceFolder, inputs.files, k, n);
     const std::string part = std::to_string(k) + "-of-" + std::to_string(n);
@@ -368,6 +389,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   }
   inputs.recordNamesBesideLists = {manifestName};
   RunManifest manifest(inputs, words.commandLine, report, manifestName);
+  if (k > 0) {
+    manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
+  }
   // An installation that is not whole stops the run at its first check: nothing of it
   // is read before.
   if (MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {

@@ -148,6 +148,10 @@ void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
   json_["tagger"]["encodingFrom"] = found ? "parameter file" : "command line";
 }
 
+void RunManifest::SetShard(int k, int n, std::size_t parts, const std::string& fileList) {
+  json_["shard"] = {{"k", k}, {"n", n}, {"parts", parts}, {"fileList", fileList}};
+}
+
 void RunManifest::SetListFolder(const std::string& folder) {
   PutName(json_, "listFolder", folder);
   besideLists_ = PathFromUtf8(folder) / manifestName_;

@@ -31,6 +31,9 @@ class RunManifest {
 
   // The encoding the tagger is given, and whether it was decided from its parameter file.
   void SetTaggerEncoding(TextEncoding encoding, bool found);
+  // The run is shard k of n (of which parts hold files) of the file list with this
+  // fingerprint.
+  void SetShard(int k, int n, std::size_t parts, const std::string& fileList);
   // Where the manifest lies beside the lists (known once the list folder is).
   void SetListFolder(const std::string& folder);
   void SetTextFolder(const std::string& folder);
