@@ -260,10 +260,10 @@ int MergeReportsCommand(const MergeWords& words) {
     const auto number = [&](const char* key) {
       return shard.is_object() && shard.contains(key) && shard[key].is_number_integer() ? shard[key].get<int>() : 0;
     };
-    shards.push_back({report, std::move(part), number("k"), number("n"), number("parts")});
-    if (shards.back().k < 1 || shards.back().n < 1) {
-      throw UsageError(Shown(report) + " is no shard's manifest (it records no --shard K/N): nothing to join");
-    }
+    // A run made without --shard is the one part of a split into one.
+    const bool whole = !shard.is_object();
+    shards.push_back({report, std::move(part), whole ? 1 : number("k"), whole ? 1 : number("n"), whole ? 1 : number("parts")});
+    if (shards.back().k < 1 || shards.back().n < 1) throw UsageError(Shown(report) + ": its shard is not told right");
   }
   // Every shard of one split of one corpus, each once, made alike.
   const Shard& first = shards.front();
@@ -272,7 +272,10 @@ int MergeReportsCommand(const MergeWords& words) {
   };
   std::set<int> seen;
   for (const Shard& shard : shards) {
-    if (shard.n != first.n || TextIn(shard.manifest["shard"], "fileList") != TextIn(first.manifest["shard"], "fileList")) {
+    const auto fileList = [](const Shard& of) {
+      return of.manifest.contains("shard") ? TextIn(of.manifest["shard"], "fileList") : std::string();
+    };
+    if (shard.n != first.n || fileList(shard) != fileList(first)) {
       throw refuse(shard, "split another file list (" + std::to_string(shard.k) + "/" + std::to_string(shard.n) +
                               " of a corpus other than " + Shown(first.report) + "'s)");
     }

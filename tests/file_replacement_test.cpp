@@ -2,6 +2,8 @@
 // clean up. POSIX only: Wine has no symbolic links, and root's files ignore their modes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/sysmacros.h>
 
@@ -45,6 +47,50 @@ TEST(WriteFileAtomically, KeepsModeAndLinkAndRemovesWhatDeadSavesLeft) {
   EXPECT_FALSE(fs::exists(folder / "real" / ".lexmora-999999999-0000abcd.tmp"));
   EXPECT_TRUE(fs::exists(folder / "real" / ".lexmora-1-0000abcd.tmp"));
   EXPECT_TRUE(fs::exists(folder / "real" / ".lexmora-999999998-0000abcd.tmp"));
+}
+
+// What a killed run left goes when the next starts: at once where it was of this
+// machine, or where the folder is this machine's own; another machine's (or one of an
+// older version, which named no machine) may still be writing into a shared folder.
+TEST(RemoveTemporaryFilesOfEndedProcesses, RemovesWhatNoProcessCanStillWrite) {
+  struct Case {
+    LeftoverRule rule;
+    bool thisMachinesGoes;
+    bool othersGo;  // another machine's, and an older version's
+  };
+  const Case cases[] = {
+      {LeftoverRule::kDayOld, false, false},
+      {LeftoverRule::kAtOnceFromThisMachine, true, false},
+      {LeftoverRule::kAtOnce, true, true},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    // A process of this machine killed while writing.
+    const pid_t child = fork();
+    if (child == 0) {
+      FileReplacement half(folder / "list.txt");
+      _exit(0);  // no destructor: as kill -9 leaves it
+    }
+    waitpid(child, nullptr, 0);
+    const auto leftover = [&] {
+      for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        if (entry.path().filename().string().starts_with(".lexmora-" + std::to_string(child) + "-")) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(leftover());
+    WriteBytes(folder / ".lexmora-999999998-0000abcd.tmp", "older version");
+    WriteBytes(folder / ".lexmora-999999997-ffffffff-0000abcd.tmp", "another machine");
+    WriteBytes(folder / ".lexmora-1-0000abcd.tmp", "a live process");
+
+    RemoveTemporaryFilesOfEndedProcesses(folder.Path(), c.rule);
+
+    const int rule = static_cast<int>(c.rule);
+    EXPECT_EQ(leftover(), !c.thisMachinesGoes) << rule;
+    EXPECT_EQ(fs::exists(folder / ".lexmora-999999998-0000abcd.tmp"), !c.othersGo) << rule;
+    EXPECT_EQ(fs::exists(folder / ".lexmora-999999997-ffffffff-0000abcd.tmp"), !c.othersGo) << rule;
+    EXPECT_TRUE(fs::exists(folder / ".lexmora-1-0000abcd.tmp")) << rule;
+  }
 }
 
 TEST(FileReplacement, NeverWritesThroughWhatHasTheName) {

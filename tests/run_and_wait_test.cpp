@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/posix/spawn.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -171,6 +172,27 @@ TEST_F(RunAndWaitTest, NothingRunsWithoutAGuard) {
   EXPECT_NE(ended.errorOutput.find("guard"), std::string::npos) << ended.errorOutput;
   const std::string slow = ReadBytes(folder_ / "pids.txt");
   EXPECT_TRUE(Ended(slow.substr(0, slow.find('\n')))) << slow;
+}
+
+// A run told to end now: the program running ends at once, the batch starts none of its
+// further lines, and nothing starts until programs are allowed again.
+TEST_F(RunAndWaitTest, EndAllProgramsEndsThemAndStartsNoMore) {
+  WriteBytes(folder_ / "slow", "#!/bin/sh\necho started > started.txt\nexec sleep 60\n");
+  fs::permissions(folder_ / "slow", fs::perms::owner_all);
+  ProgramOutcome ended;
+  std::thread run([&] { ended = RunAndWatch(Batch("@echo off\r\n./slow\r\necho next > next.txt\r\n"), "a", "b"); });
+  for (int tries = 0; tries < 500 && ReadBytes(folder_ / "started.txt").empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EndAllPrograms();
+  run.join();
+  EXPECT_TRUE(AllProgramsEnded());
+  EXPECT_FALSE(fs::exists(folder_ / "next.txt"));
+  EXPECT_NE(RunAndWatch(Batch("@echo off\r\necho late > late.txt\r\n"), "a", "b").exitCode, 0);
+  EXPECT_FALSE(fs::exists(folder_ / "late.txt"));
+  StartProgramsAgain();
+  EXPECT_EQ(RunAndWatch(Batch("@echo off\r\necho again > again.txt\r\n"), "a", "b").exitCode, 0);
+  EXPECT_TRUE(fs::exists(folder_ / "again.txt"));
 }
 
 TEST_F(RunAndWaitTest, ErrorOutputIsKeptWhenOurOwnStreamsAreClosed) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -417,6 +418,161 @@ TEST_F(RunRecord, AResumeKeepsToTheRunItResumes) {
     EXPECT_EQ(Calls(), 6) << more;
   }
   fs::remove(folder_ / "TT" / "bin" / "SLOW");
+}
+
+// SIGTERM and SIGHUP (a batch system's cancel or time limit, a closed terminal) end the
+// taggers at once and leave a manifest that says so, the texts of the lists finished,
+// no lock and no temporary file; --resume then gives the files of one run. A single
+// Ctrl-C finishes the file in hand and stops the same way.
+TEST_F(RunRecord, ASignalledRunEndsCleanlyAndResumes) {
+  ASSERT_EQ(Cli(Run("whole", "--stamp S")), 0);
+  const auto whole = Outputs("whole");
+  struct Case {
+    int signal;
+    int exitCode;
+    const char* end;
+  };
+  const Case cases[] = {{SIGTERM, 143, "terminated"}, {SIGHUP, 129, "terminated"}, {SIGINT, 130, "cancelled"}};
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "stopped");
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
+    const pid_t cli = Start(Run("stopped", "--stamp S"), 3);
+    kill(cli, c.signal);
+    EXPECT_EQ(ExitCodeOf(cli), c.exitCode) << c.end;
+    fs::remove(folder_ / "TT" / "bin" / "SLOW");
+    const json stopped = json::parse(test::ReadBytes(folder_ / "stopped" / "tagged_cl_S" / "lexmora-run.json"));
+    EXPECT_EQ(stopped["end"], c.end);
+    int tagged = 0;
+    for (const auto& [name, entry] : stopped["files"].items()) {
+      if (entry["status"] != "tagged") continue;
+      ++tagged;
+      EXPECT_TRUE(fs::exists(entry["text"].get<std::string>())) << c.end << ": no text of " << name;
+    }
+    EXPECT_GE(tagged, 2) << c.end;
+    EXPECT_LT(tagged, 6) << c.end;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "stopped")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".lexmora-")) << c.end << ": left " << entry.path();
+    }
+    const int before = Calls();
+    ASSERT_EQ(Cli(Run("stopped", "--stamp S --resume")), 0) << c.end;
+    EXPECT_EQ(Calls() - before, 6 - tagged) << c.end;
+    EXPECT_EQ(Outputs("stopped"), whole) << c.end;
+  }
+}
+
+// A resume tags again what a change of the installation could change, and only
+// recombines again after a change of the table or the options: each time its files are
+// those of a whole run made as things are now. A source deleted since takes its list and
+// text with it.
+TEST_F(RunRecord, AResumeRedoesWhatAChangeAffects) {
+  // A program of its own, so that its template may change.
+  fs::create_directories(folder_ / "app");
+  fs::copy_file(LEXMORA_CLI, folder_ / "app" / "lexmora-cli");
+  fs::copy_file(LEXMORA_TEMPLATE, folder_ / "app" / "batchvorl_g.cfg");
+  const std::string cli = (folder_ / "app" / "lexmora-cli").string();
+  const auto append = [](const fs::path& file, const std::string& text) {
+    test::WriteBytes(file, test::ReadBytes(file) + text);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder)> change;
+    std::string flags;  // of the resume and the whole run it is compared with
+    int tagged;         // files tagged again
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {}, "", 0},
+      {"the table", [](const fs::path&) {}, "--set NN=token", 0},
+      {"an option", [](const fs::path&) {}, "--sentence-per-line", 0},
+      {"the template", [&](const fs::path& f) { append(f / "app" / "batchvorl_g.cfg", "rem changed\r\n"); }, "", 6},
+      {"the parameter file", [&](const fs::path& f) { append(f / "TT" / "lib" / "german.par", "\n"); }, "", 6},
+      {"the abbreviations", [&](const fs::path& f) { append(f / "TT" / "lib" / "german-abbreviations", "usw.\n"); }, "", 6},
+      {"the tokenizer", [&](const fs::path& f) { append(f / "TT" / "cmd" / "tokenize.pl", "# changed\n"); }, "", 6},
+      {"the tagger", [&](const fs::path& f) { append(f / "TT" / "bin" / "tree-tagger", "# changed\n"); }, "", 6},
+      {"a source deleted (last: it stays so)", [](const fs::path& f) { fs::remove(f / "corpus" / "text2.txt"); }, "", 0},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "out");
+    fs::remove_all(folder_ / "now");
+    const auto command = [&](const std::string& target, const std::string& more) {
+      return cli + " " + Run(target, "--stamp S -q " + more) + " >/dev/null 2>&1";
+    };
+    ASSERT_EQ(std::system(command("out", "").c_str()), 0) << c.what;
+    c.change(folder_.Path());
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    ASSERT_EQ(std::system(command("out", "--resume " + c.flags).c_str()), 0) << c.what;
+    EXPECT_EQ(Calls(), c.tagged) << c.what;
+    ASSERT_EQ(std::system(command("now", c.flags).c_str()), 0) << c.what;
+    EXPECT_EQ(Outputs("out"), Outputs("now")) << c.what;
+    // The lists of the run, with a new table, give the texts a run with it gives.
+    fs::remove_all(folder_ / "again");
+    ASSERT_EQ(Cli("recombine --from-run " + (folder_ / "out" / "tagged_cl_S").string() + " -o " +
+                  (folder_ / "again" / "tagged_plaintext_S").string() + " -q " + c.flags),
+              0)
+        << c.what;
+    auto texts = Outputs("now");
+    std::erase_if(texts, [](const auto& file) { return file.first.starts_with("tagged_cl_"); });
+    EXPECT_EQ(Outputs("again"), texts) << c.what;
+  }
+}
+
+// Dropping --recombine on a resume tags nothing again.
+TEST_F(RunRecord, AResumeWithoutRecombiningKeepsTheLists) {
+  ASSERT_EQ(Cli(Run("out", "--stamp S")), 0);
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  ASSERT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "out").string() + " --tagger " + Tagger() +
+                " --stamp S --resume"),
+            0);
+  EXPECT_EQ(Calls(), 0);
+}
+
+// An installation that fails every file stops the run after its first few, once.
+TEST_F(RunRecord, ARunWhoseFirstFilesAllFailAlikeStops) {
+  for (int i = 0; i < 20; ++i) test::WriteBytes(folder_ / "corpus" / ("text" + std::to_string(i) + ".txt"), "KAPUTT.\n");
+  const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out") + " 2>&1; echo exit $?");
+  EXPECT_LE(Calls(), 6) << output;  // a tagger started as the fifth failed runs to its end
+  EXPECT_NE(output.find("The first 5 files all failed the same way (the tagger ended with exit code 3)"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
+}
+
+// merge-reports joins every shard of one split of one corpus, made alike, each once;
+// anything else is refused, naming the shard.
+TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
+  for (const char* shard : {"1/3", "2/3", "3/3"}) ASSERT_EQ(Cli(Run("out", std::string("--stamp S --shard ") + shard)), 0);
+  ASSERT_EQ(Cli(Run("table", "--stamp S --shard 3/3 --set NN=token")), 0);
+  test::WriteBytes(folder_ / "corpus" / "text9.txt", "Noch einer.\n");
+  ASSERT_EQ(Cli(Run("other", "--stamp S --shard 3/3")), 0);
+  const auto shard = [&](const char* target, int k) {
+    return (folder_ / target / "tagged_cl_S" / ("lexmora-run." + std::to_string(k) + "-of-3.json")).string();
+  };
+  struct Case {
+    const char* what;
+    std::string reports;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"all", shard("out", 1) + " " + shard("out", 2) + " " + shard("out", 3), ""},
+      {"a missing shard", shard("out", 1) + " " + shard("out", 3), "the manifest of shard 2/3 is missing"},
+      {"a shard twice", shard("out", 1) + " " + shard("out", 2) + " " + shard("out", 2), shard("out", 2) + " is shard 2/3 again"},
+      {"a shard of another corpus", shard("out", 1) + " " + shard("out", 2) + " " + shard("other", 3),
+       shard("other", 3) + " split another file list"},
+      {"a shard with another table", shard("out", 1) + " " + shard("out", 2) + " " + shard("table", 3),
+       shard("table", 3) + " was made with another table or options"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(folder_ / "merged.json");
+    const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " merge-reports -o " +
+                                              (folder_ / "merged.json").string() + " " + c.reports + " 2>&1; echo exit $?");
+    if (c.message.empty()) {
+      EXPECT_NE(output.find("exit 0"), std::string::npos) << c.what << ": " << output;
+      EXPECT_EQ(json::parse(test::ReadBytes(folder_ / "merged.json"))["shards"].size(), 3u) << c.what;
+      continue;
+    }
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
+    EXPECT_NE(output.find("exit 2"), std::string::npos) << c.what << ": " << output;
+    EXPECT_FALSE(fs::exists(folder_ / "merged.json")) << c.what;
+  }
 }
 
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,
