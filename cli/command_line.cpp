@@ -28,7 +28,8 @@ constexpr const char* kExitCodes =
     "Each command explains itself: lexmora-cli COMMAND --help.\n"
     "\n"
     "Exit codes: 0 done, 1 some work failed (each failed file is named),\n"
-    "2 a wrong command line or a failed check, 130 cancelled.";
+    "2 a wrong command line or a failed check, 130 cancelled (Ctrl-C),\n"
+    "143 ended by SIGTERM (129 by SIGHUP).";
 
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
@@ -43,7 +44,11 @@ constexpr const char* kRunFooter =
     "or writes an empty list for a text with words; each failed file is named with its\n"
     "reason and the others go on. --delete-lists deletes only after every file was\n"
     "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
-    "Ctrl-C ends at once, taggers included.";
+    "Ctrl-C, SIGTERM or SIGHUP ends their taggers at once. Either way the manifest,\n"
+    "lexmora-run.json beside the lists, tells how far the run got, each list tagged has\n"
+    "its text, and --resume goes on from there: it tags again only what a changed\n"
+    "installation or source would change, and recombines again what a changed table\n"
+    "or option would.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
