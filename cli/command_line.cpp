@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "tagging/run_manifest.h"
 
 #ifndef LEXMORA_VERSION
 #error "LEXMORA_VERSION comes from CMake's project() version"
@@ -334,6 +335,8 @@ int RunCommandLine(int argc, char** argv) {
     if (settingsShow.parsed()) return SettingsShowCommand();
     if (settingsSetTagger.parsed()) return SettingsSetTaggerCommand(taggerPath);
   } catch (const UsageError& e) {
+    return Refuse(e.what(), app);
+  } catch (const RunRecordRefused& e) {
     return Refuse(e.what(), app);
   }
   return Refuse("no command given", app);  // require_subcommand makes this unreachable

@@ -16,7 +16,7 @@
 #include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
-#include "run_manifest.h"
+#include "tagging/run_manifest.h"
 #include "table_flags.h"
 #include "tagging/tag_file.h"
 #include "transfer/stream_transfer.h"

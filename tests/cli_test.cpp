@@ -240,7 +240,7 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
       {{"run", "src"}, 2, kErr, "lexmora-cli: TARGET is required"},
       {{"run", "src", "src", "--jobs"}, 2, kErr, "lexmora-cli: --jobs: 1 required N missing"},
       {{"recombine", "l.txt"}, 2, kErr, "lexmora-cli: --output is required"},
-      {{"recombine", "-o", "out"}, 2, kErr, "lexmora-cli: LIST is required"},
+      {{"recombine", "-o", "out"}, 2, kErr, "lexmora-cli: no LIST given (or --from-run FOLDER)"},
       {{"profile"}, 2, kErr, "lexmora-cli: A subcommand is required"},
       {{"profile", "show"}, 2, kErr, "lexmora-cli: FILE is required"},
       // unknown words
@@ -632,7 +632,7 @@ TEST(Cli, StatsRefusesWithoutCounting) {
   const Case cases[] = {
       {{"missing.txt", "a.txt"}, 2, "lexmora-cli: no such file: missing.txt"},
       {{"a.txt", "."}, 2, "lexmora-cli: not a file: ."},
-      {{}, 2, "lexmora-cli: LIST is required"},
+      {{}, 2, "lexmora-cli: no LIST given (or --from-run FOLDER)"},
       {{"a.txt", "--top", "3"}, 2, "lexmora-cli: --top requires --freq"},
       {{"a.txt", "--freq", "lemma", "--top", "1.5"}, 2,
        "lexmora-cli: --top: '1.5' is not a whole number from 0 to 2147483647"},

@@ -15,18 +15,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tagging/corpus_run.h"
+#include "corpus_run.h"
+#include "platform/error.h"
 
-namespace lexmora::cli {
+namespace lexmora {
 
 inline constexpr const char* kManifestName = "lexmora-run.json";
 // The content hash of every file a manifest names, by name.
 inline constexpr const char* kHashAlgorithm = "XXH3-128";
 
+// A manifest this program will not read, or manifests that make no run together: the
+// command given them cannot be carried out as asked. The message names the file.
+class RunRecordRefused : public Error {
+ public:
+  using Error::Error;
+};
+
+// The program that writes a manifest, named in it.
+struct RecordingProgram {
+  std::string name;
+  std::string version;
+};
+
 class RunManifest {
  public:
   // The run as it starts: its inputs, the command line and where else to write.
-  RunManifest(const CorpusRunInputs& inputs, const std::vector<std::string>& commandLine,
+  RunManifest(const CorpusRunInputs& inputs, const RecordingProgram& program, const std::vector<std::string>& commandLine,
               std::filesystem::path report, std::string manifestName);
 
   // The encoding the tagger is given, and whether it was decided from its parameter file.
@@ -72,7 +86,7 @@ inline constexpr std::uintmax_t kManifestSizeLimit = 128u << 20;
 inline constexpr int kManifestDepthLimit = 32;
 
 // An earlier run's manifest, or null when the file holds none (missing, not a regular
-// file, not JSON, not shaped as a manifest). Throws UsageError, naming the file, for one
+// file, not JSON, not shaped as a manifest). Throws RunRecordRefused, naming the file, for one
 // over the limits above.
 nlohmann::json ReadManifest(const std::filesystem::path& file);
 
@@ -99,4 +113,20 @@ nlohmann::json TaggingFingerprint(const nlohmann::json& manifest);
 // options, by hash.
 std::string RecombiningFingerprint(const nlohmann::json& manifest);
 
-}  // namespace lexmora::cli
+// Plans a resume: goes on with the run whose manifest (manifestName) TARGET holds, in its
+// folders. The lists stay where that run put them (in TARGET or its dated folder) whatever
+// the inputs say. A file whose list stands (the same source, the list as it was written,
+// and the same tagging fingerprint) is not tagged again, and its text is not written again
+// when it stands too (the same table and options, the text as it was written). The lists
+// and texts of sources that are gone from allFiles (the whole file list, every shard's)
+// are to be removed. Nothing to go on with leaves the inputs as they are: a whole run.
+void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFiles, const std::string& manifestName,
+                RunManifest& manifest);
+
+// The manifests of a run's shards joined into one. Throws RunRecordRefused, naming the
+// report, unless they are every shard that has files of one split of one file list, each
+// once, made with the same installation, table and options (a manifest of a run without
+// --shard is the one shard of a split into one).
+nlohmann::json JoinShardManifests(const std::vector<std::string>& reports);
+
+}  // namespace lexmora

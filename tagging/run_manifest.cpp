@@ -1,9 +1,9 @@
 #include "run_manifest.h"
 
+#include <algorithm>
 #include <ctime>
+#include <set>
 #include <optional>
-
-#include "arguments.h"
 
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -11,13 +11,16 @@
 #include "platform/folders.h"
 #include "platform/text_file.h"
 #include "platform/unicode_text.h"
-#include "tagging/file_facts.h"
-#include "tagging/installation_check.h"
-#include "tagging/list_stats.h"
-#include "tagging/tagger_batch.h"
+#include "file_facts.h"
+#include "installation_check.h"
+#include "list_stats.h"
+#include "paths.h"
+#include "tagger_batch.h"
 
-namespace lexmora::cli {
+namespace lexmora {
 namespace {
+
+namespace fs = std::filesystem;
 
 using nlohmann::json;
 // A manifest is written again after a file once 200 times its last writing time have
@@ -95,8 +98,9 @@ std::string JsonText(const std::string& bytes) { return IsValidUtf8(bytes) ? byt
 
 }  // namespace
 
-RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::string>& commandLine,
-                         std::filesystem::path report, std::string manifestName)
+RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& program,
+                         const std::vector<std::string>& commandLine, std::filesystem::path report,
+                         std::string manifestName)
     : report_(std::move(report)), manifestName_(std::move(manifestName)) {
   for (const TagRow& row : in.rows) knownTags_.insert(row.tag);
   json rows = json::array();
@@ -104,7 +108,7 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const std::vector<std::strin
     rows.push_back({{"tag", JsonText(row.tag)}, {"target", JsonText(row.target)}, {"checked", row.checked}});
   }
   json_ = {
-      {"program", {{"name", "lexmora-cli"}, {"version", LEXMORA_VERSION}}},
+      {"program", {{"name", program.name}, {"version", program.version}}},
       {"started", Now()},
       {"ended", nullptr},
       {"commandLine", json::array()},
@@ -272,14 +276,14 @@ json ReadManifest(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
   const auto tooLarge = [&] {
-    return UsageError(Utf8Path(file) + ": larger than the " + std::to_string(kManifestSizeLimit >> 20) +
+    return RunRecordRefused(Utf8Path(file) + ": larger than the " + std::to_string(kManifestSizeLimit >> 20) +
                       " MB a run manifest may have");
   };
   if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kManifestSizeLimit) throw tooLarge();
   const std::string bytes = ReadRegularFileHead(file, kManifestSizeLimit + 1);
   if (bytes.size() > kManifestSizeLimit) throw tooLarge();
   if (NestsDeeperThan(bytes, kManifestDepthLimit)) {
-    throw UsageError(Utf8Path(file) + ": nested deeper than " + std::to_string(kManifestDepthLimit) +
+    throw RunRecordRefused(Utf8Path(file) + ": nested deeper than " + std::to_string(kManifestDepthLimit) +
                      " levels, which no run manifest is");
   }
   json manifest = json::parse(bytes, nullptr, false);
@@ -354,4 +358,163 @@ json TaggingFingerprint(const json& manifest) {
 
 std::string RecombiningFingerprint(const json& manifest) { return TextIn(manifest, "tableHash"); }
 
-}  // namespace lexmora::cli
+void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFiles, const std::string& manifestName,
+                RunManifest& manifest) {
+  const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
+  const auto folderName = [](const json& found, const char* key) {
+    return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
+  };
+  // A stamp names its list folder, so only that one is read; else every run's, the
+  // latest started first (a tie, within the second, to the manifest written last).
+  const fs::path target = PathFromUtf8(inputs.targetFolder);
+  std::vector<fs::path> candidates = {target / manifestName};
+  std::error_code ec;
+  if (!stamp.empty()) {
+    candidates.push_back(target / ("tagged_cl_" + stamp) / manifestName);
+  } else {
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename().string().starts_with("tagged_cl_")) candidates.push_back(it->path() / manifestName);
+    }
+  }
+  json earlier;
+  fs::file_time_type earlierWritten;
+  for (const fs::path& candidate : candidates) {
+    json found = ReadManifest(candidate);
+    if (found.is_null()) continue;
+    if (!stamp.empty() && folderName(found, "listFolder") != "tagged_cl_" + stamp &&
+        folderName(found, "textFolder") != "tagged_plaintext_" + stamp) {
+      continue;
+    }
+    const fs::file_time_type written = fs::last_write_time(candidate, ec);
+    const auto later = std::pair(TextIn(found, "started"), written) > std::pair(TextIn(earlier, "started"), earlierWritten);
+    if (earlier.is_null() || later) {
+      earlier = std::move(found);
+      earlierWritten = written;
+    }
+  }
+  if (earlier.is_null()) return;  // nothing to go on with: a whole run
+  // Its lists are where it put them: in TARGET, or in a dated folder of TARGET.
+  const fs::path listFolder = PathFromUtf8(NameIn(earlier, "listFolder"));
+  inputs.listsInSubfolder = !fs::equivalent(listFolder, target, ec);
+  const std::string datedFolder = inputs.listsInSubfolder ? folderName(earlier, "listFolder") : folderName(earlier, "textFolder");
+  for (const std::string prefix : {"tagged_cl_", "tagged_plaintext_"}) {
+    if (datedFolder.starts_with(prefix)) inputs.stamp = datedFolder.substr(prefix.size());
+  }
+  const fs::path listsHere = inputs.listsInSubfolder ? target / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
+  if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
+  // The sources of the earlier run that are gone: their lists and texts go too.
+  for (const auto& [key, entry] : earlier["files"].items()) {
+    const std::string list = NameIn(entry, "list");
+    if (list.empty() || PathFromUtf8(list).parent_path() != listsHere) continue;
+    const std::string file = Utf8Path(PathFromUtf8(list).filename());
+    if (std::ranges::find(allFiles, file) != allFiles.end()) continue;
+    inputs.sourcesGone.push_back(file);
+  }
+  // A changed installation tags differently: every file is tagged again.
+  if (TaggingFingerprint(earlier) != TaggingFingerprint(manifest.Json())) return;
+  const bool sameTexts = inputs.mode == RunMode::kRecombining && TextIn(earlier, "tableHash") == TextIn(manifest.Json(), "tableHash");
+  const json& files = earlier["files"];
+  for (const std::string& file : inputs.files) {
+    const json* found = EntryOf(files, file);
+    if (!found) continue;
+    const json& entry = *found;
+    const std::string status = TextIn(entry, "status");
+    if (status != "tagged" && status != "skipped") continue;  // a failed file is tried again
+    const std::string list = NameIn(entry, "list");
+    if (PathFromUtf8(list) != listsHere / PathFromUtf8(file) ||
+        TextIn(entry, "hash") != FactsOf(PathFromUtf8(JoinPath(inputs.sourceFolder, file))).hash ||
+        TextIn(entry, "listHash") != FactsOf(PathFromUtf8(list)).hash) {
+      continue;
+    }
+    inputs.alreadyTagged.insert(file);
+    const std::string text = NameIn(entry, "text");
+    if (sameTexts && !text.empty() && TextIn(entry, "textHash") == FactsOf(PathFromUtf8(text)).hash) {
+      inputs.textsStanding.insert(file);
+    }
+    manifest.TakeOver(entry);
+  }
+}
+
+json JoinShardManifests(const std::vector<std::string>& reports) {
+  struct Shard {
+    std::string report;
+    json manifest;
+    int k = 0, n = 0, parts = 0;
+  };
+  std::vector<Shard> shards;
+  for (const std::string& report : reports) {
+    json part = ReadManifest(PathFromUtf8(report));
+    if (part.is_null()) throw RunRecordRefused("no run manifest: " + report);
+    const json& shard = part.contains("shard") ? part["shard"] : json();
+    const auto number = [&](const char* key) {
+      return shard.is_object() && shard.contains(key) && shard[key].is_number_integer() ? shard[key].get<int>() : 0;
+    };
+    // A run made without --shard is the one part of a split into one.
+    const bool whole = !shard.is_object();
+    shards.push_back({report, std::move(part), whole ? 1 : number("k"), whole ? 1 : number("n"), whole ? 1 : number("parts")});
+    if (shards.back().k < 1 || shards.back().n < 1) throw RunRecordRefused(report + ": its shard is not told right");
+  }
+  // Every shard of one split of one corpus, each once, made alike.
+  const Shard& first = shards.front();
+  const auto refuse = [](const Shard& shard, const std::string& why) {
+    return RunRecordRefused("not joined: " + shard.report + " " + why);
+  };
+  std::set<int> seen;
+  for (const Shard& shard : shards) {
+    const auto fileList = [](const Shard& of) {
+      return of.manifest.contains("shard") ? TextIn(of.manifest["shard"], "fileList") : std::string();
+    };
+    if (shard.n != first.n || fileList(shard) != fileList(first)) {
+      throw refuse(shard, "split another file list (" + std::to_string(shard.k) + "/" + std::to_string(shard.n) +
+                              " of a corpus other than " + first.report + "'s)");
+    }
+    if (!seen.insert(shard.k).second) {
+      throw refuse(shard, "is shard " + std::to_string(shard.k) + "/" + std::to_string(shard.n) + " again");
+    }
+    if (TaggingFingerprint(shard.manifest) != TaggingFingerprint(first.manifest)) {
+      throw refuse(shard, "was tagged with another installation or tagger encoding than " + first.report);
+    }
+    if (TextIn(shard.manifest, "tableHash") != TextIn(first.manifest, "tableHash") ||
+        shard.manifest["options"] != first.manifest["options"]) {
+      throw refuse(shard, "was made with another table or options than " + first.report);
+    }
+  }
+  std::string missing;
+  for (int k = 1; k <= std::max(first.parts, 1); ++k) {
+    if (!seen.contains(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k) + "/" + std::to_string(first.n);
+  }
+  if (!missing.empty()) {
+    const bool one = missing.find(',') == std::string::npos;
+    throw RunRecordRefused(std::string("not joined: the manifest") + (one ? " of shard " : "s of shards ") + missing +
+                     (one ? " is missing" : " are missing"));
+  }
+
+  json merged;
+  for (Shard& shard : shards) {
+    json& part = shard.manifest;
+    if (merged.is_null()) {
+      merged = part;
+      continue;
+    }
+    for (auto& [file, entry] : part["files"].items()) {
+      const std::string name = Utf8Path(PathFromUtf8(NameIn(entry, "path")).filename());
+      SlotFor(merged["files"], name) = std::move(entry);
+    }
+    merged["started"] = std::min(TextIn(merged, "started"), TextIn(part, "started"));
+    merged["ended"] = std::max(TextIn(merged, "ended"), TextIn(part, "ended"));
+    if (const std::string end = TextIn(part, "end"); end != "done") merged["end"] = end.empty() ? "unknown" : end;
+  }
+  merged["commandLine"] = nullptr;  // each shard had its own
+  merged.erase("shard");
+  merged["shards"] = json::array();
+  for (const Shard& shard : shards) {
+    merged["shards"].push_back({{"report", Utf8WithBadBytesEscaped(shard.report)},
+                                {"shard", std::to_string(shard.k) + "/" + std::to_string(shard.n)},
+                                {"end", TextIn(shard.manifest, "end")}});
+  }
+  merged["joined"] = std::to_string(shards.size()) + " of " + std::to_string(shards.size()) + " shards with files (" +
+                     std::to_string(first.n) + " asked for)";
+  return merged;
+}
+
+}  // namespace lexmora
