@@ -632,7 +632,7 @@ TEST(Cli, StatsRefusesWithoutCounting) {
   const Case cases[] = {
       {{"missing.txt", "a.txt"}, 2, "lexmora-cli: no such file: missing.txt"},
       {{"a.txt", "."}, 2, "lexmora-cli: not a file: ."},
-      {{}, 2, "lexmora-cli: no LIST given (or --from-run FOLDER)"},
+      {{}, 2, "lexmora-cli: LIST is required"},
       {{"a.txt", "--top", "3"}, 2, "lexmora-cli: --top requires --freq"},
       {{"a.txt", "--freq", "lemma", "--top", "1.5"}, 2,
        "lexmora-cli: --top: '1.5' is not a whole number from 0 to 2147483647"},
