@@ -38,7 +38,7 @@ class ListInput {
     try {
       form_ = FormOf(judged, choice);
     } catch (const Error& error) {
-      throw Error((name == kStandardStream ? std::string("standard input") : name) + ": " + error.what());
+      throw Prefixed((name == kStandardStream ? std::string("standard input") : name) + ": ", error);
     }
   }
   const TextForm& Form() const { return form_; }
@@ -97,7 +97,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   if (!toStandardOutput) {
     std::error_code ec;
     fs::create_directories(outputFolder, ec);
-    if (ec) throw Error("Datei \"" + Utf8Path(outputFolder) + "\" kann nicht erstellt werden. " + ec.message());
+    if (ec) throw CannotCreateError(outputFolder, ec);
   }
   UseBinaryStandardStreams();
 

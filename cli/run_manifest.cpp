@@ -187,7 +187,7 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
 void RunManifest::FileFailed(const FileFailure& failure) {
   json& entry = Entry(failure.file);
   entry["status"] = "failed";
-  entry["reason"] = Utf8WithBadBytesEscaped(failure.reason);
+  entry["reason"] = Utf8WithBadBytesEscaped(failure.ReasonInEnglish());
   if (!failure.taggerWords.empty()) entry["taggerWords"] = failure.taggerWords;
   WriteIfDue();
 }
@@ -195,6 +195,10 @@ void RunManifest::FileFailed(const FileFailure& failure) {
 void RunManifest::TextWritten(const std::string& list, const std::string& text) {
   PutName(Entry(Utf8Path(PathFromUtf8(list).filename())), "text", text);
   WriteIfDue();
+}
+
+void RunManifest::TextCharactersNotHeld(const CharacterLoss& loss) {
+  Entry(loss.file)["textCharactersNotHeld"] = loss.count;
 }
 
 void RunManifest::Ended(const CorpusRunOutcome& outcome) {

@@ -38,6 +38,8 @@ class RunManifest {
   void FileDone(const TaggingVerdict& verdict, const std::string& list);
   void FileFailed(const FileFailure& failure);
   void TextWritten(const std::string& list, const std::string& text);
+  // Characters of a list that its recombined text's encoding could not hold.
+  void TextCharactersNotHeld(const CharacterLoss& loss);
   void Ended(const CorpusRunOutcome& outcome);
 
   // The tags that no row of the table has, over all files so far, with their counts.

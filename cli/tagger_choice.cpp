@@ -25,6 +25,11 @@ std::string TaggerPathUnchecked(const std::string& given) {
   return edit.text;
 }
 
+std::string NoTaggerWords(const std::string& tagger) {
+  return (tagger.empty() ? std::string("no tagger given") : "no tagger at " + Shown(tagger)) + ": name the " +
+         TaggerExecutableName() + " program with --tagger PATH, or save it with 'lexmora-cli settings set-tagger PATH'";
+}
+
 std::string TaggerPathFor(const std::string& given) {
   if (!given.empty()) return Utf8Path(std::filesystem::absolute(PathFromUtf8(given)));
   if (!std::filesystem::exists(SettingsFile())) {

@@ -147,6 +147,7 @@ class CorpusRun {
       ReleaseFolders();
       outcome_.end = End::kFailed;
       outcome_.error = error.what();
+      outcome_.errorInEnglish = EnglishText(error);
       outcome_.refused = !started && dynamic_cast<const RunRefused*>(&error) != nullptr;
       host_.RunEnded(outcome_);
       return outcome_;
@@ -164,16 +165,16 @@ class CorpusRun {
   bool PassChecks() {
     if (in_.files.empty()) return false;
     if (!IsExistingFile(in_.taggerPath)) {
-      host_.ShowError(kTaggerNotFound);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kTaggerNotFound, in_));
       return false;
     }
     if (!IsExistingFolder(in_.targetFolder)) {
-      host_.ShowError(kTargetMissing);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kTargetMissing, in_));
       return false;
     }
     targetWasSource_ = SameFolder(in_.targetFolder, in_.sourceFolder);
     if (!in_.listsInSubfolder && targetWasSource_) {
-      host_.ShowError(kSourceWouldBeReplaced);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kSourceWouldBeReplaced, in_));
       return false;
     }
     if (const std::string clash = OutputThatIsASource(); !clash.empty()) {
@@ -456,7 +457,7 @@ class CorpusRun {
       const TextForm form = taggedLists_[i].sourceForm;
       const std::string name = Utf8Path(list.filename());
       const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
-      std::string error;
+      std::string error, errorInEnglish;
       std::size_t unrepresentable = 0;
       host_.RunBlocking([&] {
         try {
@@ -467,6 +468,7 @@ class CorpusRun {
           }
         } catch (const std::exception& e) {
           error = e.what();
+          errorInEnglish = EnglishText(e);
         }
       });
       if (unrepresentable > 0) {
@@ -477,7 +479,7 @@ class CorpusRun {
         ++outcome_.listsRecombined;
         host_.ListRecombined(static_cast<int>(i), taggedLists_[i].path, text);
       } else {
-        outcome_.failures.push_back({name, error, {}, false});
+        outcome_.failures.push_back({name, error, {}, false, errorInEnglish});
         host_.FileFailed(RunTask::kRecombining, static_cast<int>(i), outcome_.failures.back());
       }
       host_.ProcessEvents();
@@ -539,6 +541,15 @@ class CorpusRun {
 };
 
 }  // namespace
+
+std::string CorpusRunHost::CheckFailedWords(RunCheck check, const CorpusRunInputs&) {
+  switch (check) {
+    case RunCheck::kTaggerNotFound: return kTaggerNotFound;
+    case RunCheck::kTargetMissing: return kTargetMissing;
+    case RunCheck::kSourceWouldBeReplaced: return kSourceWouldBeReplaced;
+  }
+  return {};
+}
 
 CorpusRunOutcome RunCorpus(const CorpusRunInputs& inputs, CorpusRunHost& host) {
   return CorpusRun(inputs, host).Run();

@@ -83,7 +83,8 @@ struct CorpusRunOutcome {
   std::string listFolder;             // where the tagged lists are
   std::string textFolder;             // where the texts are (recombining mode)
   bool listsDeleted = false;          // the list folder was deleted at the end
-  std::string error;                  // kFailed: the run's own error, as the user sees it
+  std::string error;                  // kFailed: the run's own error, as the window words it
+  std::string errorInEnglish;         // and as the command line does (Error::English)
   bool refused = false;               // kFailed before any file was tagged: its folders are in
                                       // use by another run, or would put outputs among the sources
 };
