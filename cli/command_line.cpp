@@ -140,7 +140,8 @@ CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string
 }
 
 void AddQuietAndVerbose(CLI::App& command, bool& quiet, bool& verbose) {
-  CLI::Option* q = command.add_flag("-q,--quiet", quiet, "no progress and no summary");
+  CLI::Option* q = command.add_flag("-q,--quiet", quiet,
+                                    "no progress and no summary; characters lost are told in one line at the end");
   command.add_flag("-v,--verbose", verbose, "a line for each file done")->excludes(q);
 }
 
@@ -293,7 +294,7 @@ int RunCommandLine(int argc, char** argv) {
       *profile.add_subcommand("write", "save the table the flags make as a profile the window can load");
   AddName(profileWrite, "FILE", profileFile, "the profile to write");
   profileWrite.footer(
-      "Starts from the standard table (or a --profile), changes it as the table flags say,\n"
+      "Starts from the built-in table (or a --profile), changes it as the table flags say,\n"
       "in their order, and saves it as FILE in the form the window loads.");
   TableFlags profileTable(profileWrite);
 

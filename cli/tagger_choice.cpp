@@ -33,9 +33,7 @@ std::string NoTaggerWords(const std::string& tagger) {
 std::string TaggerPathFor(const std::string& given) {
   if (!given.empty()) return Utf8Path(std::filesystem::absolute(PathFromUtf8(given)));
   if (!std::filesystem::exists(SettingsFile())) {
-    throw UsageError("no tagger given: use --tagger PATH, or save one with "
-                     "'lexmora-cli settings set-tagger PATH' (the " +
-                     std::string(TaggerExecutableName()) + " program of a TreeTagger installation)");
+    throw UsageError(NoTaggerWords(""));
   }
   // The check the window makes at start.
   const std::string saved = TaggerPathUnchecked("");

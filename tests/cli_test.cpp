@@ -228,31 +228,41 @@ TEST(Cli, FailuresAreToldInEnglishNamingTheFile) {
   }
 }
 
-// Characters an ANSI tagger cannot hold: a line a file, or with -q one line for all.
-TEST(Cli, QuietRunSumsUpTheCharactersLost) {
+// Characters an encoding cannot hold (an ANSI tagger's input, an ANSI text): a line a
+// file, or with -q one line for all.
+TEST(Cli, QuietSumsUpTheCharactersLost) {
   test::TempFolder folder;
   fs::create_directories(folder / "src");
   test::WriteBytes(folder / "src" / "a.txt", "Die \xCE\xA9-Katze und \xE2\x82\xAC.");  // Ω: not in ANSI; € is
   test::WriteBytes(folder / "src" / "b.txt", "\xCE\xA9\xCE\xA9 Hunde.");
   test::WriteBytes(folder / "src" / "c.txt", "Nichts verloren.");
+  const std::vector<std::string> run = {"run", "src", "out", "--stamp", "S", "--tagger", LEXMORA_DEMO_TAGGER};
+  const std::vector<std::string> recombine = {"recombine", "-o", "out", "--output-encoding", "ansi",
+                                              "src/a.txt", "src/b.txt", "src/c.txt"};
   struct Case {
-    std::vector<std::string> flags;
+    const std::vector<std::string>& command;
+    const char* quiet;
     std::string err;
   };
   const Case cases[] = {
-      {{"-q"},
+      {run, "-q",
        "lexmora-cli: 3 characters in 2 files became \"?\" (an encoding could not hold them); the manifest names them\n"},
-      {{},
+      {run, "-v",
        "lexmora-cli: a.txt: 1 character that ANSI cannot hold became \"?\" in the tagger's input\n"
        "lexmora-cli: b.txt: 2 characters that ANSI cannot hold became \"?\" in the tagger's input\n"},
+      {recombine, "-q", "lexmora-cli: 3 characters in 2 files became \"?\" (an encoding could not hold them)\n"},
+      {recombine, "-v",
+       "lexmora-cli: src/a.txt: 1 character that ANSI cannot hold became \"?\"\n"
+       "lexmora-cli: src/b.txt: 2 characters that ANSI cannot hold became \"?\"\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"run", "src", "out", "--stamp", "S", "--tagger", LEXMORA_DEMO_TAGGER};
-    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    std::vector<std::string> words = c.command;
+    words.push_back(c.quiet);
     fs::remove_all(folder / "out");
     const Outcome outcome = RunCli(words, folder.Path());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, c.err) << c.flags.size();
+    EXPECT_EQ(outcome.err, c.err) << words[0] << " " << c.quiet;
+    if (words[0] != "run") continue;
     const auto manifest = nlohmann::json::parse(test::ReadBytes(folder / "out" / "tagged_cl_S" / "lexmora-run.json"));
     EXPECT_EQ(manifest["files"]["a.txt"]["charactersNotHeld"], 1);
     EXPECT_EQ(manifest["files"]["b.txt"]["charactersNotHeld"], 2);
