@@ -65,7 +65,8 @@ class CorpusRunHost : public MessageBoxes {
   virtual void RunBlocking(const std::function<void()>& work) { work(); }
   virtual bool CancelRequested() = 0;
   virtual void ClearCancel() {}
-  // Today's short date, from which the dated folders are named.
+  // Today's date, from which the dated folders are named: the user's short date, as the
+  // window always named them; the command line gives the ISO date, which sorts.
   virtual std::string ShortDate();
   // The words for a check that failed, shown as an error: the window's unless the host
   // names things its own way.
