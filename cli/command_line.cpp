@@ -38,9 +38,10 @@ constexpr const char* kSentencePerLineHelp =
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
     "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
-    "each list also becomes a text tf_NAME in TARGET/tagged_plaintext_DATE. TARGET is\n"
-    "made when missing; SOURCE is only read. A second run on the same day gets dated\n"
-    "folders of its own (DATE_2 ...).\n"
+    "each list also becomes a text tf_NAME in TARGET/tagged_plaintext_DATE. DATE is\n"
+    "today's, as 2026-12-15, unless --stamp names the folders. TARGET is made when\n"
+    "missing; SOURCE is only read. A second run on the same day gets dated folders of\n"
+    "its own (DATE_2 ...). The run's manifest lexmora-run.json lies beside the lists.\n"
     "A file fails when its tagger cannot start, ends with an error, runs past --timeout\n"
     "or writes an empty list for a text with words; each failed file is named with its\n"
     "reason and the others go on. --delete-lists deletes only after every file was\n"
@@ -145,7 +146,8 @@ CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string
 }
 
 void AddQuietAndVerbose(CLI::App& command, bool& quiet, bool& verbose) {
-  CLI::Option* q = command.add_flag("-q,--quiet", quiet, "no progress and no summary");
+  CLI::Option* q = command.add_flag("-q,--quiet", quiet,
+                                    "no progress and no summary; characters lost are told in one line at the end");
   command.add_flag("-v,--verbose", verbose, "a line for each file done")->excludes(q);
 }
 
@@ -276,6 +278,10 @@ int RunCommandLine(int argc, char** argv) {
                  "look for Perl on every local disk when it is not at its usual places");
 
   CLI::App& merge = *app.add_subcommand("merge-reports", "join the manifests of a run's shards into one");
+  merge.footer(
+      "Joins the manifests that the shards of one run wrote (run --shard K/N, each\n"
+      "lexmora-run.K-of-N.json) into one manifest FILE: the files of all of them, the\n"
+      "earliest start and the latest end, and \"done\" only when every shard was done.");
   MergeWords mergeWords;
   merge.add_option("-o,--output", mergeWords.output, "the joined manifest")->type_name("FILE")->required()->check(NonEmpty());
   AddName(merge, "REPORT", mergeWords.reports, "the shards' manifests (lexmora-run.K-of-N.json)");
@@ -283,21 +289,45 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App& profile =
       *app.add_subcommand("profile", "show or write a profile, the tag table the window saves");
   profile.require_subcommand(1);
+  profile.footer(
+      "A profile is the tag table the window saves and loads: which tags go to which\n"
+      "target (token, lemma, POS ...). 'profile show FILE' prints one; 'profile write FILE'\n"
+      "saves the table the table flags make (see 'lexmora-cli profile write --help').\n"
+      "run, recombine, preview and stats take a profile with --profile FILE.");
   std::string profileFile;
   CLI::App& profileShow = *profile.add_subcommand(
       "show", "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line");
   AddName(profileShow, "FILE", profileFile, "the profile");
+  profileShow.footer(
+      "Prints the rows of the profile's tag table, one a line: the tag, TAB, the target it\n"
+      "is written as (token, lemma, POS, token_POS or lemma_POS), TAB, 1 when it is written\n"
+      "or 0 when its tokens are left out.");
   CLI::App& profileWrite =
       *profile.add_subcommand("write", "save the table the flags make as a profile the window can load");
   AddName(profileWrite, "FILE", profileFile, "the profile to write");
+  profileWrite.footer(
+      "Starts from the built-in table (or a --profile), changes it as the table flags say,\n"
+      "in their order, and saves it as FILE in the form the window loads.");
   TableFlags profileTable(profileWrite);
 
   CLI::App& settings = *app.add_subcommand("settings", "show or save the tagger path in settings.dat");
   settings.require_subcommand(1);
+  settings.footer(
+      "settings.dat holds the tagger path that run, preview and check use when --tagger is\n"
+      "not given; the window reads and writes the same file. 'settings show' prints it,\n"
+      "'settings set-tagger PATH' saves PATH, the tree-tagger program of an installation.");
   std::string taggerPath;
   CLI::App& settingsShow = *settings.add_subcommand("show", "print the saved tagger path");
   CLI::App& settingsSetTagger = *settings.add_subcommand("set-tagger", "save the tagger path");
   AddName(settingsSetTagger, "PATH", taggerPath, "the tree-tagger program");
+  const char* settingsPlace =
+      "settings.dat lies beside the program when that folder may be written, else in the\n"
+      "user's configuration folder (~/.config/lexmora, %APPDATA%\\Lexmora).";
+  settingsShow.footer(std::string("Prints the tagger path saved in settings.dat.\n") + settingsPlace);
+  settingsSetTagger.footer(
+      std::string("Saves PATH, the tree-tagger program of a TreeTagger installation (its bin folder),\n"
+                  "in settings.dat, where run, preview and check take it when --tagger is not given.\n") +
+      settingsPlace);
 
   app.footer(kExitCodes);  // after the subcommands, which would copy it
 

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   } catch (const lexmora::cli::UsageError& e) {
     return Report(e.what(), 2);
   } catch (const lexmora::Error& e) {
-    return Report(e.what(), 1);
+    return Report(e.English(), 1);
   } catch (const std::bad_alloc&) {
     return Report("out of memory", 1);
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // lexmora-cli profile and settings: the files the window saves, from the command line.
 #include <cstdio>
+#include <filesystem>
 
 #include "arguments.h"
 #include "commands.h"
@@ -34,8 +35,14 @@ int ProfileWriteCommand(const std::string& file, const TableSettings& settings) 
 }
 
 int SettingsShowCommand() {
+  const std::filesystem::path file = SettingsFileToRead(ProgramFolder());
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) {
+    throw Error("no tagger path saved yet (no " + Utf8Path(file) +
+                "): save one with 'lexmora-cli settings set-tagger PATH'");
+  }
   EditControl edit;
-  LoadComponentFromFile(edit, SettingsFileToRead(ProgramFolder()));
+  LoadComponentFromFile(edit, file);
   std::printf("%s\n", edit.text.c_str());
   return 0;
 }

@@ -40,7 +40,7 @@ class ListInput {
     try {
       form_ = FormOf(judged, choice);
     } catch (const Error& error) {
-      throw Error((name == kStandardStream ? std::string("standard input") : name) + ": " + error.what());
+      throw Prefixed((name == kStandardStream ? std::string("standard input") : name) + ": ", error);
     }
   }
   const TextForm& Form() const { return form_; }
@@ -175,7 +175,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   if (!toStandardOutput) {
     std::error_code ec;
     fs::create_directories(outputFolder, ec);
-    if (ec) throw Error("Datei \"" + Utf8Path(outputFolder) + "\" kann nicht erstellt werden. " + ec.message());
+    if (ec) throw CannotCreateError(outputFolder, ec);
   }
   UseBinaryStandardStreams();
 
@@ -196,6 +196,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   if (!toStandardOutput && !words.quiet && !words.verbose) {
     progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
   }
+  std::size_t lostInAll = 0, filesWithLosses = 0;
   for (std::size_t i = 0; i < words.lists.size(); ++i) {
     const std::string& name = words.lists[i];
     ListInput list(name, listChoice);
@@ -222,12 +223,19 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
                                          {list.Form().encoding, text});
       if (file) file->Commit();
     }
-    if (lost > 0) {
-      std::fprintf(stderr, "lexmora-cli: %s: %zu characters that %s cannot hold became \"?\"\n", shown.c_str(), lost,
-                   EncodingName(text.encoding));
+    if (lost > 0 && words.quiet) {
+      lostInAll += lost;  // one line for all of them at the end
+      ++filesWithLosses;
+    } else if (lost > 0) {
+      std::fprintf(stderr, "lexmora-cli: %s: %zu character%s that %s cannot hold became \"?\"\n", shown.c_str(), lost,
+                   lost == 1 ? "" : "s", EncodingName(text.encoding));
     }
     if (progress) progress->Update(i + 1);
     if (words.verbose && !toStandardOutput) std::printf("recombined %s\n", Shown(Utf8Path(output)).c_str());
+  }
+  if (lostInAll > 0) {
+    std::fprintf(stderr, "lexmora-cli: %zu character%s in %zu file%s became \"?\" (an encoding could not hold them)\n",
+                 lostInAll, lostInAll == 1 ? "" : "s", filesWithLosses, filesWithLosses == 1 ? "" : "s");
   }
   if (toStandardOutput || words.quiet) {
     std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/stop_requests.h"
 #include "platform/unicode_text.h"
@@ -42,6 +43,19 @@ class CliRunHost : public CorpusRunHost {
   CliRunHost(bool quiet, bool verbose, RunManifest& manifest, const StopListener& stops)
       : quiet_(quiet), verbose_(verbose), manifest_(manifest), stops_(stops) {}
   void ShowError(const std::string& message) override { Say(message); }
+  // ISO dates, so that a folder's dated folders sort by day.
+  std::string ShortDate() override { return IsoDateText(); }
+  std::string CheckFailedWords(RunCheck check, const CorpusRunInputs& inputs) override {
+    switch (check) {
+      case RunCheck::kTaggerNotFound: return NoTaggerWords(inputs.taggerPath);
+      case RunCheck::kTargetMissing:
+        return "TARGET " + Shown(inputs.targetFolder) + " is not a folder";
+      case RunCheck::kSourceWouldBeReplaced:
+        return "the lists would replace the source texts: TARGET " + Shown(inputs.targetFolder) +
+               " is SOURCE; drop --no-subdir or choose another TARGET";
+    }
+    return CorpusRunHost::CheckFailedWords(check, inputs);
+  }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
   BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
@@ -85,7 +99,7 @@ class CliRunHost : public CorpusRunHost {
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
     progress_.reset();  // the bar is drawn again below the message
-    std::string message = Shown(failure.file) + ": " + Shown(failure.reason, false);
+    std::string message = Shown(failure.file) + ": " + Shown(failure.ReasonInEnglish(), false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);
     manifest_.FileFailed(failure);  // after the message: a manifest that cannot be written ends the run
@@ -95,9 +109,12 @@ class CliRunHost : public CorpusRunHost {
   void RunEnded(const CorpusRunOutcome& outcome) override {
     manifest_.Ended(outcome, outcome.endedNow && stops_.ExitStatus() != 130 ? "terminated" : "");
     progress_.reset();
-    if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.error, false));
+    if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
+    if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
   }
   void CharactersNotHeld(const CharacterLoss& loss) override {
+    if (loss.task == RunTask::kRecombining) manifest_.TextCharactersNotHeld(loss);
+    if (quiet_) return;  // one line for all of them at the end
     progress_.reset();
     const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
     const std::string count = std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters");
@@ -114,6 +131,21 @@ class CliRunHost : public CorpusRunHost {
 
  private:
   static void Say(const std::string& message) { std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str()); }
+  // What --quiet says of the characters lost, instead of a line a file.
+  static std::string LossSummary(const std::vector<CharacterLoss>& losses) {
+    std::size_t count = 0;
+    std::set<std::string> files;
+    bool malformed = false;
+    for (const CharacterLoss& loss : losses) {
+      count += loss.count;
+      files.insert(loss.file);
+      malformed = malformed || loss.malformed;
+    }
+    return std::to_string(count) + (count == 1 ? " character" : " characters") + " in " +
+           std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + " became \"?\"" +
+           (malformed ? " or U+FFFD" : "") + " (an encoding could not hold them" +
+           (malformed ? ", or they were not well-formed" : "") + "); the manifest names them";
+  }
   // The tagger's words, at most a few lines, each indented under the file's line.
   static std::string Indented(const std::string& words) {
     constexpr int kLinesShown = 6;
@@ -217,7 +249,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   // TARGET is made when missing; SOURCE is only read.
   std::error_code ec;
   fs::create_directories(PathFromUtf8(inputs.targetFolder), ec);
-  if (ec) throw Error("Datei \"" + inputs.targetFolder + "\" kann nicht erstellt werden. " + ec.message());
+  if (ec) throw CannotCreateError(PathFromUtf8(inputs.targetFolder), ec);
   ParseEncodingChoice(words.sourceEncoding, inputs.sourceEncoding);  // checked by the parser
   ParseEncodingChoice(words.taggerEncoding, inputs.taggerEncoding);
   WarnOfUnknownTargets(settings.table);

@@ -25,12 +25,15 @@ std::string TaggerPathUnchecked(const std::string& given) {
   return edit.text;
 }
 
+std::string NoTaggerWords(const std::string& tagger) {
+  return (tagger.empty() ? std::string("no tagger given") : "no tagger at " + Shown(tagger)) + ": name the " +
+         TaggerExecutableName() + " program with --tagger PATH, or save it with 'lexmora-cli settings set-tagger PATH'";
+}
+
 std::string TaggerPathFor(const std::string& given) {
   if (!given.empty()) return Utf8Path(std::filesystem::absolute(PathFromUtf8(given)));
   if (!std::filesystem::exists(SettingsFile())) {
-    throw UsageError("no tagger given: use --tagger PATH, or save one with "
-                     "'lexmora-cli settings set-tagger PATH' (the " +
-                     std::string(TaggerExecutableName()) + " program of a TreeTagger installation)");
+    throw UsageError(NoTaggerWords(""));
   }
   // The check the window makes at start.
   const std::string saved = TaggerPathUnchecked("");

@@ -10,4 +10,8 @@ std::string TaggerPathFor(const std::string& given);
 // The given path made absolute, else the saved one as it stands (empty when none is saved).
 std::string TaggerPathUnchecked(const std::string& given);
 
+// What a command says when the tagger path names no file (or is empty: none given or
+// saved), and how to name one.
+std::string NoTaggerWords(const std::string& tagger);
+
 }  // namespace lexmora::cli

@@ -12,6 +12,7 @@
 #include "table_flags.h"
 #include "tagger_choice.h"
 #include "tagging/installation_check.h"
+#include "tagging/paths.h"
 #include "tagging/preview.h"
 #include "tagging/source_files.h"
 #include "tagging/tagger_batch.h"
@@ -44,8 +45,28 @@ class PrintedPreview : public PrintedBoxes<PreviewHost> {
   std::string oldText, newText;
 };
 
+// The check in the command line's words: Perl by the name looked for ("perl" on POSIX),
+// and how to name a tagger where none is found.
 class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
  public:
+  std::string Words(CheckFinding finding, const CheckSubject& subject) override {
+    const std::string& perl = subject.perlName;
+    switch (finding) {
+      case CheckFinding::kNoTagger: return NoTaggerWords(subject.tagger);
+      case CheckFinding::kNoParameterFile: return "the German parameter file is missing: " + Shown(subject.parameterFile);
+      case CheckFinding::kNoTokenizer: return "the tokenizer is missing: " + Shown(subject.tokenizer);
+      case CheckFinding::kPerlFound: return perl + " is at " + Shown(subject.perl) + ": the installation should work";
+      case CheckFinding::kSearchDrives: return perl + " is neither on the PATH nor at its usual places";
+      case CheckFinding::kSearchDeclined:
+        return perl + " not found: install Perl, or look for it on every local disk with --search-drives";
+      case CheckFinding::kSearchCancelled: return "the search for " + perl + " was cancelled";
+      case CheckFinding::kPerlFoundBySearch:
+        return perl + " found at " + Shown(subject.perl) +
+               ", which is not on the PATH: put its folder on the PATH so that the tagger finds it";
+      case CheckFinding::kPerlNotFound: return perl + " not found on any local disk: install Perl";
+    }
+    return InstallationCheckHost::Words(finding, subject);
+  }
   bool SearchingFolder(const std::string& folder) override {
     if (showProgress_ && ++folders_ % 256 == 1) {
       std::fprintf(stderr, "\rsearching %.70s\033[K", folder.c_str());
@@ -72,6 +93,9 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   inputs.targetFolder = inputs.sourceFolder;  // the command line needs no target folder
   inputs.files = ListSourceFiles(inputs.sourceFolder);
   inputs.taggerPath = TaggerPathFor(tagger);
+  // The preview's own checks speak of the window's folders; these come first.
+  if (inputs.files.empty()) throw UsageError("no *.txt files in " + Shown(inputs.sourceFolder));
+  if (!IsExistingFile(inputs.taggerPath)) throw UsageError(NoTaggerWords(inputs.taggerPath));
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);

@@ -4,6 +4,18 @@
 
 namespace lexmora {
 
+Error::Error(const std::string& windowText, const std::string& englishText)
+    : std::runtime_error(windowText), english_(std::make_shared<const std::string>(englishText)) {}
+
+std::string EnglishText(const std::exception& error) {
+  if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->English();
+  return error.what();
+}
+
+Error Prefixed(const std::string& prefix, const Error& error) {
+  return Error(prefix + error.what(), prefix + error.English());
+}
+
 std::string WithFullStop(std::string message) {
   // The last byte of a UTF-8 text is above 0x2E for every character beyond ASCII too.
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
@@ -28,18 +40,20 @@ Error CannotOpenError(const std::filesystem::path& path, int errorNumber) {
 }
 
 Error CannotOpenError(const std::filesystem::path& path, const std::string& reason) {
-  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " + reason);
+  return Error("Datei " + Utf8Path(path) + " kann nicht geöffnet werden. " + reason,
+               "cannot open " + Utf8Path(path) + ": " + reason);
 }
 
 NotRegularFileError::NotRegularFileError(const std::filesystem::path& path, const std::string& kind)
-    : Error(CannotOpenError(path, "It is " + kind + ", not a regular file").what()) {}
+    : Error(CannotOpenError(path, "It is " + kind + ", not a regular file")) {}
 
 Error CannotCreateError(const std::filesystem::path& path, const std::error_code& reason) {
   return CannotCreateError(path, reason.message());
 }
 
 Error CannotCreateError(const std::filesystem::path& path, const std::string& reason) {
-  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason);
+  return Error("Datei \"" + Utf8Path(path) + "\" kann nicht erstellt werden. " + reason,
+               "cannot create " + Utf8Path(path) + ": " + reason);
 }
 
 Error CannotCreateError(const std::filesystem::path& path, int errorNumber) {

@@ -18,6 +18,10 @@ void OpenFolder(const std::filesystem::path& folder);
 // Today's date in the user's short date format (e.g. "15.12.2026" or "12/15/26").
 std::string ShortDateText();
 
+// Today's local date in ISO 8601, whatever the user's format: "2026-12-15" (sorts as
+// dates do).
+std::string IsoDateText();
+
 // A moment as UTC in ISO 8601: "2026-12-15T06:30:00Z".
 std::string UtcTimeText(std::time_t moment);
 

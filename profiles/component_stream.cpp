@@ -116,9 +116,9 @@ class Writer {
   }
 };
 
-Error StreamFormatError() { return Error("Ungültiges Stream-Format"); }
-Error ReadError() { return Error("Stream-Lesefehler"); }
-Error ValueError() { return Error("Ungültiger Eigenschaftswert"); }
+Error StreamFormatError() { return Error("Ungültiges Stream-Format", "invalid stream format"); }
+Error ReadError() { return Error("Stream-Lesefehler", "stream read error"); }
+Error ValueError() { return Error("Ungültiger Eigenschaftswert", "invalid property value"); }
 
 class Reader {
  public:

@@ -18,10 +18,10 @@ namespace {
 using Type = PropertyValue::Type;
 using Value = PropertyValue;
 
-Error ValueError() { return Error("Ungültiger Eigenschaftswert"); }
-Error ReadError() { return Error("Stream-Lesefehler"); }
+Error ValueError() { return Error("Ungültiger Eigenschaftswert", "invalid property value"); }
+Error ReadError() { return Error("Stream-Lesefehler", "stream read error"); }
 Error UnknownProperty(const std::string& name) {
-  return Error("Eigenschaft " + name + " existiert nicht");
+  return Error("Eigenschaft " + name + " existiert nicht", "property " + name + " does not exist");
 }
 
 const Value& Expect(const Value& value, Type type) {
@@ -59,7 +59,8 @@ Handlers<Control> GeometryHandlers() {
 void CheckName(const std::string& name, const std::string& ownName) {
   for (const std::string& other : WindowComponentNames()) {
     if (other != ownName && AsciiLower(other) == AsciiLower(name)) {
-      throw Error("Komponente mit der Bezeichnung " + name + " existiert bereits");
+      throw Error("Komponente mit der Bezeichnung " + name + " existiert bereits",
+                  "a component named " + name + " already exists");
     }
   }
 }
@@ -202,14 +203,17 @@ void WithFileNamed(const std::filesystem::path& file, Action action) {
   try {
     action();
   } catch (const Error& e) {
-    throw Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. " + e.what());
+    throw Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. " + e.what(),
+                "cannot load " + Utf8Path(file) + ": " + e.English());
   }
 }
 
 Error TooLargeError(const std::filesystem::path& file) {
-  return Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. Sie ist größer als " +
-               std::to_string(kMaxControlFileSize / (1024 * 1024)) +
-               " MB, also weder Einstellungen noch ein Profil");
+  const std::string megabytes = std::to_string(kMaxControlFileSize / (1024 * 1024));
+  return Error("Datei " + Utf8Path(file) + " kann nicht geladen werden. Sie ist größer als " + megabytes +
+                   " MB, also weder Einstellungen noch ein Profil",
+               "cannot load " + Utf8Path(file) + ": it is larger than " + megabytes +
+                   " MB, so it is neither settings nor a profile");
 }
 
 // The file's bytes, at most kMaxControlFileSize of them. A regular file that is larger is

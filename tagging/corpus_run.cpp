@@ -159,6 +159,7 @@ class CorpusRun {
       ReleaseFolders();
       outcome_.end = End::kFailed;
       outcome_.error = error.what();
+      outcome_.errorInEnglish = EnglishText(error);
       outcome_.refused = !started && dynamic_cast<const RunRefused*>(&error) != nullptr;
       host_.RunEnded(outcome_);
       return outcome_;
@@ -176,11 +177,11 @@ class CorpusRun {
   bool PassChecks() {
     if (in_.files.empty()) return false;
     if (!IsExistingFile(in_.taggerPath)) {
-      host_.ShowError(kTaggerNotFound);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kTaggerNotFound, in_));
       return false;
     }
     if (!IsExistingFolder(in_.targetFolder)) {
-      host_.ShowError(kTargetMissing);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kTargetMissing, in_));
       return false;
     }
     if (in_.checkInstallationFirst) {
@@ -191,7 +192,7 @@ class CorpusRun {
     }
     targetWasSource_ = SameFolder(in_.targetFolder, in_.sourceFolder);
     if (!in_.listsInSubfolder && targetWasSource_) {
-      host_.ShowError(kSourceWouldBeReplaced);
+      host_.ShowError(host_.CheckFailedWords(RunCheck::kSourceWouldBeReplaced, in_));
       return false;
     }
     if (const std::string clash = OutputThatIsASource(); !clash.empty()) {
@@ -498,7 +499,7 @@ class CorpusRun {
     } else {
       outcome_.failures.push_back(verdict.failure);
       host_.FileFailed(RunTask::kTagging, static_cast<int>(index), verdict.failure);
-      NoteFailureReason(verdict.failure.reason);
+      NoteFailureReason(verdict.failure.ReasonInEnglish());
     }
   }
 
@@ -506,7 +507,7 @@ class CorpusRun {
   // reason, the rest would too, and the run stops once the files in hand are done.
   void NoteFailureReason(const std::string& reason) {
     if (in_.stopAfterSameFailures <= 0 || outcome_.filesTagged > 0) return;
-    const auto same = [&](const FileFailure& failure) { return failure.reason == reason; };
+    const auto same = [&](const FileFailure& failure) { return failure.ReasonInEnglish() == reason; };
     const auto count = std::ranges::count_if(outcome_.failures, same);
     if (count == static_cast<long>(outcome_.failures.size()) && count == in_.stopAfterSameFailures) {
       givenUp_ = "The first " + std::to_string(count) + " files all failed the same way (" + reason +
@@ -547,7 +548,7 @@ class CorpusRun {
     const TextForm form = tagged.sourceForm;
     const std::string name = Utf8Path(list.filename());
     const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
-    std::string error;
+    std::string error, errorInEnglish;
     std::size_t unrepresentable = 0;
     host_.RunBlocking([&] {
       try {
@@ -560,6 +561,7 @@ class CorpusRun {
         }
       } catch (const std::exception& e) {
         error = e.what();
+        errorInEnglish = EnglishText(e);
       }
     });
     if (unrepresentable > 0) {
@@ -570,7 +572,7 @@ class CorpusRun {
       ++outcome_.listsRecombined;
       host_.ListRecombined(static_cast<int>(index), tagged.path, text);
     } else {
-      outcome_.failures.push_back({name, error, {}, false});
+      outcome_.failures.push_back({name, error, {}, false, errorInEnglish});
       host_.FileFailed(RunTask::kRecombining, static_cast<int>(index), outcome_.failures.back());
     }
   }
@@ -637,6 +639,15 @@ class CorpusRun {
 };
 
 }  // namespace
+
+std::string CorpusRunHost::CheckFailedWords(RunCheck check, const CorpusRunInputs&) {
+  switch (check) {
+    case RunCheck::kTaggerNotFound: return kTaggerNotFound;
+    case RunCheck::kTargetMissing: return kTargetMissing;
+    case RunCheck::kSourceWouldBeReplaced: return kSourceWouldBeReplaced;
+  }
+  return {};
+}
 
 CorpusRunOutcome RunCorpus(const CorpusRunInputs& inputs, CorpusRunHost& host) {
   return CorpusRun(inputs, host).Run();

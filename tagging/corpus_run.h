@@ -46,7 +46,7 @@ struct CorpusRunInputs {
   std::optional<PerlPlaces> perlPlaces;
   // Which dated folders a run takes. The window shares the day's folders unless a live
   // run holds them (then "_2", "_3" ...); a plain command-line run takes new ones each
-  // time ("tagged_cl_15_12_2026_2"); a stamped or resumed run takes exactly the stamp's,
+  // time ("tagged_cl_2026-12-15_2"); a stamped or resumed run takes exactly the stamp's,
   // and is refused while another live run of the same claim holds them.
   enum class DatedFolders { kSharedForTheDay, kNewForEachRun, kExactlyTheStamped } datedFolders =
       DatedFolders::kSharedForTheDay;
@@ -56,8 +56,8 @@ struct CorpusRunInputs {
   // A run cancelled in Task 1 leaves its batch for the next (the window's way); the
   // command line removes it at every end.
   bool keepBatchAfterCancel = true;
-  // The dated folders' name after "tagged_cl_" and "tagged_plaintext_": the day's short
-  // date when empty. Runs that share a stamp share its folders (their files must be
+  // The dated folders' name after "tagged_cl_" and "tagged_plaintext_": the host's date
+  // (CorpusRunHost::ShortDate) when empty. Runs that share a stamp share its folders (their files must be
   // disjoint); each holds them under a claim of its own name.
   std::string stamp;
   std::string claimName = ".lexmora-run";
@@ -97,7 +97,8 @@ struct CorpusRunOutcome {
   std::string listFolder;             // where the tagged lists are
   std::string textFolder;             // where the texts are (recombining mode)
   bool listsDeleted = false;          // the list folder was deleted at the end
-  std::string error;                  // kFailed: the run's own error, as the user sees it
+  std::string error;                  // kFailed: the run's own error, as the window words it
+  std::string errorInEnglish;         // and as the command line does (Error::English)
   bool refused = false;               // kFailed before any file was tagged: its folders are in
                                       // use by another run, or would put outputs among the sources
   bool endedNow = false;              // kCancelled by a request to end now: taggers were ended

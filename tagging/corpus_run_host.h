@@ -17,6 +17,13 @@ struct CorpusRunOutcome;
 
 enum class RunTask { kTagging = 1, kRecombining = 2 };
 
+// A check before the run that failed: nothing was written.
+enum class RunCheck {
+  kTaggerNotFound,        // the tagger path names no file
+  kTargetMissing,         // the target folder is not there
+  kSourceWouldBeReplaced  // lists straight into the target, which is the source folder
+};
+
 // Characters of one file that an encoding could not hold and that were written as "?":
 // in the copy given to the tagger (Task 1) or in the recombined text (Task 2). Or, when
 // malformed, bytes of a source text that formed no character of its encoding (a lone
@@ -64,8 +71,12 @@ class CorpusRunHost : public MessageBoxes {
   virtual bool CancelRequested() = 0;
   virtual bool EndNowRequested() { return false; }
   virtual void ClearCancel() {}
-  // Today's short date, from which the dated folders are named.
+  // Today's date, from which the dated folders are named: the user's short date, as the
+  // window always named them; the command line gives the ISO date, which sorts.
   virtual std::string ShortDate();
+  // The words for a check that failed, shown as an error: the window's unless the host
+  // names things its own way.
+  virtual std::string CheckFailedWords(RunCheck check, const CorpusRunInputs& inputs);
 };
 
 }  // namespace lexmora

@@ -88,7 +88,25 @@ std::string MissingInstallationFile(const std::string& taggerPath, const std::fi
              Utf8Path(templatePath) + " names it), so no file could be tagged.";
     }
   } catch (const Error& error) {
-    return error.what();
+    return EnglishText(error);
+  }
+  return {};
+}
+
+std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubject&) {
+  switch (finding) {
+    case CheckFinding::kNoTagger: return "TreeTagger path not found!";
+    case CheckFinding::kNoParameterFile: return "german.par (Parameterfile) not found!";
+    case CheckFinding::kNoTokenizer: return "Tokenize.pl (Perl-Script to tokenize files) not found!";
+    case CheckFinding::kPerlFound: return "perl.exe exists. It should work.";
+    case CheckFinding::kSearchDrives:
+      return "Perl was not found in special folders. Maybe it could be installed in other "
+             "folders. Continue searching in all other folders?";
+    case CheckFinding::kSearchDeclined: return "\"perl.exe\" was not found! Maybe you have to install Perl!";
+    case CheckFinding::kSearchCancelled: return "The search for \"perl.exe\" was cancelled.";
+    case CheckFinding::kPerlFoundBySearch:
+      return "\"perl.exe\" was found! Everything seamed to be installed. Everything alright!";
+    case CheckFinding::kPerlNotFound: return "\"perl.exe\" not found! Please install Perl!";
   }
   return {};
 }
@@ -97,26 +115,28 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
                        InstallationCheckHost& host) {
   const char separator = PathSeparator();
   const std::string root = CheckRoot(taggerPath);
+  CheckSubject subject{taggerPath, ParameterFileOf(taggerPath), root + separator + "cmd" + separator + "tokenize.pl",
+                       places.executable, {}};
   if (!IsExistingFile(taggerPath)) {
-    host.ShowError("TreeTagger path not found!");
+    host.ShowError(host.Words(CheckFinding::kNoTagger, subject));
     return false;
   }
   if (language == kLanguage &&
-      !IsExistingFile(ParameterFileOf(taggerPath))) {
-    host.ShowError("german.par (Parameterfile) not found!");
+      !IsExistingFile(subject.parameterFile)) {
+    host.ShowError(host.Words(CheckFinding::kNoParameterFile, subject));
     return false;
   }
-  if (!IsExistingFile(root + separator + "cmd" + separator + "tokenize.pl")) {
-    host.ShowError("Tokenize.pl (Perl-Script to tokenize files) not found!");
+  if (!IsExistingFile(subject.tokenizer)) {
+    host.ShowError(host.Words(CheckFinding::kNoTokenizer, subject));
     return false;
   }
-  if (FindBatchPerl(places)) {
-    host.ShowInformation("perl.exe exists. It should work.");
+  if (const std::optional<BatchPerl> perl = FindBatchPerl(places)) {
+    subject.perl = perl->file;
+    host.ShowInformation(host.Words(CheckFinding::kPerlFound, subject));
     return true;
   }
-  if (host.AskQuestion("Perl was not found in special folders. Maybe it could be installed in other "
-                       "folders. Continue searching in all other folders?") == BoxAnswer::kNo) {
-    host.ShowError("\"perl.exe\" was not found! Maybe you have to install Perl!");
+  if (host.AskQuestion(host.Words(CheckFinding::kSearchDrives, subject)) == BoxAnswer::kNo) {
+    host.ShowError(host.Words(CheckFinding::kSearchDeclined, subject));
     return false;
   }
   // Each drive's search empties the found list first, so only the last drive counts.
@@ -129,16 +149,21 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
       return !cancelled;
     }, FileKinds::kExecutables);
     if (cancelled) {
-      host.ShowError("The search for \"perl.exe\" was cancelled.");
+      host.ShowError(host.Words(CheckFinding::kSearchCancelled, subject));
       return false;
     }
     if (Joined(found).find(places.executable) != std::string::npos) break;
   }
   if (Joined(found).find(places.executable) != std::string::npos) {
-    host.ShowInformation("\"perl.exe\" was found! Everything seamed to be installed. Everything alright!");
+    for (const std::string& file : found) {
+      if (file.find(places.executable) == std::string::npos) continue;
+      subject.perl = file;
+      break;
+    }
+    host.ShowInformation(host.Words(CheckFinding::kPerlFoundBySearch, subject));
     return true;
   }
-  host.ShowError("\"perl.exe\" not found! Please install Perl!");
+  host.ShowError(host.Words(CheckFinding::kPerlNotFound, subject));
   return false;
 }
 

@@ -11,18 +11,43 @@
 
 namespace lexmora {
 
-class InstallationCheckHost : public MessageBoxes {
- public:
-  // Told each folder of the drive search; returning false cancels the search.
-  virtual bool SearchingFolder(const std::string& folder) = 0;
-};
-
 // The system's places the check and the batch look at for Perl; tests give their own.
 struct PerlPlaces {
   std::vector<std::string> path;    // the PATH's folders, in order: the batch looks there first
   std::vector<std::string> usual;   // Perl's usual places outside the PATH (files), in order
   std::vector<std::string> drives;  // the fixed drives, searched in order
   std::string executable;           // "perl.exe" or "perl"
+};
+
+// What the check tells, in the order it may tell it.
+enum class CheckFinding {
+  kNoTagger,            // error: the tagger path names no file
+  kNoParameterFile,     // error
+  kNoTokenizer,         // error
+  kPerlFound,           // information: where the batch finds it
+  kSearchDrives,        // question: Perl is not at its usual places; search every drive?
+  kSearchDeclined,      // error: no search, no Perl
+  kSearchCancelled,     // error
+  kPerlFoundBySearch,   // information
+  kPerlNotFound,        // error: the search found none
+};
+
+// What a finding may name.
+struct CheckSubject {
+  std::string tagger;         // the tagger path checked ("" when none was given or saved)
+  std::string parameterFile;
+  std::string tokenizer;
+  std::string perlName;       // the executable looked for: "perl.exe" or "perl"
+  std::string perl;           // Perl's file, once found
+};
+
+class InstallationCheckHost : public MessageBoxes {
+ public:
+  // Told each folder of the drive search; returning false cancels the search.
+  virtual bool SearchingFolder(const std::string& folder) = 0;
+  // The words of a finding: the window's (which say "perl.exe" on every system) unless
+  // the host words them its own way.
+  virtual std::string Words(CheckFinding finding, const CheckSubject& subject);
 };
 PerlPlaces SystemPerlPlaces();
 

@@ -70,7 +70,7 @@ std::vector<std::string> FirstLines(const std::filesystem::path& file, EncodingC
   try {
     form = FormOf(std::string_view(head).substr(0, cut), choice);
   } catch (const Error& error) {
-    throw Error(Utf8Path(file) + ": " + error.what());
+    throw Prefixed(Utf8Path(file) + ": ", error);
   }
   if (IsWideEncoding(form.encoding)) {
     const std::size_t mark = DetectEncoding(head).markLength;

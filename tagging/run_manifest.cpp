@@ -209,7 +209,7 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
 void RunManifest::FileFailed(const FileFailure& failure) {
   json& entry = Entry(failure.file);
   entry["status"] = "failed";
-  entry["reason"] = Utf8WithBadBytesEscaped(failure.reason);
+  entry["reason"] = Utf8WithBadBytesEscaped(failure.ReasonInEnglish());
   if (!failure.taggerWords.empty()) entry["taggerWords"] = failure.taggerWords;
   WriteIfDue();
 }
@@ -219,6 +219,10 @@ void RunManifest::TextWritten(const std::string& list, const std::string& text) 
   PutName(entry, "text", text);
   entry["textHash"] = FactsOf(PathFromUtf8(text)).hash;
   WriteIfDue();
+}
+
+void RunManifest::TextCharactersNotHeld(const CharacterLoss& loss) {
+  Entry(loss.file)["textCharactersNotHeld"] = loss.count;
 }
 
 void RunManifest::SourceGone(const std::string& file) {

@@ -57,6 +57,8 @@ class RunManifest {
   void FileDone(const TaggingVerdict& verdict, const std::string& list);
   void FileFailed(const FileFailure& failure);
   void TextWritten(const std::string& list, const std::string& text);
+  // Characters of a list that its recombined text's encoding could not hold.
+  void TextCharactersNotHeld(const CharacterLoss& loss);
   // A file of an earlier run whose source is gone, its list and text removed.
   void SourceGone(const std::string& file);
   // end: how the manifest names the end, when not by the outcome ("terminated").

@@ -202,7 +202,7 @@ std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choi
     // The encoding's errors come without the file's name; the others name it already.
     const std::string name = Utf8Path(source);
     const std::string message = error.what();
-    if (message.find(name) == std::string::npos) throw Error(name + ": " + message);
+    if (message.find(name) == std::string::npos) throw Prefixed(name + ": ", error);
     throw;
   }
   splitter.Finish(add);
@@ -312,6 +312,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
   } catch (const std::exception& error) {
     verdict.tagged = false;
     verdict.failure.reason = error.what();
+    verdict.failure.reasonInEnglish = EnglishText(error);
   }
   return verdict;
 }

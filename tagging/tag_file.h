@@ -19,6 +19,8 @@ struct FileFailure {
   std::string reason;       // in words: "the tagger ended with exit code 1"
   std::string taggerWords;  // what the tagger wrote to its error stream (UTF-8), if anything
   bool listMissing = false; // the tagger left no output file at all
+  std::string reasonInEnglish;  // the command line's words for reason, where they differ (Error::English)
+  const std::string& ReasonInEnglish() const { return reasonInEnglish.empty() ? reason : reasonInEnglish; }
 };
 
 struct TaggingVerdict {

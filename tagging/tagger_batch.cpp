@@ -131,8 +131,8 @@ std::unique_ptr<ClaimedFile> WriteTaggerBatch(const std::string& taggerPath, con
     }
   }
   if (firstError) throw *firstError;
-  throw Error("Datei \"" + folder + kBatchName + "\" kann nicht erstellt werden. " + kBatchName + " to Pellwick_" +
-              std::to_string(kNamesTried) + ".bat are all in use or blocked");
+  throw CannotCreateError(PathFromUtf8(folder + kBatchName), std::string(kBatchName) + " to Pellwick_" +
+                                                               std::to_string(kNamesTried) + ".bat are all in use or blocked");
 }
 
 }  // namespace lexmora

@@ -155,6 +155,120 @@ TEST(Cli, RunNamesTextsItCannotReadWhole) {
   EXPECT_NE(run.out.find("1 character became \"?\" or U+FFFD (named above)"), std::string::npos) << run.out;
 }
 
+// The command line words every failure in English and names the file or folder; the
+// window's texts ("Datei ... kann nicht geöffnet werden.", "check \"Save tagged files in
+// subdirectory\"") never reach it.
+TEST(Cli, FailuresAreToldInEnglishNamingTheFile) {
+  test::TempFolder folder;
+  const fs::path root = fs::canonical(folder.Path());
+  const std::string tagger = LEXMORA_DEMO_TAGGER;
+  fs::create_directories(root / "src");
+  test::WriteBytes(root / "src" / "a.txt", "Die Katze schl\xC3\xA4" "ft.");
+  // A text whose recombined name ("tf_" + it) is too long for the file system.
+  const std::string longName = std::string(251, 'x') + ".txt";
+  fs::create_directories(root / "long");
+  test::WriteBytes(root / "long" / longName, "Ein Text.");
+  test::WriteBytes(root / "file", "");
+  test::WriteBytes(root / "l.txt", "Katzen\tNN\tKatze\r\n");
+  fs::create_directories(root / "blocked" / "tf_l.txt");
+  fs::create_directories(root / "taken");
+  test::WriteBytes(root / "taken" / "tagged_cl_S", "");
+  enum Stream { kOut, kErr };
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    Stream stream;
+    std::string line;  // a whole line of what the command wrote there
+  };
+  // Perl as the check finds it: the first on the PATH.
+  std::string perl;
+  for (std::istringstream path(std::getenv("PATH")); perl.empty();) {
+    std::string place;
+    if (!std::getline(path, place, ':')) break;
+    if (access((fs::path(place) / "perl").c_str(), X_OK) == 0) perl = (fs::path(place) / "perl").string();
+  }
+  ASSERT_FALSE(perl.empty()) << "no perl on the PATH";
+  const std::string noTagger = ": name the tree-tagger program with --tagger PATH, or save it with "
+                               "'lexmora-cli settings set-tagger PATH'";
+  const Case cases[] = {
+      {{"run", "src", "file/out", "--tagger", tagger}, 1, kErr,
+       "lexmora-cli: cannot create " + (root / "file" / "out").string() + ": Not a directory"},
+      {{"recombine", "-o", "file/out", "l.txt"}, 1, kErr, "lexmora-cli: cannot create file/out: Not a directory"},
+      {{"recombine", "-o", "blocked", "l.txt"}, 1, kErr,
+       "lexmora-cli: cannot create blocked/tf_l.txt: It is a folder, which a file must not replace."},
+      {{"run", "src", "taken", "--stamp", "S", "--tagger", tagger}, 1, kErr,
+       "lexmora-cli: cannot create " + (root / "taken" / "tagged_cl_S").string() + ": It is not a folder."},
+      {{"run", "long", "out", "--recombine", "-q", "--tagger", tagger}, 1, kErr,
+       "lexmora-cli: " + longName + ": cannot create " + (root / "out" / "tagged_plaintext_S" / ("tf_" + longName)).string() +
+           ": File name too long"},
+      {{"run", "src", "out", "--tagger", "nope"}, 2, kErr, "lexmora-cli: no tagger at " + (root / "nope").string() + noTagger},
+      {{"preview", "src", "--tagger", "nope"}, 2, kErr, "lexmora-cli: no tagger at " + (root / "nope").string() + noTagger},
+      {{"check", "--tagger", "nope"}, 2, kErr, "no tagger at " + (root / "nope").string() + noTagger},
+      {{"run", "src", "src", "--no-subdir", "--tagger", tagger}, 2, kErr,
+       "lexmora-cli: the lists would replace the source texts: TARGET " + (root / "src").string() +
+           " is SOURCE; drop --no-subdir or choose another TARGET"},
+      {{"profile", "show", "missing.dat"}, 1, kErr, "lexmora-cli: cannot open missing.dat: No such file or directory"},
+      {{"recombine", "-o", "out", "--profile", "l.txt", "l.txt"}, 1, kErr,
+       "lexmora-cli: cannot load l.txt: invalid stream format"},
+      {{"check", "--tagger", tagger}, 0, kOut, "perl is at " + perl + ": the installation should work"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    // The long name's texts go to a dated folder of a known name.
+    if (words[1] == "long") words.insert(words.end(), {"--stamp", "S"});
+    std::string shown;
+    for (const std::string& word : words) shown += " '" + word + "'";
+    const Outcome outcome = RunCli(words, root);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << shown << "\n" << outcome.err;
+    const std::string& text = c.stream == kOut ? outcome.out : outcome.err;
+    EXPECT_NE(("\n" + text).find("\n" + c.line + "\n"), std::string::npos) << shown << "\n" << text;
+    for (const char* german : {"Datei", "werden", "check \"", "perl.exe"}) {
+      EXPECT_EQ((outcome.out + outcome.err).find(german), std::string::npos) << shown << ": " << german;
+    }
+  }
+}
+
+// Characters an encoding cannot hold (an ANSI tagger's input, an ANSI text): a line a
+// file, or with -q one line for all.
+TEST(Cli, QuietSumsUpTheCharactersLost) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "Die \xCE\xA9-Katze und \xE2\x82\xAC.");  // Ω: not in ANSI; € is
+  test::WriteBytes(folder / "src" / "b.txt", "\xCE\xA9\xCE\xA9 Hunde.");
+  test::WriteBytes(folder / "src" / "c.txt", "Nichts verloren.");
+  const std::vector<std::string> run = {"run", "src", "out", "--stamp", "S", "--tagger", LEXMORA_DEMO_TAGGER};
+  const std::vector<std::string> recombine = {"recombine", "-o", "out", "--output-encoding", "ansi",
+                                              "src/a.txt", "src/b.txt", "src/c.txt"};
+  struct Case {
+    const std::vector<std::string>& command;
+    const char* quiet;
+    std::string err;
+  };
+  const Case cases[] = {
+      {run, "-q",
+       "lexmora-cli: 3 characters in 2 files became \"?\" (an encoding could not hold them); the manifest names them\n"},
+      {run, "-v",
+       "lexmora-cli: a.txt: 1 character that ANSI cannot hold became \"?\" in the tagger's input\n"
+       "lexmora-cli: b.txt: 2 characters that ANSI cannot hold became \"?\" in the tagger's input\n"},
+      {recombine, "-q", "lexmora-cli: 3 characters in 2 files became \"?\" (an encoding could not hold them)\n"},
+      {recombine, "-v",
+       "lexmora-cli: src/a.txt: 1 character that ANSI cannot hold became \"?\"\n"
+       "lexmora-cli: src/b.txt: 2 characters that ANSI cannot hold became \"?\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.command;
+    words.push_back(c.quiet);
+    fs::remove_all(folder / "out");
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, c.err) << words[0] << " " << c.quiet;
+    if (words[0] != "run") continue;
+    const auto manifest = nlohmann::json::parse(test::ReadBytes(folder / "out" / "tagged_cl_S" / "lexmora-run.json"));
+    EXPECT_EQ(manifest["files"]["a.txt"]["charactersNotHeld"], 1);
+    EXPECT_EQ(manifest["files"]["b.txt"]["charactersNotHeld"], 2);
+  }
+}
+
 // A profile written by the program (with the table changes given), in which the first
 // `from` is replaced by `to`, as a hand-edited or foreign profile may hold it.
 std::string EditedProfile(const fs::path& file, const std::vector<std::string>& changes, const std::string& from,
@@ -206,6 +320,8 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
       {{"run", "-h"}, 0, kOut, "tag every *.txt file of a folder, and recombine the lists"},
       {{"preview", "--help"}, 0, kOut, "tag the start of a folder's first text and show it"},
       {{"check", "--help"}, 0, kOut, "check the tagger installation and Perl"},
+      {{"stats", "--help"}, 0, kOut, "count tokens per tag in tagged lists, and the tags the table lacks"},
+      {{"merge-reports", "--help"}, 0, kOut, "join the manifests of a run's shards into one"},
       {{"profile", "--help"}, 0, kOut, "show or write a profile, the tag table the window saves"},
       {{"profile", "show", "--help"}, 0, kOut, "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line"},
       {{"profile", "write", "--help"}, 0, kOut, "save the table the flags make as a profile the window can load"},
@@ -251,13 +367,10 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
       {{"check", "extra"}, 2, kErr, "lexmora-cli: The following argument was not expected: extra"},
       // files that are no profile
       {{"profile", "show", "/dev/zero"}, 1, kErr,
-       "lexmora-cli: Datei /dev/zero kann nicht geladen werden. Sie ist größer als 1 MB, also weder Einstellungen "
-       "noch ein Profil"},
+       "lexmora-cli: cannot load /dev/zero: it is larger than 1 MB, so it is neither settings nor a profile"},
       {{"profile", "show", "big.dat"}, 1, kErr,
-       "lexmora-cli: Datei big.dat kann nicht geladen werden. Sie ist größer als 1 MB, also weder Einstellungen "
-       "noch ein Profil"},
-      {{"profile", "show", "l.txt"}, 1, kErr,
-       "lexmora-cli: Datei l.txt kann nicht geladen werden. Ungültiges Stream-Format"},
+       "lexmora-cli: cannot load big.dat: it is larger than 1 MB, so it is neither settings nor a profile"},
+      {{"profile", "show", "l.txt"}, 1, kErr, "lexmora-cli: cannot load l.txt: invalid stream format"},
       // targets that are none of the five words: warned of, before the work starts
       {{"profile", "show", lemmX}, 0, kErr, kWarning},
       {{"recombine", "-o", "out", "--profile", lemmX, "l.txt"}, 0, kErr, kWarning},

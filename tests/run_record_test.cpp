@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <ctime>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -573,6 +575,40 @@ TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
     EXPECT_NE(output.find("exit 2"), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(fs::exists(folder_ / "merged.json")) << c.what;
   }
+}
+
+// A plain run names its dated folders by today's date in ISO form, so that they sort by
+// day; a resume still finds folders named by a short date, as earlier versions did.
+TEST_F(RunRecord, DatedFoldersAreIsoDatesAndOldOnesAreResumed) {
+  const auto today = [] {
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+    return std::string(text);
+  };
+  const auto folders = [&](const char* target) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_ / target)) {
+      if (entry.is_directory()) names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::string before = today();
+  ASSERT_EQ(Cli(Run("out")), 0);
+  const std::string after = today();
+  const std::set<std::string> dated = folders("out");
+  EXPECT_TRUE(dated == std::set<std::string>({"tagged_cl_" + before, "tagged_plaintext_" + before}) ||
+              dated == std::set<std::string>({"tagged_cl_" + after, "tagged_plaintext_" + after}))
+      << *dated.begin();
+
+  // The folders of an earlier version's run ("12/15/26" made "12_15_26").
+  ASSERT_EQ(Cli(Run("old", "--stamp 12/15/26")), 0);
+  fs::remove(folder_ / "old" / "tagged_plaintext_12_15_26" / "tf_text0.txt");
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  const std::string resumed = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("old", "--resume") + " 2>&1");
+  EXPECT_EQ(Calls(), 0) << resumed;
+  EXPECT_EQ(folders("old"), (std::set<std::string>{"tagged_cl_12_15_26", "tagged_plaintext_12_15_26"})) << resumed;
+  EXPECT_TRUE(fs::exists(folder_ / "old" / "tagged_plaintext_12_15_26" / "tf_text0.txt")) << resumed;
 }
 
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,

@@ -76,6 +76,15 @@ std::string UtcTimeText(std::time_t moment) {
   return text;
 }
 
+std::string IsoDateText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 std::string ShortDateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -36,6 +36,15 @@ std::string UtcTimeText(std::time_t moment) {
   return text;
 }
 
+std::string IsoDateText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 std::string ShortDateText() {
   wchar_t text[80] = {};
   if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text, 80) == 0) return "";
