@@ -1,5 +1,6 @@
 // lexmora-cli profile and settings: the files the window saves, from the command line.
 #include <cstdio>
+#include <filesystem>
 
 #include "arguments.h"
 #include "commands.h"
@@ -34,8 +35,20 @@ int ProfileWriteCommand(const std::string& file, const TableSettings& settings) 
 }
 
 int SettingsShowCommand() {
+  const std::filesystem::path file = SettingsFileToRead(ProgramFolder());
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) {
+    // Where set-tagger would save: the user's folder, named whether it exists or not.
+    const std::filesystem::path folder = WorkFolderName(ProgramFolder());
+    if (folder.empty()) {
+      throw Error("no tagger saved, and no folder to save one in: HOME is not set and the account has no "
+                  "home folder; set HOME or XDG_CONFIG_HOME");
+    }
+    throw Error("no tagger saved yet; 'lexmora-cli settings set-tagger PATH' saves one in " +
+                Utf8Path(folder / kSettingsFileName));
+  }
   EditControl edit;
-  LoadComponentFromFile(edit, SettingsFileToRead(ProgramFolder()));
+  LoadComponentFromFile(edit, file);
   std::printf("%s\n", edit.text.c_str());
   return 0;
 }
