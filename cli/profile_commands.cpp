@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "profiles/control_files.h"
 #include "profiles/settings_commands.h"
@@ -40,10 +41,7 @@ int SettingsShowCommand() {
   if (file.empty() || !std::filesystem::exists(file, ec)) {
     // Where set-tagger would save: the user's folder, named whether it exists or not.
     const std::filesystem::path folder = WorkFolderName(ProgramFolder());
-    if (folder.empty()) {
-      throw Error("no tagger saved, and no folder to save one in: HOME is not set and the account has no "
-                  "home folder; set HOME or XDG_CONFIG_HOME");
-    }
+    if (folder.empty()) UserConfigFolder();  // names no folder: throws why the user has none
     throw Error("no tagger saved yet; 'lexmora-cli settings set-tagger PATH' saves one in " +
                 Utf8Path(folder / kSettingsFileName));
   }

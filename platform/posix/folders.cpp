@@ -66,14 +66,12 @@ std::filesystem::path UserConfigFolder() {
     throw Error("no folder for settings: HOME is not set and the account has no home folder; "
                 "set HOME or XDG_CONFIG_HOME to a folder you may write");
   }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
   std::error_code ec;
-  if (config == nullptr || config[0] != '/') {
-    const std::filesystem::path home = folder.parent_path().parent_path();
-    if (!std::filesystem::is_directory(home, ec)) {
-      throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": the home folder " +
-                  Utf8Path(home) + " does not exist; set HOME or XDG_CONFIG_HOME to a folder you may write");
-    }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (const std::filesystem::path home = HomeFolder();
+      (config == nullptr || config[0] != '/') && !std::filesystem::is_directory(home, ec)) {
+    throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": the home folder " +
+                Utf8Path(home) + " does not exist; set HOME or XDG_CONFIG_HOME to a folder you may write");
   }
   std::filesystem::create_directories(folder, ec);
   if (ec) {
