@@ -82,7 +82,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_STRIP_FILES ON)
-# The run time both programs link (ldd): glibc 2.34 and later, GCC 12's libstdc++.
+# The run time both programs link, as dpkg-shlibdeps names it for a build on Debian 12
+# (written out, so that making the packages needs no dpkg-dev).
 set(runTime "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME lexmora-cli)
