@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "profiles/control_files.h"
 #include "profiles/settings_commands.h"
@@ -37,9 +38,12 @@ int ProfileWriteCommand(const std::string& file, const TableSettings& settings) 
 int SettingsShowCommand() {
   const std::filesystem::path file = SettingsFileToRead(ProgramFolder());
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec) && !ec) {
-    throw Error("no tagger path saved yet (no " + Utf8Path(file) +
-                "): save one with 'lexmora-cli settings set-tagger PATH'");
+  if (file.empty() || !std::filesystem::exists(file, ec)) {
+    // Where set-tagger would save: the user's folder, named whether it exists or not.
+    const std::filesystem::path folder = WorkFolderName(ProgramFolder());
+    if (folder.empty()) UserConfigFolder();  // names no folder: throws why the user has none
+    throw Error("no tagger saved yet; 'lexmora-cli settings set-tagger PATH' saves one in " +
+                Utf8Path(folder / kSettingsFileName));
   }
   EditControl edit;
   LoadComponentFromFile(edit, file);

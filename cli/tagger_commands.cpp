@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "profiles/settings_commands.h"
@@ -82,6 +83,17 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
   long folders_ = 0;
 };
 
+// The preview's two files go to the work folder, as the window's do. Where the user has
+// none that can be made (a home folder that is missing or may not be written), they go
+// to the user's temporary folder: they are scratch, and a preview changes nothing else.
+std::filesystem::path PreviewFolder() {
+  try {
+    return WorkFolder(ProgramFolder());
+  } catch (const Error&) {
+    return UserTemporaryFolder();
+  }
+}
+
 }  // namespace
 
 int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
@@ -101,7 +113,7 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
   WarnOfUnknownTargets(settings.table);
   PrintedPreview host;
-  const bool tagged = RunPreview(inputs, WorkFolder(ProgramFolder()), host);
+  const bool tagged = RunPreview(inputs, PreviewFolder(), host);
   if (inputs.files.empty()) return 2;
   std::printf("== old (%s)\n%s\n== new\n%s", inputs.files.front().c_str(), host.oldText.c_str(),
               host.newText.c_str());

@@ -25,10 +25,22 @@ std::string IsoDateText();
 // A moment as UTC in ISO 8601: "2026-12-15T06:30:00Z".
 std::string UtcTimeText(std::time_t moment);
 
-// The user's own folder for the program's settings and work files, created when missing:
-// $XDG_CONFIG_HOME/lexmora, else ~/.config/lexmora (POSIX); %APPDATA%\Lexmora (Windows).
-// Throws the "cannot be created" error.
+// The user's own folder for the program's settings and work files, by name only, nothing
+// created: $XDG_CONFIG_HOME/lexmora, else ~/.config/lexmora, the home folder being $HOME
+// or, when that is unset, the account's own (POSIX); %APPDATA%\Lexmora (Windows). Empty
+// when no such folder can be named (no home folder at all). Never throws.
+std::filesystem::path UserConfigFolderName();
+// The same folder, created when missing, for a command that writes there. A missing home
+// folder is never created (it is the administrator's to make). Throws Error with a
+// message that names the folder and says what to set.
 std::filesystem::path UserConfigFolder();
+
+// Whether the folder of a program is one of an installation that the package manager or
+// the administrator owns, where no program writes files of its own, whoever runs it: a
+// folder under /usr (/usr/local included) or /opt on POSIX. Never on Windows, where the
+// folder's being writable decides (an installation under Program Files is not; a
+// per-user one in the user's AppData is the user's own). Only the path is looked at.
+bool IsInstalledProgramFolder(const std::filesystem::path& programFolder);
 
 // A folder of the user's own for files that live as long as a run: on POSIX
 // "lexmora-<uid>" in $TMPDIR or /tmp, mode 0700, refused unless it is a folder (not a

@@ -17,15 +17,27 @@ bool IsExistingFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+// An installed program's folder is not even tried: as root it could be written, and
+// settings.dat there would be every user's, owned by no package.
+bool KeepsFilesBeside(const std::filesystem::path& programFolder) {
+  return !IsInstalledProgramFolder(programFolder) && IsWritableFolder(programFolder);
+}
+
 }  // namespace
 
+std::filesystem::path WorkFolderName(const std::filesystem::path& programFolder) {
+  return KeepsFilesBeside(programFolder) ? programFolder : UserConfigFolderName();
+}
+
 std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
-  return IsWritableFolder(programFolder) ? programFolder : UserConfigFolder();
+  return KeepsFilesBeside(programFolder) ? programFolder : UserConfigFolder();
 }
 
 std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder) {
-  const std::filesystem::path own = WorkFolder(programFolder) / kSettingsFileName;
-  return IsExistingFile(own) ? own : programFolder / kSettingsFileName;
+  const std::filesystem::path work = WorkFolderName(programFolder);
+  const std::filesystem::path own = work.empty() ? work : work / kSettingsFileName;
+  if (IsExistingFile(own) || IsInstalledProgramFolder(programFolder)) return own;
+  return programFolder / kSettingsFileName;
 }
 
 void SaveActualSettings(const EditControl& edit, const std::filesystem::path& programFolder,

@@ -30,12 +30,17 @@ class SettingsHost : public MessageBoxes {
 };
 
 // The folder of settings.dat and the preview's work files: the program's folder when it
-// may be written (a portable installation keeps everything beside the program), else
-// the user's own configuration folder (an installation under /opt or /usr, used by many).
-// Throws Error when that folder cannot be created.
+// may be written and belongs to no installation (a portable copy or a build keeps
+// everything beside the program), else the user's own configuration folder (a program
+// installed under /usr or /opt never writes beside itself, not even run by root). Made
+// when missing; throws Error, naming the folder, when it cannot be.
 std::filesystem::path WorkFolder(const std::filesystem::path& programFolder);
-// settings.dat as it is read: the work folder's, or the one beside the program while the
-// user has saved none of their own.
+// The same folder by name, for reading: nothing is created. Empty when the user has no
+// such folder (no home folder). Throws nothing.
+std::filesystem::path WorkFolderName(const std::filesystem::path& programFolder);
+// settings.dat as it is read: the work folder's, or, for a program of no installation,
+// the one beside the program while the user has saved none of their own. Empty when an
+// installed program's user has no folder for settings.
 std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder);
 
 // "Save actual settings": Edit1 into settings.dat in the work folder.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The Debian package, unpacked as dpkg would install it, runs the demo corpus for a
+# The Debian packages, unpacked as dpkg would install it, runs the demo corpus for a
 # normal user: programs in usr/bin, the template found in usr/share/lexmora, settings
 # in the user's own folder. As root the commands run as "nobody".
 #   installed_package_test.sh BUILD_DIR DEMO_TAGGER_ROOT DEMO_CORPUS
@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 (cd "$build" && cpack -G DEB -B "$work/package" > "$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
-dpkg-deb -x "$work"/package/lexmora_*.deb "$work/root"
+for package in "$work"/package/*.deb; do dpkg-deb -x "$package" "$work/root"; done
 cp -r "$tagger_root" "$work/treetagger"
 cp -r "$corpus" "$work/corpus"
 mkdir "$work/home"

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,21 +39,53 @@ void OpenFolder(const std::filesystem::path& folder) {
   }
 }
 
-std::filesystem::path UserConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $HOME, else the account's home folder: a job started by cron or a service manager,
+// or through "env -i", may have no HOME. Empty when neither names a folder.
+std::filesystem::path HomeFolder() {
   const char* home = std::getenv("HOME");
-  std::filesystem::path folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = std::filesystem::path(config) / "lexmora";
-  } else if (home != nullptr && home[0] != '\0') {
-    folder = std::filesystem::path(home) / ".config" / "lexmora";
-  } else {
-    throw CannotCreateError("~/.config/lexmora", ENOENT);
+  if (home != nullptr && home[0] == '/') return home;
+  const struct passwd* account = getpwuid(getuid());
+  if (account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/') return account->pw_dir;
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path UserConfigFolderName() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "lexmora";
+  const std::filesystem::path home = HomeFolder();
+  return home.empty() ? home : home / ".config" / "lexmora";
+}
+
+std::filesystem::path UserConfigFolder() {
+  const std::filesystem::path folder = UserConfigFolderName();
+  if (folder.empty()) {
+    throw Error("no folder for settings: HOME is not set and the account has no home folder; "
+                "set HOME or XDG_CONFIG_HOME to a folder you may write");
   }
   std::error_code ec;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (const std::filesystem::path home = HomeFolder();
+      (config == nullptr || config[0] != '/') && !std::filesystem::is_directory(home, ec)) {
+    throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": the home folder " +
+                Utf8Path(home) + " does not exist; set HOME or XDG_CONFIG_HOME to a folder you may write");
+  }
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw CannotCreateError(folder, ec);
+  if (ec) {
+    throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": " + ec.message() +
+                "; set XDG_CONFIG_HOME to a folder you may write");
+  }
   return folder;
+}
+
+bool IsInstalledProgramFolder(const std::filesystem::path& programFolder) {
+  const std::filesystem::path folder = programFolder.lexically_normal();
+  auto it = folder.begin();
+  if (it == folder.end() || *it != "/" || ++it == folder.end()) return false;
+  return *it == "usr" || *it == "opt";
 }
 
 std::filesystem::path UserTemporaryFolder() {

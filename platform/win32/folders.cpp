@@ -62,12 +62,20 @@ std::filesystem::path CreatedFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path UserConfigFolder() {
+std::filesystem::path UserConfigFolderName() {
   std::vector<wchar_t> appData(32768);
   const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
-  if (length == 0 || length >= appData.size()) throw CannotCreateError("%APPDATA%\\Lexmora", ENOENT);
-  return CreatedFolder(std::filesystem::path(std::wstring(appData.data(), length)) / L"Lexmora");
+  if (length == 0 || length >= appData.size()) return {};
+  return std::filesystem::path(std::wstring(appData.data(), length)) / L"Lexmora";
 }
+
+std::filesystem::path UserConfigFolder() {
+  const std::filesystem::path folder = UserConfigFolderName();
+  if (folder.empty()) throw CannotCreateError("%APPDATA%\\Lexmora", ENOENT);
+  return CreatedFolder(folder);
+}
+
+bool IsInstalledProgramFolder(const std::filesystem::path&) { return false; }
 
 std::filesystem::path UserTemporaryFolder() {
   wchar_t temporary[MAX_PATH + 1] = {};

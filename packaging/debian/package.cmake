@@ -1,0 +1,111 @@
+# The Debian packages, made by `cpack -G DEB` in the build folder:
+#
+#   lexmora-cli   bin/lexmora-cli, the batch template (share/lexmora), its man page and
+#                 copyright. Needs Perl (the tokenizer) and the C++ run time, never Qt:
+#                 it is what goes on machines without a display, such as cluster nodes.
+#   lexmora       bin/lexmora, the window, its man page and copyright. Needs Qt, and
+#                 lexmora-cli of the same version for the template they share.
+#
+# Neither holds a tagger: TreeTagger is the user's to install and to name
+# (--tagger PATH, or `lexmora-cli settings set-tagger PATH`).
+#
+# The man pages are made at build time: lexmora-cli's by help2man from the program's own
+# help, each command's --help a section of its own (help-sections.sh), so that the page
+# says what the program says; the window, which prints no help, gets a short page of
+# ours (lexmora.1.in). Without help2man the packages have no page for lexmora-cli and
+# configure warns.
+
+include(GNUInstallDirs)
+set(LEXMORA_CLI_SUMMARY "Tags German text corpora with TreeTagger, from the command line")
+set(debianSource ${CMAKE_CURRENT_LIST_DIR})
+set(debianFolder ${CMAKE_BINARY_DIR}/debian)  # the man pages and changelog, made
+file(MAKE_DIRECTORY ${debianFolder})
+
+find_program(LEXMORA_HELP2MAN help2man)
+find_program(LEXMORA_GZIP gzip)
+set(manPages "")
+if(LEXMORA_HELP2MAN AND LEXMORA_GZIP)
+  add_custom_command(OUTPUT ${debianFolder}/lexmora-cli.1.gz
+    COMMAND sh ${debianSource}/help-sections.sh $<TARGET_FILE:lexmora-cli> ${debianFolder}/lexmora-cli.h2m
+    COMMAND ${LEXMORA_HELP2MAN} --no-info --section=1 "--name=tag German text corpora with TreeTagger, from the command line"
+            --include=${debianFolder}/lexmora-cli.h2m --output=${debianFolder}/lexmora-cli.1 $<TARGET_FILE:lexmora-cli>
+    COMMAND ${LEXMORA_GZIP} -9nf ${debianFolder}/lexmora-cli.1
+    DEPENDS lexmora-cli ${debianSource}/help-sections.sh
+    COMMENT "Man page of lexmora-cli, from its help"
+    VERBATIM)
+  list(APPEND manPages ${debianFolder}/lexmora-cli.1.gz)
+else()
+  message(WARNING "No help2man or gzip (Debian: help2man): the packages will have no man page for lexmora-cli")
+endif()
+if(LEXMORA_BUILD_GUI AND LEXMORA_GZIP)
+  configure_file(${debianSource}/lexmora.1.in ${debianFolder}/lexmora.1 @ONLY)
+  add_custom_command(OUTPUT ${debianFolder}/lexmora.1.gz
+    COMMAND ${LEXMORA_GZIP} -9nkf ${debianFolder}/lexmora.1
+    DEPENDS ${debianFolder}/lexmora.1
+    COMMENT "Man page of lexmora"
+    VERBATIM)
+  list(APPEND manPages ${debianFolder}/lexmora.1.gz)
+endif()
+# The changelog Debian wants of every package: this version's entry, dated when
+# configured (or at SOURCE_DATE_EPOCH, for a build that is to give the same bytes).
+set(LEXMORA_MAINTAINER "Lexmora developers <lexmora@localhost>")
+string(TIMESTAMP changelogDate "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${debianSource}/changelog.in ${debianFolder}/changelog @ONLY)
+set(changelog "")
+if(LEXMORA_GZIP)
+  add_custom_command(OUTPUT ${debianFolder}/changelog.gz
+    COMMAND ${LEXMORA_GZIP} -9nkf ${debianFolder}/changelog
+    DEPENDS ${debianFolder}/changelog
+    VERBATIM)
+  set(changelog ${debianFolder}/changelog.gz)
+endif()
+add_custom_target(debian-docs ALL DEPENDS ${manPages} ${changelog})
+
+install(TARGETS lexmora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install(FILES ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
+install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora-cli COMPONENT cli)
+if("${debianFolder}/lexmora-cli.1.gz" IN_LIST manPages)
+  install(FILES ${debianFolder}/lexmora-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+endif()
+set(CPACK_COMPONENTS_ALL cli)
+if(LEXMORA_BUILD_GUI)
+  install(TARGETS lexmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora COMPONENT window)
+  install(FILES ${debianFolder}/lexmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+  list(APPEND CPACK_COMPONENTS_ALL window)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lexmora)
+set(CPACK_PACKAGE_CONTACT "${LEXMORA_MAINTAINER}")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_STRIP_FILES ON)
+# The run time both programs link, as dpkg-shlibdeps names it for a build on Debian 12
+# (written out, so that making the packages needs no dpkg-dev).
+set(runTime "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME lexmora-cli)
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${runTime}, perl")
+set(CPACK_COMPONENT_CLI_DESCRIPTION "${LEXMORA_CLI_SUMMARY}
+lexmora-cli tags every text of a folder with TreeTagger, keeps the tagged
+lists (token, tag, lemma) and recombines them into running text, with a
+manifest of each run. It also shows the start of a text tagged, checks a
+tagger installation and counts tags in tagged lists. It needs no display.
+.
+TreeTagger itself is not included: install it and name its tree-tagger program
+with --tagger PATH or once with 'lexmora-cli settings set-tagger PATH'.")
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME lexmora)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+    "lexmora-cli (= ${PROJECT_VERSION}), libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), ${runTime}")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION "Tags German text corpora with TreeTagger, in a window
+lexmora is the window of lexmora-cli: choose a tagger, a folder of texts and a
+target folder, preview the start of a text tagged, edit the table of tags that
+the recombined running text keeps, and run. Settings and profiles are kept in
+the user's own folder.
+.
+TreeTagger itself is not included.")
+include(CPack)
