@@ -33,6 +33,10 @@ constexpr const char* kExitCodes =
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
+constexpr const char* kKeepMarkupHelp =
+    "write markup lines (<Arne>, <SNIP>, <a@b.de>, which the tagger passes untagged) into the text as they "
+    "stand, where they stood; without it they go as the table has the empty tag (left out unless lemmas are written)";
+
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
     "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
@@ -43,7 +47,9 @@ constexpr const char* kRunFooter =
     "or writes an empty list for a text with words; each failed file is named with its\n"
     "reason and the others go on. --delete-lists deletes only after every file was\n"
     "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
-    "Ctrl-C ends at once, taggers included.";
+    "Ctrl-C ends at once, taggers included.\n"
+    "The summary counts the markup lines the texts leave out (--keep-markup keeps them);\n"
+    "the manifest gives each file's markupLines.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -55,10 +61,18 @@ constexpr const char* kStatsFooter =
     "writes PROAV where the table has PAV, or one for another language). --freq adds the\n"
     "most frequent tokens, lemmas or lemma_POS (lemma_tag), by count, then by text.\n"
     "A list that is valid UTF-8 is read as UTF-8, any other as ANSI; text is printed in UTF-8.\n"
+    "Lemmas are counted as the recombination writes them under the table flags: \"<unknown>\"\n"
+    "as the token (unless --no-token-for-unknown), @card@ as the number (unless\n"
+    "--no-conserve-numbers), \"|\" as \"µ\" (unless --no-micro-for-bar). Markup lines\n"
+    "(<SNIP>) are no tokens and are counted apart.\n"
+    "--exclude-tags leaves tokens of those tags out of the frequency list: tags separated\n"
+    "by commas, the option repeated as often as wished; a tag that ends in a comma is\n"
+    "followed by one more comma before the next tag, so --exclude-tags '$.,$,,$(' names\n"
+    "$. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' does.\n"
     "TSV: a header, then kind TAB text TAB tokens TAB unknown_lemmas, the kinds being tag,\n"
-    "total, not_in_table and the --freq word (its count under tokens); a TAB within a\n"
-    "lemma is printed as a blank. JSON: one object with lists, tokens, unknown_lemmas,\n"
-    "tags, not_in_table and, with --freq, frequencies.";
+    "total, markup_lines, not_in_table and the --freq word (counts under tokens); a TAB\n"
+    "within a lemma is printed as a blank. JSON: one object with lists, tokens,\n"
+    "unknown_lemmas, markup_lines, tags, not_in_table and, with --freq, frequencies.";
 
 // The subcommand whose words were being read: the one a hint about its help should name.
 const CLI::App& Deepest(const CLI::App& app) {
@@ -174,6 +188,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(recombine, "--output-encoding", recombineWords.outputEncoding,
               "the texts' encoding (default: the list's)", false);
   recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
+  recombine.add_flag("--keep-markup", recombineWords.keepMarkup, kKeepMarkupHelp);
   AddQuietAndVerbose(recombine, recombineWords.quiet, recombineWords.verbose);
   TableFlags recombineTable(recombine);
 
@@ -200,6 +215,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(run, "--tagger-encoding", runWords.taggerEncoding,
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
+  run.add_flag("--keep-markup", runWords.keepMarkup, kKeepMarkupHelp);
   AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
   run.add_option("--report", runWords.report, "write the run's manifest (lexmora-run.json) here too")
       ->type_name("FILE")
@@ -247,6 +263,12 @@ int RunCommandLine(int argc, char** argv) {
   stats.add_option("--top", statsWords.top, "entries of the frequency list, 0 for all (default: 20)")
       ->type_name("N")
       ->transform(WholeNumber(0, kMaxTop))
+      ->needs(frequencyOf);
+  stats.add_option("--exclude-tags", statsWords.excludeTags,
+                   "leave tokens of these tags out of the frequency list (commas between tags; see below)")
+      ->type_name("TAG,...")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
       ->needs(frequencyOf);
   stats.add_option("--format", statsWords.format,
                    "table, tsv or json (default: a table on a terminal, else tsv)")

@@ -16,6 +16,7 @@ struct RecombineWords {
   std::string encoding = "auto";  // of the lists without a mark
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;
+  bool keepMarkup = false;
   bool quiet = false;
   bool verbose = false;
 };
@@ -32,6 +33,7 @@ struct RunWords {
   std::string sourceEncoding = "auto";
   std::string taggerEncoding = "auto";
   bool sentencePerLine = false;
+  bool keepMarkup = false;
   bool quiet = false;    // no progress, no summary
   bool verbose = false;  // a line a file
   std::string report;    // a copy of the manifest, written there too
@@ -50,6 +52,7 @@ struct StatsWords {
   std::vector<std::string> lists;
   std::string frequencyOf;  // token, lemma or lemma_POS; empty: no frequency list
   long long top = 20;       // entries of the frequency list; 0: all
+  std::vector<std::string> excludeTags;  // values of --exclude-tags, as given
   std::string format;       // table, tsv or json; empty: table on a terminal, else tsv
 };
 

@@ -301,6 +301,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
+  inputs.options.keepMarkup = words.keepMarkup;
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
   inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
@@ -391,6 +392,11 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     std::printf("tags not in the table (the recombination wrote nothing for them):");
     for (const auto& [tag, count] : unknownTags) std::printf(" %s %llu", tag.c_str(), static_cast<unsigned long long>(count));
     std::printf("\n");
+  }
+  if (const std::uint64_t markup = manifest.MarkupLines();
+      markup > 0 && inputs.mode == RunMode::kRecombining && LeavesMarkupOut(BuildTargetSets(inputs.rows), inputs.options)) {
+    std::printf("%llu markup line%s left out (--keep-markup keeps them)\n", static_cast<unsigned long long>(markup),
+                markup == 1 ? "" : "s");
   }
   if (outcome.end == End::kCancelled) return 130;
   return outcome.failures.empty() ? 0 : 1;

@@ -420,6 +420,13 @@ struct TaggedListConverter::Lanes {
       }
     };
     const bool lemmaEmpty = replaced ? !hasToken : lemmaLength == 0;
+    if (options.keepMarkup && line.tab1 == kNoTab && lemmaLength >= 2 && *read(line.start, 1) == '<' &&
+        *read(line.end - 1, 1) == '>') {
+      put(" ", 1);
+      copy(line.start, line.end, false);
+      flush();
+      return;
+    }
     const std::uint8_t membership = line.posInNoSet ? 0 : lane.cache.Of(line.pos);
     if (membership & kInLemmaPos) {
       put(" ", 1);
