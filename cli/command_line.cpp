@@ -49,7 +49,8 @@ constexpr const char* kRunFooter =
     "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
     "Ctrl-C ends at once, taggers included.\n"
     "The summary counts the markup lines the texts leave out (--keep-markup keeps them);\n"
-    "the manifest gives each file's markupLines.";
+    "the manifest gives each file's markupLines. Folders inside SOURCE are not read; the\n"
+    "summary says how many of them hold *.txt files.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -237,6 +238,11 @@ int RunCommandLine(int argc, char** argv) {
           "K/N"));
   run.add_option("--stamp", runWords.stamp, "name the dated folders tagged_cl_TEXT and tagged_plaintext_TEXT")
       ->type_name("TEXT")
+      ->check(NonEmpty());
+  run.add_option("--files-from", runWords.filesFrom,
+                 "tag only the files LIST names, one a line, relative to SOURCE (blank lines skipped, "
+                 "a name given twice taken once)")
+      ->type_name("LIST")
       ->check(NonEmpty());
   TableFlags runTable(run);
   run.footer(kRunFooter);

@@ -40,6 +40,7 @@ struct RunWords {
   bool resume = false;
   std::string shard;     // "K/N", or empty
   std::string stamp;     // the dated folders' name, or empty for the date
+  std::string filesFrom;  // a file naming the sources, or empty for every *.txt of SOURCE
   std::vector<std::string> commandLine;
 };
 

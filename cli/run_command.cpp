@@ -16,6 +16,7 @@
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
 #include "run_manifest.h"
+#include "source_list.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
 #include "tagging/corpus_run.h"
@@ -296,7 +297,10 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.sourceFolder = FullFolder(words.source);
   inputs.targetFolder = FullFolder(words.target);
   inputs.taggerPath = TaggerPathFor(words.tagger);
-  inputs.files = ListSourceFiles(inputs.sourceFolder);
+  inputs.files = words.filesFrom.empty() ? ListSourceFiles(inputs.sourceFolder)
+                                         : SourceFilesFrom(words.filesFrom, inputs.sourceFolder);
+  // Counted before the run, whose folders may lie in SOURCE.
+  const int unreadFolders = words.filesFrom.empty() ? SubfoldersWithTexts(inputs.sourceFolder, inputs.targetFolder) : 0;
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
@@ -397,6 +401,10 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
       markup > 0 && inputs.mode == RunMode::kRecombining && LeavesMarkupOut(BuildTargetSets(inputs.rows), inputs.options)) {
     std::printf("%llu markup line%s left out (--keep-markup keeps them)\n", static_cast<unsigned long long>(markup),
                 markup == 1 ? "" : "s");
+  }
+  if (unreadFolders > 0) {
+    std::printf("%s of SOURCE with *.txt files not read (only SOURCE's own files are)\n",
+                Count(unreadFolders, "folder").c_str());
   }
   if (outcome.end == End::kCancelled) return 130;
   return outcome.failures.empty() ? 0 : 1;
