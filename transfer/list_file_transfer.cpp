@@ -420,10 +420,12 @@ struct TaggedListConverter::Lanes {
       }
     };
     const bool lemmaEmpty = replaced ? !hasToken : lemmaLength == 0;
-    if (options.keepMarkup && line.tab1 == kNoTab && lemmaLength >= 2 && *read(line.start, 1) == '<' &&
+    // Markup as IsMarkupLine has it: no token, no tag, the lemma in "<" and ">".
+    const bool noTag = line.tab2 == kNoTab || line.tab2 == line.tab1 + 1;
+    if (options.keepMarkup && !hasToken && noTag && lemmaLength >= 2 && *read(lemmaStart, 1) == '<' &&
         *read(line.end - 1, 1) == '>') {
       put(" ", 1);
-      copy(line.start, line.end, false);
+      copy(lemmaStart, line.end, false);
       flush();
       return;
     }
