@@ -33,9 +33,7 @@ constexpr const char* kExitCodes =
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
-constexpr const char* kKeepMarkupHelp =
-    "write markup lines (<Arne>, <SNIP>, <a@b.de>, which the tagger passes untagged) into the text as they "
-    "stand, where they stood; without it they go as the table has the empty tag (left out unless lemmas are written)";
+constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
@@ -48,9 +46,14 @@ constexpr const char* kRunFooter =
     "reason and the others go on. --delete-lists deletes only after every file was\n"
     "tagged and recombined. Ctrl-C finishes the files in hand and stops; a second\n"
     "Ctrl-C ends at once, taggers included.\n"
-    "The summary counts the markup lines the texts leave out (--keep-markup keeps them);\n"
-    "the manifest gives each file's markupLines. Folders inside SOURCE are not read; the\n"
-    "summary says how many of them hold *.txt files.";
+    "Markup the tokenizer puts on a line of its own (<Arne>, <SNIP>, <a@b.de>) passes the\n"
+    "tagger untagged; the texts have it only where the table writes lemmas for the empty\n"
+    "tag (as the built-in table does), or with --keep-markup. The summary counts the\n"
+    "markup lines left out, the manifest each file's markupLines.\n"
+    "--files-from LIST: the files to tag, one a line, relative to SOURCE, in SOURCE itself;\n"
+    "blank lines are skipped and a name given twice is taken once. A name that leaves\n"
+    "SOURCE, lies in a subfolder, is not *.txt or no file refuses the run (exit 2).\n"
+    "Folders inside SOURCE are not read: the summary says how many of them hold *.txt files.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -240,8 +243,7 @@ int RunCommandLine(int argc, char** argv) {
       ->type_name("TEXT")
       ->check(NonEmpty());
   run.add_option("--files-from", runWords.filesFrom,
-                 "tag only the files LIST names, one a line, relative to SOURCE (blank lines skipped, "
-                 "a name given twice taken once)")
+                 "tag only the files LIST names, one a line, relative to SOURCE (see below)")
       ->type_name("LIST")
       ->check(NonEmpty());
   TableFlags runTable(run);
