@@ -35,6 +35,8 @@ constexpr const char* kExitCodes =
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
+constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
+
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
     "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
@@ -50,7 +52,15 @@ constexpr const char* kRunFooter =
     "lexmora-run.json beside the lists, tells how far the run got, each list tagged has\n"
     "its text, and --resume goes on from there: it tags again only what a changed\n"
     "installation or source would change, and recombines again what a changed table\n"
-    "or option would.";
+    "or option would.\n"
+    "Markup the tokenizer puts on a line of its own (<Arne>, <SNIP>, <a@b.de>) passes the\n"
+    "tagger untagged; the texts have it only where the table writes lemmas for the empty\n"
+    "tag (as the built-in table does), or with --keep-markup. The summary counts the\n"
+    "markup lines left out, the manifest each file's markupLines.\n"
+    "--files-from LIST: the files to tag, one a line, relative to SOURCE, in SOURCE itself;\n"
+    "blank lines are skipped and a name given twice is taken once. A name that leaves\n"
+    "SOURCE, lies in a subfolder, is not *.txt or no file refuses the run (exit 2).\n"
+    "Folders inside SOURCE are not read: the summary says how many of them hold *.txt files.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -62,10 +72,18 @@ constexpr const char* kStatsFooter =
     "writes PROAV where the table has PAV, or one for another language). --freq adds the\n"
     "most frequent tokens, lemmas or lemma_POS (lemma_tag), by count, then by text.\n"
     "A list that is valid UTF-8 is read as UTF-8, any other as ANSI; text is printed in UTF-8.\n"
+    "Lemmas are counted as the recombination writes them under the table flags: \"<unknown>\"\n"
+    "as the token (unless --no-token-for-unknown), @card@ as the number (unless\n"
+    "--no-conserve-numbers), \"|\" as \"µ\" (unless --no-micro-for-bar). Markup lines\n"
+    "(<SNIP>) are no tokens and are counted apart.\n"
+    "--exclude-tags leaves tokens of those tags out of the frequency list: tags separated\n"
+    "by commas, the option repeated as often as wished; a tag that ends in a comma is\n"
+    "followed by one more comma before the next tag, so --exclude-tags '$.,$,,$(' names\n"
+    "$. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' does.\n"
     "TSV: a header, then kind TAB text TAB tokens TAB unknown_lemmas, the kinds being tag,\n"
-    "total, not_in_table and the --freq word (its count under tokens); a TAB within a\n"
-    "lemma is printed as a blank. JSON: one object with lists, tokens, unknown_lemmas,\n"
-    "tags, not_in_table and, with --freq, frequencies.";
+    "total, markup_lines, not_in_table and the --freq word (counts under tokens); a TAB\n"
+    "within a lemma is printed as a blank. JSON: one object with lists, tokens,\n"
+    "unknown_lemmas, markup_lines, tags, not_in_table and, with --freq, frequencies.";
 
 // The subcommand whose words were being read: the one a hint about its help should name.
 const CLI::App& Deepest(const CLI::App& app) {
@@ -188,6 +206,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(recombine, "--output-encoding", recombineWords.outputEncoding,
               "the texts' encoding (default: the list's)", false);
   recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
+  recombine.add_flag("--keep-markup", recombineWords.keepMarkup, kKeepMarkupHelp);
   AddQuietAndVerbose(recombine, recombineWords.quiet, recombineWords.verbose);
   TableFlags recombineTable(recombine);
 
@@ -214,6 +233,7 @@ int RunCommandLine(int argc, char** argv) {
   AddEncoding(run, "--tagger-encoding", runWords.taggerEncoding,
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
+  run.add_flag("--keep-markup", runWords.keepMarkup, kKeepMarkupHelp);
   AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
   run.add_option("--report", runWords.report, "write the run's manifest (lexmora-run.json) here too")
       ->type_name("FILE")
@@ -235,6 +255,10 @@ int RunCommandLine(int argc, char** argv) {
           "K/N"));
   run.add_option("--stamp", runWords.stamp, "name the dated folders tagged_cl_TEXT and tagged_plaintext_TEXT")
       ->type_name("TEXT")
+      ->check(NonEmpty());
+  run.add_option("--files-from", runWords.filesFrom,
+                 "tag only the files LIST names, one a line, relative to SOURCE (see below)")
+      ->type_name("LIST")
       ->check(NonEmpty());
   TableFlags runTable(run);
   run.footer(kRunFooter);
@@ -261,6 +285,12 @@ int RunCommandLine(int argc, char** argv) {
   stats.add_option("--top", statsWords.top, "entries of the frequency list, 0 for all (default: 20)")
       ->type_name("N")
       ->transform(WholeNumber(0, kMaxTop))
+      ->needs(frequencyOf);
+  stats.add_option("--exclude-tags", statsWords.excludeTags,
+                   "leave tokens of these tags out of the frequency list (commas between tags; see below)")
+      ->type_name("TAG,...")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
       ->needs(frequencyOf);
   stats.add_option("--format", statsWords.format,
                    "table, tsv or json (default: a table on a terminal, else tsv)")

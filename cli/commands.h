@@ -17,6 +17,7 @@ struct RecombineWords {
   std::string encoding = "auto";  // of the lists without a mark
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;
+  bool keepMarkup = false;
   bool quiet = false;
   bool verbose = false;
 };
@@ -33,12 +34,14 @@ struct RunWords {
   std::string sourceEncoding = "auto";
   std::string taggerEncoding = "auto";
   bool sentencePerLine = false;
+  bool keepMarkup = false;
   bool quiet = false;    // no progress, no summary
   bool verbose = false;  // a line a file
   std::string report;    // a copy of the manifest, written there too
   bool resume = false;
   std::string shard;     // "K/N", or empty
   std::string stamp;     // the dated folders' name, or empty for the date
+  std::string filesFrom;  // a file naming the sources, or empty for every *.txt of SOURCE
   std::vector<std::string> commandLine;
 };
 
@@ -51,6 +54,7 @@ struct StatsWords {
   std::vector<std::string> lists;
   std::string frequencyOf;  // token, lemma or lemma_POS; empty: no frequency list
   long long top = 20;       // entries of the frequency list; 0: all
+  std::vector<std::string> excludeTags;  // values of --exclude-tags, as given
   std::string format;       // table, tsv or json; empty: table on a terminal, else tsv
 };
 

@@ -186,6 +186,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   const bool outputGiven = !words.outputEncoding.empty() && ParseEncodingChoice(words.outputEncoding, outputChoice);
   TransferOptions options = settings.options;
   options.sentencePerLine = words.sentencePerLine;
+  options.keepMarkup = words.keepMarkup;
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
 

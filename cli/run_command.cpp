@@ -17,6 +17,7 @@
 #include "platform/stop_requests.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
+#include "source_list.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
 #include "tagging/corpus_run.h"
@@ -218,12 +219,16 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.sourceFolder = FullFolder(words.source);
   inputs.targetFolder = FullFolder(words.target);
   inputs.taggerPath = TaggerPathFor(words.tagger);
-  inputs.files = ListSourceFiles(inputs.sourceFolder);
+  inputs.files = words.filesFrom.empty() ? ListSourceFiles(inputs.sourceFolder)
+                                         : SourceFilesFrom(words.filesFrom, inputs.sourceFolder);
+  // Counted before the run, whose folders may lie in SOURCE.
+  const int unreadFolders = words.filesFrom.empty() ? SubfoldersWithTexts(inputs.sourceFolder, inputs.targetFolder) : 0;
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
   const std::vector<std::string> allFiles = inputs.files;  // every shard's
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
   inputs.options.sentencePerLine = words.sentencePerLine;
+  inputs.options.keepMarkup = words.keepMarkup;
   inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
   inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
@@ -331,6 +336,15 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     std::printf("tags not in the table (the recombination wrote nothing for them):");
     for (const auto& [tag, count] : unknownTags) std::printf(" %s %llu", tag.c_str(), static_cast<unsigned long long>(count));
     std::printf("\n");
+  }
+  if (const std::uint64_t markup = manifest.MarkupLines();
+      markup > 0 && inputs.mode == RunMode::kRecombining && LeavesMarkupOut(BuildTargetSets(inputs.rows), inputs.options)) {
+    std::printf("%llu markup line%s left out (--keep-markup keeps them)\n", static_cast<unsigned long long>(markup),
+                markup == 1 ? "" : "s");
+  }
+  if (unreadFolders > 0) {
+    std::printf("%s of SOURCE with *.txt files not read (only SOURCE's own files are)\n",
+                Count(unreadFolders, "folder").c_str());
   }
   if (outcome.end == End::kCancelled) return cancelled;
   return outcome.failures.empty() ? 0 : 1;

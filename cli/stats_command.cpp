@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/terminal.h"
 #include "tagging/list_stats.h"
+#include "transfer/replace_all_text.h"
 #include "transfer/transfer_tagged_list.h"
 #include "table_flags.h"
 
@@ -41,13 +43,70 @@ struct StatsReport {
   std::vector<Frequency> frequencies;  // the first `top`, by count descending, then by text
 };
 
-std::string FrequencyKey(const TaggedLine& line, const std::string& of) {
+// What a frequency list counts of a line: its token, or its lemma as the recombination
+// resolves it ("<unknown>" and "@card@" replaced by the token as the options say). A
+// lemma_POS is kept as tag TAB lemma (no tag holds a TAB) until it is shown. The "|" of a
+// lemma becomes "µ" only when shown: which bytes "µ" has depends on the list's encoding,
+// known after the list is read.
+std::string FrequencyKey(const TaggedLine& line, const std::string& of, const TransferOptions& options) {
   if (of == "token") return std::string(line.token);
-  if (of == "lemma") return std::string(line.lemma);
-  std::string key(line.lemma);
-  key += '_';
-  key += line.pos;
+  TransferOptions barsKept = options;
+  barsKept.microForBar = false;
+  if (of == "lemma") return ResolveLemma(line, barsKept);
+  std::string key(line.pos);
+  key += '\t';
+  key += ResolveLemma(line, barsKept);
   return key;
+}
+
+// A key of FrequencyKey as the frequency list shows it, in UTF-8.
+std::string ShownKey(const std::string& key, const std::string& of, const TransferOptions& options, bool utf8) {
+  const auto utf8Of = [&](std::string_view text) { return utf8 ? std::string(text) : Utf8FromAnsi(text); };
+  const auto lemmaOf = [&](std::string_view lemma) {
+    return options.microForBar ? ReplaceAllText(utf8Of(lemma), "|", kMicroSignUtf8) : utf8Of(lemma);
+  };
+  if (of == "token") return utf8Of(key);
+  if (of == "lemma") return lemmaOf(key);
+  const std::size_t tab = key.find('\t');
+  return lemmaOf(std::string_view(key).substr(tab + 1)) + "_" + utf8Of(std::string_view(key).substr(0, tab));
+}
+
+// The tags of --exclude-tags, each value a list separated by commas. A tag that ends in a
+// comma (STTS "$,") is written with it and one more comma before the next tag, or alone
+// or last as it is: "$.,$,,$(" is "$.", "$," and "$(". So an empty item adds a comma to
+// the tag before it.
+std::vector<std::string> ExcludedTags(const std::vector<std::string>& values) {
+  std::vector<std::string> tags;
+  for (const std::string& value : values) {
+    std::size_t first = tags.size();
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t comma = value.find(',', from);
+      const std::string item = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (!item.empty()) {
+        tags.push_back(item);
+      } else if (tags.size() > first) {
+        tags.back() += ',';
+      } else if (comma != std::string::npos || from > 0) {
+        throw UsageError("--exclude-tags " + value + ": a tag cannot begin with a comma");
+      }
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    if (tags.size() == first) throw UsageError("--exclude-tags: names no tag");
+  }
+  return tags;
+}
+
+// The excluded tags as the list may write them: UTF-8 and ANSI.
+using TagSet = std::set<std::string, std::less<>>;
+TagSet ExcludedTagForms(const std::vector<std::string>& tags) {
+  TagSet forms;
+  for (const std::string& tag : tags) {
+    forms.insert(tag);
+    forms.insert(AnsiFromUtf8(tag));
+  }
+  return forms;
 }
 
 bool HasNonAscii(std::string_view text) {
@@ -59,7 +118,8 @@ std::string Utf8Of(std::string_view text, bool utf8) { return utf8 ? std::string
 // Counts one list into the report. The list is read a second time only where its encoding
 // shows, that is for the frequencies or for a tag outside ASCII: a list that is not valid
 // UTF-8 is ANSI.
-void AddList(const fs::path& path, const std::string& frequencyOf, ListStats& stats, Frequencies& frequencies) {
+void AddList(const fs::path& path, const std::string& frequencyOf, const TransferOptions& options,
+             const TagSet& excluded, ListStats& stats, Frequencies& frequencies) {
   const ListStats counted = CountTaggedList(path);
   const bool tagsAscii =
       std::none_of(counted.byTag.begin(), counted.byTag.end(), [](const auto& tag) { return HasNonAscii(tag.first); });
@@ -68,14 +128,17 @@ void AddList(const fs::path& path, const std::string& frequencyOf, ListStats& st
   if (!frequencyOf.empty() || !tagsAscii) {
     ForEachTaggedLine(path, [&](const TaggedLine& line) {
       utf8 = utf8 && IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
-      if (!frequencyOf.empty() && IsTokenLine(line)) ++own[FrequencyKey(line, frequencyOf)];
+      if (!frequencyOf.empty() && IsTokenLine(line) && !excluded.contains(line.pos)) {
+        ++own[FrequencyKey(line, frequencyOf, options)];
+      }
     });
   }
   ListStats converted;
   converted.total = counted.total;
+  converted.markupLines = counted.markupLines;
   for (const auto& [tag, counts] : counted.byTag) converted.byTag.emplace(Utf8Of(tag, utf8), counts);
   stats += converted;
-  for (auto& [text, count] : own) frequencies[utf8 ? text : Utf8FromAnsi(text)] += count;
+  for (auto& [key, count] : own) frequencies[ShownKey(key, frequencyOf, options, utf8)] += count;
 }
 
 std::vector<Frequency> MostFrequent(const Frequencies& frequencies, long long top) {
@@ -112,6 +175,7 @@ void PrintTsv(const StatsReport& report) {
   };
   for (const auto& [tag, counts] : report.stats.byTag) row("tag", tag, counts.tokens, std::to_string(counts.unknownLemmas));
   row("total", "", report.stats.total.tokens, std::to_string(report.stats.total.unknownLemmas));
+  row("markup_lines", "", report.stats.markupLines, "");
   for (const auto& [tag, counts] : report.notInTable) {
     row("not_in_table", tag, counts.tokens, std::to_string(counts.unknownLemmas));
   }
@@ -126,6 +190,7 @@ void PrintJson(const StatsReport& report) {
   Json json = {{"lists", report.lists},
                {"tokens", report.stats.total.tokens},
                {"unknown_lemmas", report.stats.total.unknownLemmas},
+               {"markup_lines", report.stats.markupLines},
                {"tags", Json::array()},
                {"not_in_table", Json::array()}};
   for (const auto& [tag, counts] : report.stats.byTag) {
@@ -185,6 +250,7 @@ void PrintTable(const StatsReport& report) {
   for (const auto& [tag, counts] : report.stats.byTag) tags.push_back(TagCells(tag, counts));
   tags.push_back({"Total", std::to_string(report.stats.total.tokens), std::to_string(report.stats.total.unknownLemmas)});
   std::string out = Aligned(tags);
+  out += "\nMarkup lines (not tokens, such as <SNIP>): " + std::to_string(report.stats.markupLines) + "\n";
 
   out += '\n';
   if (report.notInTable.empty()) {
@@ -224,7 +290,10 @@ int StatsCommand(const StatsWords& words, const TableSettings& settings) {
   report.frequencyOf = words.frequencyOf;
   report.top = words.top;
   Frequencies frequencies;
-  for (const std::string& list : words.lists) AddList(PathFromUtf8(list), words.frequencyOf, report.stats, frequencies);
+  const TagSet excluded = ExcludedTagForms(ExcludedTags(words.excludeTags));
+  for (const std::string& list : words.lists) {
+    AddList(PathFromUtf8(list), words.frequencyOf, settings.options, excluded, report.stats, frequencies);
+  }
   report.notInTable = TagsNotInTable(report.stats, Utf8Rows(settings.table));
   report.distinct = frequencies.size();
   report.frequencies = MostFrequent(frequencies, words.top);

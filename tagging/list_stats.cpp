@@ -16,6 +16,7 @@ namespace {
 ListStats& ListStats::operator+=(const ListStats& other) {
   total.tokens += other.total.tokens;
   total.unknownLemmas += other.total.unknownLemmas;
+  markupLines += other.markupLines;
   for (const auto& [tag, counts] : other.byTag) {
     byTag[tag].tokens += counts.tokens;
     byTag[tag].unknownLemmas += counts.unknownLemmas;
@@ -48,7 +49,10 @@ ListStats CountTaggedList(const std::filesystem::path& list, std::string* conten
   std::string lastTag;
   TagCounts* last = nullptr;
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
-    if (!IsTokenLine(line)) return;
+    if (!IsTokenLine(line)) {
+      stats.markupLines += IsMarkupLine(line);
+      return;
+    }
     if (last == nullptr || line.pos != lastTag) {
       lastTag.assign(line.pos);
       last = &stats.byTag[lastTag];

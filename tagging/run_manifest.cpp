@@ -126,6 +126,8 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
         {"recombine", in.mode == RunMode::kRecombining}}},
       {"files", json::object()},
   };
+  // Only when set, so that the table of the runs before it hashes as it did.
+  if (in.options.keepMarkup) json_["options"]["keepMarkup"] = true;
   // What the texts are made with; whether a run recombines at all is not part of it.
   json recombining = json_["options"];
   recombining.erase("recombine");
@@ -196,6 +198,7 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
   entry["listHash"] = listHash;
   entry["tokens"] = stats.total.tokens;
   entry["unknownLemmas"] = stats.total.unknownLemmas;
+  entry["markupLines"] = stats.markupLines;
   json unknownTags = json::object();
   for (const auto& [tag, counts] : stats.byTag) {
     if (!knownTags_.contains(tag)) unknownTags[JsonText(tag)] = counts.tokens;
@@ -257,6 +260,16 @@ std::map<std::string, std::uint64_t> RunManifest::TagsNotInTable() const {
     }
   }
   return tags;
+}
+
+std::uint64_t RunManifest::MarkupLines() const {
+  std::uint64_t lines = 0;
+  for (const auto& [name, entry] : json_["files"].items()) {
+    if (const auto found = entry.find("markupLines"); found != entry.end() && found->is_number_unsigned()) {
+      lines += found->get<std::uint64_t>();
+    }
+  }
+  return lines;
 }
 
 void RunManifest::WriteIfDue() {

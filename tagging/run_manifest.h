@@ -66,6 +66,8 @@ class RunManifest {
 
   // The tags that no row of the table has, over all files so far, with their counts.
   std::map<std::string, std::uint64_t> TagsNotInTable() const;
+  // The markup lines of all files' lists so far.
+  std::uint64_t MarkupLines() const;
 
  private:
   nlohmann::json& Entry(const std::string& file);

@@ -662,27 +662,29 @@ TEST(Cli, StatsCountsTheListsTogether) {
     std::string out;
   };
   const Case cases[] = {
-      {{"a.txt"}, kHeader + "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t4\t1\n"},
+      {{"a.txt"},
+       kHeader + "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t4\t1\nmarkup_lines\t\t0\t\n"},
       {{"a.txt", "b.txt"},
        kHeader +
            "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t4\t2\ntag\tPROAV\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t8\t3\n"
-           "not_in_table\tPROAV\t1\t0\n"},
-      // by count, then by text: "." before the other lemmas seen once
+           "markup_lines\t\t1\t\nnot_in_table\tPROAV\t1\t0\n"},
+      // by count, then by text: "." before the other lemmas seen once; "<unknown>" is the token
       {{"a.txt", "b.txt", "--freq", "lemma", "--top", "2"},
        kHeader +
            "tag\t$.\t1\t0\ntag\tART\t1\t0\ntag\tNN\t4\t2\ntag\tPROAV\t1\t0\ntag\tVVFIN\t1\t1\ntotal\t\t8\t3\n"
-           "not_in_table\tPROAV\t1\t0\nlemma\tKatze\t2\t\nlemma\t.\t1\t\n"},
+           "markup_lines\t\t1\t\nnot_in_table\tPROAV\t1\t0\nlemma\tKatze\t3\t\nlemma\t.\t1\t\n"},
       // markup and empty lines are no tokens: the frequencies add up to the total
       {{"b.txt", "--freq=token", "--top=0"},
-       kHeader + "tag\tNN\t3\t2\ntag\tPROAV\t1\t0\ntotal\t\t4\t2\nnot_in_table\tPROAV\t1\t0\n"
+       kHeader + "tag\tNN\t3\t2\ntag\tPROAV\t1\t0\ntotal\t\t4\t2\nmarkup_lines\t\t1\t\nnot_in_table\tPROAV\t1\t0\n"
                  "token\tKatze\t2\t\ntoken\tLiebe\t1\t\ntoken\tda\t1\t\n"},
       // an ANSI list and a UTF-8 list: one word in UTF-8
       {{"ansi.txt", "utf8.txt", "--freq", "lemma_POS"},
-       kHeader + "tag\tAPPR\t2\t0\ntotal\t\t2\t0\nlemma_POS\tf\xC3\xBCr_APPR\t2\t\n"},
+       kHeader + "tag\tAPPR\t2\t0\ntotal\t\t2\t0\nmarkup_lines\t\t0\t\nlemma_POS\tf\xC3\xBCr_APPR\t2\t\n"},
       // a tag outside ASCII, in an ANSI and a UTF-8 list: one tag, found in a table that has it
       {{"ansi-tag.txt", "utf8-tag.txt"},
-       kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\nnot_in_table\tN\xC3\x84\t2\t0\n"},
-      {{"ansi-tag.txt", "utf8-tag.txt", "--profile", profile}, kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\n"},
+       kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\nmarkup_lines\t\t0\t\nnot_in_table\tN\xC3\x84\t2\t0\n"},
+      {{"ansi-tag.txt", "utf8-tag.txt", "--profile", profile},
+       kHeader + "tag\tN\xC3\x84\t2\t0\ntotal\t\t2\t0\nmarkup_lines\t\t0\t\n"},
       // columns aligned by characters, not bytes
       {{"ansi.txt", "b.txt", "--format", "table", "--freq", "token"},
        "Tag    Tokens  Unknown lemmas\n"
@@ -690,6 +692,8 @@ TEST(Cli, StatsCountsTheListsTogether) {
        "NN          3               2\n"
        "PROAV       1               0\n"
        "Total       5               2\n"
+       "\n"
+       "Markup lines (not tokens, such as <SNIP>): 1\n"
        "\n"
        "Not in the table (the recombination writes nothing for their tokens):\n"
        "Tag    Tokens  Unknown lemmas\n"
@@ -709,6 +713,8 @@ TEST(Cli, StatsCountsTheListsTogether) {
        "VVFIN       1               1\n"
        "Total       4               1\n"
        "\n"
+       "Markup lines (not tokens, such as <SNIP>): 0\n"
+       "\n"
        "Every tag is in the table.\n"},
   };
   for (const Case& c : cases) {
@@ -723,13 +729,141 @@ TEST(Cli, StatsCountsTheListsTogether) {
       RunCli({"stats", "a.txt", "b.txt", "--format", "json", "--freq", "lemma_POS", "--top", "1"}, folder.Path());
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({
-      "lists": 2, "tokens": 8, "unknown_lemmas": 3,
+      "lists": 2, "tokens": 8, "unknown_lemmas": 3, "markup_lines": 1,
       "tags": [{"tag": "$.", "tokens": 1, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 1, "unknown_lemmas": 0},
                {"tag": "NN", "tokens": 4, "unknown_lemmas": 2}, {"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0},
                {"tag": "VVFIN", "tokens": 1, "unknown_lemmas": 1}],
       "not_in_table": [{"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0, "written_as": "nothing"}],
-      "frequencies": {"of": "lemma_POS", "top": 1, "distinct": 7, "entries": [{"text": "Katze_NN", "count": 2}]}
+      "frequencies": {"of": "lemma_POS", "top": 1, "distinct": 6, "entries": [{"text": "Katze_NN", "count": 3}]}
     })"));
+}
+
+// Markup lines the texts leave out are counted in the summary and each file's manifest
+// entry; --keep-markup writes them, as they stand, where they stood.
+TEST(Cli, RunCountsMarkupLinesAndKeepsThemWhenAsked) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "Hallo <Arne> wie geht es?\nSchreib an <arne@example.org> bitte.\n<SNIP>\nEnde.\n");
+  struct Case {
+    std::vector<std::string> flags;
+    std::string summaryLine;  // empty: none about markup
+    std::string textPart;
+  };
+  const Case cases[] = {
+      {{"--all-to", "token"}, "3 markup lines left out (--keep-markup keeps them)", " Hallo wie geht es ? Schreib an bitte . Ende ."},
+      {{"--all-to", "token", "--keep-markup"}, "",
+       " Hallo <Arne> wie geht es ? Schreib an <arne@example.org> bitte . <SNIP> Ende ."},
+      {{}, "", " <Arne> "},  // written as lemmas
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string target = "out" + std::to_string(++run);
+    std::vector<std::string> words = {"run", "src", target, "--recombine", "--tagger", LEXMORA_DEMO_TAGGER};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("markup") != std::string::npos, !c.summaryLine.empty()) << outcome.out;
+    if (!c.summaryLine.empty()) {
+      EXPECT_NE(outcome.out.find("\n" + c.summaryLine + "\n"), std::string::npos) << outcome.out;
+    }
+    std::string text, manifest;
+    for (const auto& dated : fs::directory_iterator(folder / target)) {
+      if (dated.path().filename().string().starts_with("tagged_plaintext_")) text = test::ReadBytes(dated.path() / "tf_a.txt");
+      if (dated.path().filename().string().starts_with("tagged_cl_")) manifest = test::ReadBytes(dated.path() / "lexmora-run.json");
+    }
+    EXPECT_NE(text.find(c.textPart), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(manifest)["files"]["a.txt"]["markupLines"], 3);
+  }
+}
+
+// --files-from takes the names a file gives, relative to SOURCE, once each; any name it
+// cannot take refuses the run before anything is written, naming the line. Without it a
+// run names the folders of SOURCE with texts that it did not read.
+TEST(Cli, RunTakesTheFilesAListNames) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src" / "sub");
+  fs::create_directories(folder / "src" / "leer");
+  fs::create_directories(folder / "src" / "ordner.txt");
+  for (const char* name : {"a.txt", "b -n.txt", "c.txt", "sub/d.txt"}) test::WriteBytes(folder / "src" / name, "Ein Text.");
+  test::WriteBytes(folder / "src" / "e.md", "Ein Text.");
+  test::WriteBytes(folder / "good", "\xEF\xBB\xBF" "b -n.txt\r\n\n   \n./a.txt\na.txt\n");
+  const Outcome taken = RunCli({"run", "src", "out", "--tagger", LEXMORA_DEMO_TAGGER, "--files-from", "good", "-v"},
+                               folder.Path());
+  ASSERT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(std::count(taken.out.begin(), taken.out.end(), '\n'), 4) << taken.out;  // two tagged, summary
+  EXPECT_NE(taken.out.find("tagged " + (folder / "out").string()), std::string::npos);
+  EXPECT_EQ(taken.out.find("c.txt"), std::string::npos) << taken.out;
+
+  struct Case {
+    std::string list;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a.txt\n../src/a.txt\n", "bad, line 2: \"../src/a.txt\" leaves SOURCE (names are relative to it)"},
+      {(folder / "src" / "a.txt").string(), "bad, line 1: \"" + (folder / "src" / "a.txt").string() + "\" leaves SOURCE (names are relative to it)"},
+      {"sub/d.txt", "bad, line 1: \"sub/d.txt\" is in a subfolder of SOURCE, which a run does not read"},
+      {"e.md", "bad, line 1: \"e.md\" is not a *.txt file"},
+      {"leer", "bad, line 1: \"leer\" is not a *.txt file"},
+      {"ordner.txt", "bad, line 1: \"ordner.txt\" is not a file"},
+      {"\nfehlt.txt", "bad, line 2: \"fehlt.txt\" does not exist in SOURCE"},
+      {"a.txt ", "bad, line 1: \"a.txt \" is not a *.txt file"},
+      {"a\x1B[2J.txt", "bad, line 1: \"a\\x1B[2J.txt\" does not exist in SOURCE"},
+      {"\n \n", "--files-from bad: names no file"},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(folder / "bad", c.list);
+    const Outcome refused = RunCli({"run", "src", "none", "--tagger", LEXMORA_DEMO_TAGGER, "--files-from", "bad"}, folder.Path());
+    EXPECT_EQ(refused.exitCode, 2) << c.message;
+    EXPECT_EQ(FirstLine(refused.err), "lexmora-cli: " + c.message);
+    EXPECT_FALSE(fs::exists(folder / "none")) << c.message;
+  }
+  const Outcome missing = RunCli({"run", "src", "none", "--tagger", LEXMORA_DEMO_TAGGER, "--files-from", "nolist"}, folder.Path());
+  EXPECT_EQ(FirstLine(missing.err), "lexmora-cli: --files-from nolist: no such file");
+
+  // TARGET inside SOURCE holds texts too, but is not counted: "leer" has none.
+  const Outcome whole = RunCli({"run", "src", "src/out", "--tagger", LEXMORA_DEMO_TAGGER}, folder.Path());
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_NE(whole.out.find("\n1 folder of SOURCE with *.txt files not read (only SOURCE's own files are)\n"),
+            std::string::npos) << whole.out;
+}
+
+// The frequency list counts lemmas as the recombination writes them, under the table's
+// options, without the tags --exclude-tags names (a tag with a comma written with one
+// more before the next); markup lines are no tokens.
+TEST(Cli, StatsFrequenciesFollowTheTableOptions) {
+  test::TempFolder folder;
+  test::WriteBytes(folder / "m.txt",
+                   "<Arne>\nHallo\tITJ\thallo\n12\tCARD\t@card@\n,\t$,\t,\nWeiden\tNN\tWeide|Weiden\n"
+                   "Xyz\tNN\t<unknown>\n.\t$.\t.\n<SNIP>\n(\t$(\t(\n<arne@example.org>\n");
+  struct Case {
+    std::vector<std::string> words;
+    std::string frequencies;  // the texts of the frequency rows, each followed by "|"
+  };
+  const Case cases[] = {
+      {{"--freq", "lemma"}, "(|,|.|12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
+      {{"--freq", "lemma", "--no-token-for-unknown", "--no-conserve-numbers", "--no-micro-for-bar"},
+       "(|,|.|<unknown>|@card@|Weide|Weiden|hallo|"},
+      {{"--freq", "lemma", "--exclude-tags", "$.,$,,$("}, "12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
+      {{"--freq", "lemma", "--exclude-tags", "$.", "--exclude-tags", "$,", "--exclude-tags=$("},
+       "12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
+      {{"--freq", "lemma_POS", "--exclude-tags", "NN,ITJ,CARD,$("}, ",_$,|._$.|"},
+      {{"--freq", "token", "--exclude-tags", "$,"}, "(|.|12|Hallo|Weiden|Xyz|"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"stats", "m.txt", "--top", "0", "--format", "tsv"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\nmarkup_lines\t\t3\t\n"), std::string::npos) << outcome.out;
+    std::string frequencies;
+    std::istringstream lines(outcome.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with(c.words[1] + "\t")) continue;
+      const std::size_t text = c.words[1].size() + 1;
+      frequencies += line.substr(text, line.find('\t', text) - text) + "|";
+    }
+    EXPECT_EQ(frequencies, c.frequencies) << c.words.back();
+  }
 }
 
 // A wrong command line or a missing list gives 2, a list that cannot be read 1; neither
@@ -754,6 +888,11 @@ TEST(Cli, StatsRefusesWithoutCounting) {
       {{"a.txt", "--freq", "Lemma"}, 2, "lexmora-cli: --freq: Lemma not in {token,lemma,lemma_POS}"},
       {{"a.txt", "--format", "xml"}, 2, "lexmora-cli: --format: xml not in {table,tsv,json}"},
       {{"a.txt", "--uncheck", "PROAV"}, 2, "lexmora-cli: unknown tag 'PROAV': it is not in the table"},
+      {{"a.txt", "--exclude-tags", "NN"}, 2, "lexmora-cli: --exclude-tags requires --freq"},
+      {{"a.txt", "--freq", "lemma", "--exclude-tags", ",NN"}, 2,
+       "lexmora-cli: --exclude-tags ,NN: a tag cannot begin with a comma"},
+      {{"a.txt", "--freq", "lemma", "--exclude-tags", ","}, 2,
+       "lexmora-cli: --exclude-tags ,: a tag cannot begin with a comma"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"stats"};

@@ -50,13 +50,18 @@ const std::string kMixedList =
     "Hausbesitzerinnen\tNN\tHausbesitzerinnen\r\n"                          // 38
     "sehr lange Zeile ohne Tab, mehr als zweiunddreissig Bytes\r"
     "noch eine, laenger als die vierundsechzig Bytes eines Fensters\tNN\tx\r\n"
+    "<Arne>\r\n<SNIP>\n<arne@example.org>\r<>\n<\n<nicht>zu\n\t<x>\n"  // markup, and lines that are not
     ".\t$.\t.";
 std::vector<TransferOptions> EveryOption() {
   TransferOptions lines;
   lines.sentencePerLine = true;
   TransferOptions utf8Sign;
   utf8Sign.microSign = kMicroSignUtf8;
-  return {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign};
+  TransferOptions markup;
+  markup.keepMarkup = true;
+  TransferOptions markupLines = lines;
+  markupLines.keepMarkup = true;
+  return {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign, markup, markupLines};
 }
 
 // The stream converts lines where a chunk holds them whole and joins the rest.
@@ -185,9 +190,9 @@ TEST(StreamTransfer, ListThatCannotBeReadLeavesTheTextAsItWas) {
 // never change a byte, whatever the line ends and wherever the megabytes fall.
 TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
   const std::string kinds[] = {"Hund\tNN\tHund|Hunde\r\n", "der\tART\tdie\n", "ganz ohne Tab\r",
-                               "\r\n", "x\tCARD\t@card@\r"};
+                               "\r\n", "x\tCARD\t@card@\r", "<SNIP>\r\n"};
   std::string list;
-  for (std::size_t i = 0; list.size() < 3'500'000; ++i) list += kinds[(i * 7 + i / 3) % 5];
+  for (std::size_t i = 0; list.size() < 3'500'000; ++i) list += kinds[(i * 7 + i / 3) % 6];
   std::string crOnly;
   while (crOnly.size() < 2'500'000) crOnly += "nur\tCR\tnur\r";
   TagTransferTable table;
@@ -195,10 +200,12 @@ TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
   const TargetSets sets = BuildTargetSets(table.Rows());
   TransferOptions lines;
   lines.sentencePerLine = true;
+  TransferOptions markup;
+  markup.keepMarkup = true;
   test::TempFolder folder;
   for (const std::string& text : {list, crOnly, list + "ohne Umbruch am Ende"}) {
     test::WriteBytes(folder / "in.txt", text);
-    for (const TransferOptions& options : {TransferOptions{}, lines}) {
+    for (const TransferOptions& options : {TransferOptions{}, lines, markup}) {
       TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
       EXPECT_EQ(test::ReadBytes(folder / "out.txt"), TransferTaggedList(text, sets, options));
     }
@@ -229,6 +236,9 @@ TEST(StreamTransfer, FileLinesLongerThanABlock) {
        std::string(2 * (1 << 20) - 1, 'x') + "\r\n" + "b\tNN\tc\r\n"},
       {"a CR at the end of a block, no LF next", std::string(2 * (1 << 20) - 1, 'x') + "\r" + "b\tNN\tc\r\n"},
       {"an empty lemma after a long token", many + "\tNN\t\r\n"},
+      {"long markup", "<" + many + ">\r\nnext\tNN\tline\r\n"},
+      {"long markup after a TAB", "\t<" + many + ">\n"},
+      {"long, like markup but with a token", "t\t\t<" + many + ">\n"},
   };
   TagTransferTable mixed;
   mixed.SetTarget(mixed.Find("NN"), "token_POS");
@@ -245,13 +255,59 @@ TEST(StreamTransfer, FileLinesLongerThanABlock) {
   test::TempFolder folder;
   for (const TagTransferTable& table : {TagTransferTable(), mixed, everyKind}) {
     const TargetSets sets = BuildTargetSets(table.Rows());
-    for (const TransferOptions& options : {TransferOptions{}, TransferOptions{false, false, false}}) {
+    TransferOptions markup;
+    markup.keepMarkup = true;
+    for (const TransferOptions& options : {TransferOptions{}, TransferOptions{false, false, false}, markup}) {
       for (const Case& c : cases) {
         test::WriteBytes(folder / "in.txt", c.text);
         TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
         EXPECT_TRUE(test::ReadBytes(folder / "out.txt") == TransferTaggedList(c.text, sets, options)) << c.what;
       }
     }
+  }
+}
+
+// Markup the tokenizer put on lines of its own goes as the table has the empty tag, which
+// is in every set of two tags or more; kept, it is written as it stands wherever it
+// stood. The plain rules and a file's converter alike, against texts written out.
+TEST(StreamTransfer, MarkupLinesLeftOutOrKept) {
+  const std::string list =
+      "Hallo\tITJ\thallo\r\n<Arne>\r\nwie\tPWAV\twie\r\n<arne@example.org>\r\n.\t$.\t.\r\n<SNIP>\r\n";
+  const auto allTo = [](const char* target) {
+    TagTransferTable table;
+    for (std::size_t row = 0; row < table.Rows().size(); ++row) table.SetTarget(row, target);
+    return BuildTargetSets(table.Rows());
+  };
+  struct Case {
+    const char* target;
+    bool keep;
+    bool sentences;
+    bool leftOut;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"lemma", false, false, false, " hallo <Arne> wie <arne@example.org> . <SNIP>"},
+      {"lemma", true, false, false, " hallo <Arne> wie <arne@example.org> . <SNIP>"},
+      {"token", false, false, true, " Hallo wie ."},
+      {"token", true, false, false, " Hallo <Arne> wie <arne@example.org> . <SNIP>"},
+      {"token", true, true, false, "Hallo <Arne> wie <arne@example.org> .\n<SNIP>\n"},
+      {"token_POS", false, false, true, " Hallo_ITJ _ wie_PWAV _ ._$. _"},
+      {"token_POS", true, false, false, " Hallo_ITJ <Arne> wie_PWAV <arne@example.org> ._$. <SNIP>"},
+      {"lemma_POS", false, false, false, " hallo_ITJ <Arne>_ wie_PWAV <arne@example.org>_ ._$. <SNIP>_"},
+      {"POS", false, false, true, " ITJ PWAV $."},
+  };
+  test::TempFolder folder;
+  test::WriteBytes(folder / "in.txt", list);
+  for (const Case& c : cases) {
+    const TargetSets sets = allTo(c.target);
+    TransferOptions options;
+    options.keepMarkup = c.keep;
+    options.sentencePerLine = c.sentences;
+    const std::string what = std::string(c.target) + (c.keep ? " keep" : "") + (c.sentences ? " lines" : "");
+    EXPECT_EQ(TransferTaggedList(list, sets, options), c.text) << what;
+    TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
+    EXPECT_EQ(test::ReadBytes(folder / "out.txt"), c.text) << what;
+    EXPECT_EQ(LeavesMarkupOut(sets, options), c.leftOut) << what;
   }
 }
 

@@ -49,7 +49,10 @@ class LineConverter {
         microLength_(std::strlen(options.microSign)),
         microFactor_(microLength_ > 1 ? microLength_ : 1),
         perByte_(11 + 5 * microFactor_),
-        wideBytes_(wideBytes) {}
+        wideBytes_(wideBytes) {
+    // Lines of the empty tag leave the quick path, so only they are looked at for markup.
+    if (options.keepMarkup) cache.MarkMarkupTag();
+  }
 
   // Room enough for a line of that many bytes (its break not counted): five pieces, each
   // a blank, a field at most as long as the line (every "|" written as "µ"), a "_" and
@@ -362,6 +365,11 @@ class LineConverter {
 
   [[gnu::noinline]] char* WritePieces(char* out, const Fields line, std::uint8_t membership,
                                       const char* readable) const {
+    if ((membership & kMayBeMarkup) && line.tokenLength == 0 && line.posLength == 0 && line.lemmaLength >= 2 &&
+        line.lemma[0] == '<' && line.lemma[line.lemmaLength - 1] == '>') {
+      *out++ = ' ';  // as IsMarkupLine has it: the line as it stands
+      return Put(out, line.lemma, line.lemmaLength, readable);
+    }
     if (membership & kInLemmaPos) {
       *out++ = ' ';
       out = PutLemma(out, line, readable);

@@ -420,6 +420,15 @@ struct TaggedListConverter::Lanes {
       }
     };
     const bool lemmaEmpty = replaced ? !hasToken : lemmaLength == 0;
+    // Markup as IsMarkupLine has it: no token, no tag, the lemma in "<" and ">".
+    const bool noTag = line.tab2 == kNoTab || line.tab2 == line.tab1 + 1;
+    if (options.keepMarkup && !hasToken && noTag && lemmaLength >= 2 && *read(lemmaStart, 1) == '<' &&
+        *read(line.end - 1, 1) == '>') {
+      put(" ", 1);
+      copy(lemmaStart, line.end, false);
+      flush();
+      return;
+    }
     const std::uint8_t membership = line.posInNoSet ? 0 : lane.cache.Of(line.pos);
     if (membership & kInLemmaPos) {
       put(" ", 1);

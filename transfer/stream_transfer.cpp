@@ -67,12 +67,19 @@ void MembershipCache::DecideTableTags() {
   for (std::string_view tag : TagsNamedIn(sets_)) Of(tag);
 }
 
+void MembershipCache::MarkMarkupTag() {
+  emptyTagMark_ = kMayBeMarkup;
+  // Decided again when next seen, now with the mark.
+  const std::uint64_t key = KeyOf(0, 0);
+  if (keys_[IndexOf(key)] == key) keys_[IndexOf(key)] = kEmpty;
+}
+
 std::uint8_t MembershipCache::Decide(std::uint64_t key, const char* pos) {
   const std::size_t index = IndexOf(key);
   const std::size_t length = static_cast<std::size_t>(
       std::endian::native == std::endian::little ? key >> 56 : key & 0xFF);
   keys_[index] = key;
-  memberships_[index] = MembershipOf(sets_, std::string_view(pos, length));
+  memberships_[index] = MembershipOf(sets_, std::string_view(pos, length)) | (length == 0 ? emptyTagMark_ : 0);
   return memberships_[index];
 }
 

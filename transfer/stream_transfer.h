@@ -35,6 +35,8 @@ class MembershipCache {
     if (!pos.empty()) std::memcpy(&word, pos.data(), pos.size());
     return Lookup(KeyOf(word, pos.size()), pos.data());
   }
+  // From now on the empty tag, the tag of markup lines, also carries kMayBeMarkup.
+  void MarkMarkupTag();
   // The longest tag the cache keeps; longer ones are decided each time.
   static constexpr std::size_t kLongestKept = 7;
   // Of for a tag of up to kLongestKept bytes of which eight may be read: one load.
@@ -81,6 +83,7 @@ class MembershipCache {
   std::uint8_t Decide(std::uint64_t key, const char* pos);
 
   const TargetSets& sets_;
+  std::uint8_t emptyTagMark_ = 0;  // added to the empty tag's memberships
   std::uint64_t multiplier_ = 0x9E3779B97F4A7C15ull;
   std::array<std::uint64_t, std::size_t{1} << kIndexBits> keys_;
   std::array<std::uint8_t, std::size_t{1} << kIndexBits> memberships_{};

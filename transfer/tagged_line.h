@@ -29,6 +29,15 @@ constexpr TaggedLine SplitTaggedLine(std::string_view line) {
   return SplitTaggedLine(line, {first, second});
 }
 
+// Markup the tokenizer put on a line of its own ("<Arne>", "<a@b.de>", "<SNIP>", "<p>"),
+// which the tagger passes on untagged: a line of no token and no tag that begins with
+// "<" and ends with ">". A tagger writes such a line only without a TAB, so the fields
+// tell it (a line "TAB<x>" would count too; no tagger writes one).
+constexpr bool IsMarkupLine(const TaggedLine& line) {
+  return line.token.empty() && line.pos.empty() && line.lemma.size() >= 2 && line.lemma.front() == '<' &&
+         line.lemma.back() == '>';
+}
+
 constexpr std::string_view TokenField(std::string_view line) { return SplitTaggedLine(line).token; }
 constexpr std::string_view PosField(std::string_view line) { return SplitTaggedLine(line).pos; }
 constexpr std::string_view LemmaField(std::string_view line) { return SplitTaggedLine(line).lemma; }

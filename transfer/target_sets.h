@@ -30,6 +30,9 @@ enum MembershipBit : std::uint8_t {
   kInToken = 4,
   kInLemma = 8,
   kInPos = 16,
+  // Not a set: the mark a cache gives the empty tag when markup is kept, so that the
+  // converter looks at those lines alone (see LineConverter).
+  kMayBeMarkup = 32,
 };
 std::uint8_t MembershipOf(const TargetSets& sets, std::string_view pos);
 

@@ -52,13 +52,25 @@ Utf8Rules RulesForUtf8(const std::vector<TagRow>& ansiRows, const TransferOption
 }
 
 std::string ResolveLemma(std::string_view line, const TransferOptions& options) {
+  return ResolveLemma(SplitTaggedLine(line), options);
+}
+
+std::string ResolveLemma(const TaggedLine& line, const TransferOptions& options) {
   std::string lemma;
-  AppendResolvedLemma(lemma, SplitTaggedLine(line), options);
+  AppendResolvedLemma(lemma, line, options);
   return lemma;
+}
+
+bool LeavesMarkupOut(const TargetSets& sets, const TransferOptions& options) {
+  return !options.keepMarkup && (MembershipOf(sets, "") & (kInLemma | kInLemmaPos)) == 0;
 }
 
 void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t membership,
                       const TransferOptions& options) {
+  if (options.keepMarkup && IsMarkupLine(line)) {
+    AppendPiece(out, line.lemma);
+    return;
+  }
   if (membership & kInLemmaPos) {
     out += ' ';
     AppendResolvedLemma(out, line, options);

@@ -24,6 +24,11 @@ struct TransferOptions {
   // token tagged "$." whatever the table writes for it, no blank at a line's start, and
   // a final break. Off: one line exactly as the rules give it.
   bool sentencePerLine = false;
+  // Markup lines (IsMarkupLine) written as they stand, each a piece of its own like a
+  // token, whatever the table says. Off: they go as the table has the empty tag (which
+  // belongs to every set of two tags or more), which leaves them out unless lemmas are
+  // written.
+  bool keepMarkup = false;
 };
 
 // The table and options as the rules take them for a UTF-8 list: tags in UTF-8, "µ" as
@@ -39,8 +44,13 @@ Utf8Rules RulesForUtf8(const std::vector<TagRow>& ansiRows, const TransferOption
 // option's caption "<UnKnown>", older lists "<UNKNOWN>".
 bool IsUnknownLemma(std::string_view lemma);
 
+// Whether the text made under these sets and options leaves markup lines out: their
+// lemma, the line itself, is written only for an empty tag in the lemma or lemma_POS set.
+bool LeavesMarkupOut(const TargetSets& sets, const TransferOptions& options);
+
 // The lemma to write for a line. Comparisons are exact and take the whole lemma.
 std::string ResolveLemma(std::string_view line, const TransferOptions& options);
+std::string ResolveLemma(const TaggedLine& line, const TransferOptions& options);
 
 // Appends a blank and each piece a line yields under the given membership bits
 // (lemma_POS, token_POS, token, lemma, POS, in that order); empty pieces add nothing.
