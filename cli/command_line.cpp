@@ -59,8 +59,11 @@ constexpr const char* kRunFooter =
     "markup lines left out, the manifest each file's markupLines.\n"
     "--files-from LIST: the files to tag, one a line, relative to SOURCE, in SOURCE itself;\n"
     "blank lines are skipped and a name given twice is taken once. A name that leaves\n"
-    "SOURCE, lies in a subfolder, is not *.txt or no file refuses the run (exit 2).\n"
-    "Folders inside SOURCE are not read: the summary says how many of them hold *.txt files.";
+    "SOURCE, lies in a subfolder (without --recursive), is not *.txt or no file refuses\n"
+    "the run (exit 2). Without --recursive, folders inside SOURCE are not read: the\n"
+    "summary says how many of them hold *.txt files. --recursive reads them (not hidden\n"
+    "folders, links to folders, TARGET or dated folders) and keeps their structure:\n"
+    "tagged_cl_DATE/briefe/a.txt, tagged_plaintext_DATE/briefe/tf_a.txt.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -256,6 +259,8 @@ int RunCommandLine(int argc, char** argv) {
   run.add_option("--stamp", runWords.stamp, "name the dated folders tagged_cl_TEXT and tagged_plaintext_TEXT")
       ->type_name("TEXT")
       ->check(NonEmpty());
+  run.add_flag("--recursive", runWords.recursive,
+               "take the *.txt files of SOURCE's subfolders too; their lists and texts keep the folders");
   run.add_option("--files-from", runWords.filesFrom,
                  "tag only the files LIST names, one a line, relative to SOURCE (see below)")
       ->type_name("LIST")

@@ -42,6 +42,7 @@ struct RunWords {
   std::string shard;     // "K/N", or empty
   std::string stamp;     // the dated folders' name, or empty for the date
   std::string filesFrom;  // a file naming the sources, or empty for every *.txt of SOURCE
+  bool recursive = false; // the *.txt of SOURCE's subfolders too
   std::vector<std::string> commandLine;
 };
 

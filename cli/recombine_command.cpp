@@ -18,7 +18,9 @@
 #include "progress_bar.h"
 #include "tagging/run_manifest.h"
 #include "table_flags.h"
+#include "tagging/source_files.h"
 #include "tagging/tag_file.h"
+#include "platform/process.h"
 #include "transfer/stream_transfer.h"
 
 namespace lexmora::cli {
@@ -127,8 +129,11 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
     const std::string status = TextIn(entry, "status");
     if (status != "tagged" && status != "skipped") continue;
     const fs::path list = PathFromUtf8(NameIn(entry, "list"));
-    const fs::path output = outputFolder / PathFromUtf8("tf_" + Utf8Path(list.filename()));
+    // In the subfolder its list is in, below the run's list folder.
+    const fs::path output =
+        outputFolder / PathFromUtf8(NativePath(TextNameOf(NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list))));
     try {
+      fs::create_directories(output.parent_path(), ec);
       const TextForm form = RecordedForm(TextIn(entry, "encoding"), PathFromUtf8(NameIn(entry, "path")));
       std::size_t lost = 0;
       if (tagger == TextEncoding::Ansi && form == TextForm{} && !options.sentencePerLine) {

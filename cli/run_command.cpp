@@ -219,10 +219,12 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.sourceFolder = FullFolder(words.source);
   inputs.targetFolder = FullFolder(words.target);
   inputs.taggerPath = TaggerPathFor(words.tagger);
-  inputs.files = words.filesFrom.empty() ? ListSourceFiles(inputs.sourceFolder)
-                                         : SourceFilesFrom(words.filesFrom, inputs.sourceFolder);
+  inputs.files = !words.filesFrom.empty() ? SourceFilesFrom(words.filesFrom, inputs.sourceFolder, words.recursive)
+                 : words.recursive        ? ListSourceFilesBelow(inputs.sourceFolder, inputs.targetFolder)
+                                          : ListSourceFiles(inputs.sourceFolder);
   // Counted before the run, whose folders may lie in SOURCE.
-  const int unreadFolders = words.filesFrom.empty() ? SubfoldersWithTexts(inputs.sourceFolder, inputs.targetFolder) : 0;
+  const int unreadFolders =
+      words.filesFrom.empty() && !words.recursive ? SubfoldersWithSources(inputs.sourceFolder, inputs.targetFolder) : 0;
   if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
   const std::vector<std::string> allFiles = inputs.files;  // every shard's
   inputs.rows = settings.table.Rows();
@@ -282,7 +284,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
                                : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
                                                                                 : TextEncoding::Ansi,
                                encodingFound);
-    if (words.resume) PlanResume(inputs, allFiles, manifestName, manifest);
+    if (words.resume) PlanResume(inputs, manifestName, manifest);
   }
   if (words.deleteLists && !inputs.listsInSubfolder) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
@@ -343,7 +345,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
                 markup == 1 ? "" : "s");
   }
   if (unreadFolders > 0) {
-    std::printf("%s of SOURCE with *.txt files not read (only SOURCE's own files are)\n",
+    std::printf("%s of SOURCE with *.txt files not read (--recursive reads them)\n",
                 Count(unreadFolders, "folder").c_str());
   }
   if (outcome.end == End::kCancelled) return cancelled;

@@ -13,7 +13,8 @@
 namespace lexmora::cli {
 namespace fs = std::filesystem;
 
-std::vector<std::string> SourceFilesFrom(const std::string& listFile, const std::string& sourceFolder) {
+std::vector<std::string> SourceFilesFrom(const std::string& listFile, const std::string& sourceFolder,
+                                         bool inSubfolders) {
   const fs::path list = PathFromUtf8(listFile);
   std::error_code ec;
   if (!fs::is_regular_file(list, ec)) {
@@ -45,10 +46,14 @@ std::vector<std::string> SourceFilesFrom(const std::string& listFile, const std:
     if (given.has_root_name() || given.has_root_directory() || name.empty() || *name.begin() == "..") {
       throw refuse("leaves SOURCE (names are relative to it)");
     }
-    if (std::distance(name.begin(), name.end()) != 1 || !name.has_filename()) {
-      throw refuse("is in a subfolder of SOURCE, which a run does not read");
+    if (!name.has_filename() || (!inSubfolders && std::distance(name.begin(), name.end()) != 1)) {
+      throw refuse("is in a subfolder of SOURCE, which a run reads only with --recursive");
     }
-    const std::string bare = Utf8Path(name);
+    std::string bare;
+    for (const fs::path& part : name) {
+      if (!bare.empty()) bare += '/';
+      bare += Utf8Path(part);
+    }
     if (bare.size() <= 4 || AsciiLower(bare.substr(bare.size() - 4)) != ".txt") throw refuse("is not a *.txt file");
     const fs::path path = PathFromUtf8(JoinPath(sourceFolder, bare));
     if (!fs::exists(path, ec)) throw refuse("does not exist in SOURCE");
@@ -57,22 +62,6 @@ std::vector<std::string> SourceFilesFrom(const std::string& listFile, const std:
   }
   if (names.empty()) throw UsageError("--files-from " + Shown(listFile) + ": names no file");
   return names;
-}
-
-int SubfoldersWithTexts(const std::string& sourceFolder, const std::string& skipped) {
-  int count = 0;
-  std::error_code ec;
-  const fs::path skip = PathFromUtf8(skipped);
-  for (fs::directory_iterator it(PathFromUtf8(sourceFolder), ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
-    if (fs::equivalent(it->path(), skip, kind)) continue;
-    std::vector<std::string> found;
-    // Stops at the first text: only whether there is one counts.
-    FindFiles(Utf8Path(it->path()), "*.txt", found, true, true, [&](const std::string&) { return found.empty(); });
-    if (!found.empty()) ++count;
-  }
-  return count;
 }
 
 }  // namespace lexmora::cli

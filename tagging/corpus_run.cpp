@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <map>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "platform/code_page.h"
 #include "platform/process.h"
 #include "installation_check.h"
+#include "source_files.h"
 #include "tag_file.h"
 #include "tagger_batch.h"
 #include "transfer/stream_transfer.h"
@@ -127,7 +129,13 @@ bool SameFolder(const std::string& a, const std::string& b) {
 struct TaggedList {
   std::string path;
   TextForm sourceForm;  // the text is written in its source's form
+  std::string file;     // its source's name below SOURCE
 };
+
+// A source's output in a folder: the name below SOURCE ("briefe/b.txt", "/" between
+// folders) in the system's spelling of paths.
+std::string In(const std::string& folder, const std::string& file) { return JoinPath(folder, NativePath(file)); }
+
 
 class CorpusRun {
  public:
@@ -168,7 +176,7 @@ class CorpusRun {
 
  private:
   bool Recombining() const { return in_.mode == RunMode::kRecombining; }
-  fs::path Source(const std::string& name) const { return PathFromUtf8(JoinPath(in_.sourceFolder, name)); }
+  fs::path Source(const std::string& name) const { return PathFromUtf8(In(in_.sourceFolder, name)); }
   fs::path DatedParent() const { return PathFromUtf8(in_.datedFoldersInTarget ? in_.targetFolder : in_.sourceFolder); }
   std::string DayFolder(const char* prefix) const {
     return JoinPath(Utf8Path(DatedParent()), prefix + RunStampFrom(in_.stamp.empty() ? host_.ShortDate() : in_.stamp));
@@ -219,10 +227,10 @@ class CorpusRun {
     if (!newFolders && in_.listsInSubfolder) listFolder = DayFolder("tagged_cl_");
     std::vector<std::string> outputs = in_.recordFiles;
     if (!listFolder.empty()) {
-      for (const std::string& name : ListFolderOutputs()) outputs.push_back(JoinPath(listFolder, name));
+      for (const std::string& name : ListFolderOutputs()) outputs.push_back(In(listFolder, name));
     }
     if (!newFolders) {
-      for (const std::string& name : in_.files) outputs.push_back(JoinPath(DayFolder("tagged_plaintext_"), "tf_" + name));
+      for (const std::string& name : in_.files) outputs.push_back(In(DayFolder("tagged_plaintext_"), TextNameOf(name)));
     }
     return SourceAmong(outputs);
   }
@@ -243,7 +251,7 @@ class CorpusRun {
     for (const std::string& output : outputs) {
       const auto id = FileIdOf(PathFromUtf8(output));
       if (!id || !sources.contains(*id)) continue;
-      return "The output " + output + " is the source text " + JoinPath(in_.sourceFolder, sources[*id]) +
+      return "The output " + output + " is the source text " + In(in_.sourceFolder, sources[*id]) +
              " under another name: the run would replace it. Choose another target folder.";
     }
     return {};
@@ -258,7 +266,7 @@ class CorpusRun {
                        ": the run would write among the source texts. Choose another target folder.");
     }
     std::vector<std::string> outputs = in_.recordFiles;
-    for (const std::string& name : names) outputs.push_back(JoinPath(Utf8Path(folder.Path()), name));
+    for (const std::string& name : names) outputs.push_back(In(Utf8Path(folder.Path()), name));
     if (const std::string clash = SourceAmong(outputs); !clash.empty()) throw RunRefused(clash);
   }
 
@@ -360,6 +368,7 @@ class CorpusRun {
       }
     }
     outcome_.listFolder = outputFolder_;
+    HoldSubfolders(outputFolder_, in_.files, true);
     // What runs killed before left: in the folders this run writes, and the copies
     // converted for the tagger.
     RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(outputFolder_));
@@ -394,7 +403,7 @@ class CorpusRun {
         while (mayStart(index) && places.HasFreePlace()) {
           places.Start([this, file = in_.files[next]] {
             return TagFile(batch_->Path(), PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(file)),
-                           JoinPath(outputFolder_, file), in_.timeLimit, tagger_, false);
+                           In(outputFolder_, file), in_.timeLimit, tagger_, false);
           });
           ++next;
         }
@@ -426,7 +435,7 @@ class CorpusRun {
 
   // A list of an earlier run that stands: recombined again unless its text stands too.
   void SkipTagged(std::size_t index) {
-    const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    const std::string list = In(outputFolder_, in_.files[index]);
     host_.FileSkipped(static_cast<int>(index), list);
     if (in_.mode == RunMode::kRecombining && !in_.textsStanding.contains(in_.files[index])) {
       TextForm form;
@@ -434,7 +443,7 @@ class CorpusRun {
         form = ScanSource(Source(in_.files[index]), in_.sourceEncoding).form;
       } catch (const Error&) {
       }
-      ListToRecombine({list, form}, index);
+      ListToRecombine({list, form, in_.files[index]}, index);
     }
   }
 
@@ -461,24 +470,23 @@ class CorpusRun {
         textFolder = folder;
       }
     }
+    HoldSubfolders(outputFolder_, in_.sourcesGone, false);
+    if (!textFolder.empty()) {
+      std::vector<std::string> texts;
+      for (const std::string& name : in_.sourcesGone) texts.push_back(TextNameOf(name));
+      HoldSubfolders(textFolder, texts, false);
+    }
     for (const std::string& name : in_.sourcesGone) {
       bool removed = true;
-      const auto remove = [&](const std::string& folder, const std::string& file) {
-        if (folder.empty()) return;
-        const fs::path path = PathFromUtf8(folder);
-        if (EntryIn(path, PathFromUtf8(file), false).type == fs::file_type::regular) {
-          removed = RemoveIn(path, PathFromUtf8(file)) && removed;
-        }
-      };
-      remove(outputFolder_, name);
-      remove(textFolder, "tf_" + name);
+      if (!RemoveOutput(outputFolder_, name)) removed = false;
+      if (!textFolder.empty() && !RemoveOutput(textFolder, TextNameOf(name))) removed = false;
       host_.SourceGone(name, removed);
     }
     if (textClaim) textClaim->Remove();
   }
 
   void TakeVerdict(TaggingVerdict verdict, std::size_t index) {
-    const std::string list = JoinPath(outputFolder_, in_.files[index]);
+    const std::string list = In(outputFolder_, in_.files[index]);
     verdict.failure.file = in_.files[index];
     host_.FileDone(static_cast<int>(index), verdict);
     if (verdict.malformed > 0) {
@@ -493,7 +501,7 @@ class CorpusRun {
     if (verdict.tagged) {
       ++outcome_.filesTagged;
       host_.FileTagged(static_cast<int>(index), list);
-      ListToRecombine({list, verdict.sourceForm}, index);
+      ListToRecombine({list, verdict.sourceForm, in_.files[index]}, index);
     } else if (host_.EndNowRequested()) {
       // Its tagger was ended by the request: the file is neither tagged nor failed.
     } else {
@@ -516,22 +524,23 @@ class CorpusRun {
   }
 
   // Claims the text folder for the texts of these lists and prepares the table's rules.
-  void StartRecombining(const std::vector<std::string>& listNames) {
+  void StartRecombining(const std::vector<std::string>& files) {
     if (!in_.recombineAsListsCome) outcome_.lastTask = RunTask::kRecombining;
     // Numbered as the list folder where it can be, so the two of a run go together.
     textFolder_ = ClaimDatedFolder("tagged_plaintext_", listFolder_.number);
     std::vector<std::string> texts;
-    for (const std::string& name : listNames) texts.push_back("tf_" + Utf8Path(PathFromUtf8(name).filename()));
+    for (const std::string& name : files) texts.push_back(TextNameOf(name));
     RefuseSourcesIn(*textFolder_.held, texts);
     outcome_.textFolder = textFolder_.path;
     RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(textFolder_.path));
     recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options);
-    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(listNames.size()), outcome_.textFolder);
+    HoldSubfolders(textFolder_.path, files, true);
+    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(files.size()), outcome_.textFolder);
   }
 
   bool TaskTwo() {
     std::vector<std::string> names;
-    for (const TaggedList& list : taggedLists_) names.push_back(list.path);
+    for (const TaggedList& list : taggedLists_) names.push_back(list.file);
     StartRecombining(names);
     for (std::size_t i = 0; i < taggedLists_.size(); ++i) {
       RecombineList(taggedLists_[i], i);
@@ -546,8 +555,8 @@ class CorpusRun {
   void RecombineList(const TaggedList& tagged, std::size_t index) {
     const fs::path list = PathFromUtf8(tagged.path);
     const TextForm form = tagged.sourceForm;
-    const std::string name = Utf8Path(list.filename());
-    const std::string text = JoinPath(outcome_.textFolder, "tf_" + name);
+    const std::string& name = tagged.file;
+    const std::string text = In(outcome_.textFolder, TextNameOf(name));
     std::string error, errorInEnglish;
     std::size_t unrepresentable = 0;
     host_.RunBlocking([&] {
@@ -603,13 +612,42 @@ class CorpusRun {
   // (the manifest, other runs' lists) and whatever has a list's name but is no file stay.
   bool DeleteListsOfTheRun() const {
     bool all = true;
-    const fs::path folder = PathFromUtf8(outputFolder_);
-    for (const std::string& name : in_.files) {
-      if (EntryIn(folder, PathFromUtf8(name), false).type == fs::file_type::regular) {
-        all = RemoveIn(folder, PathFromUtf8(name)) && all;
+    for (const std::string& name : in_.files) all = RemoveOutput(outputFolder_, name) && all;
+    return all;
+  }
+
+  // Removes the output of that name in the folder when it is a file there (through its
+  // held subfolder): false when it could not be.
+  static bool RemoveOutput(const std::string& folder, const std::string& file) {
+    const fs::path path = PathFromUtf8(In(folder, file));
+    if (EntryIn(path.parent_path(), path.filename(), false).type != fs::file_type::regular) return true;
+    return RemoveIn(path.parent_path(), path.filename());
+  }
+
+  // Holds the subfolders the files lie in below folder (made when missing, with create),
+  // so that every write into them goes where they were when held. A subfolder that is a
+  // link, or a source folder, refuses the run: a run writes only into folders of its own.
+  void HoldSubfolders(const std::string& folder, const std::vector<std::string>& files, bool create) {
+    std::set<std::string> held;
+    for (const std::string& file : files) {
+      for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+        const std::string sub = file.substr(0, slash);
+        if (!held.insert(sub).second) continue;
+        const fs::path path = PathFromUtf8(In(folder, sub));
+        std::error_code ec;
+        if (create) CreateFolderIn(path.parent_path(), path.filename(), ec);
+        const fs::file_type type = EntryIn(path.parent_path(), path.filename(), false).type;
+        if (!create && type == fs::file_type::not_found) break;  // nothing below it to hold
+        if (type != fs::file_type::directory) {
+          throw ec ? CannotCreateError(path, ec) : CannotCreateError(path, std::string("It is not a folder of its own."));
+        }
+        heldFolders_.push_back(std::make_unique<HeldFolder>(path));
+        if (FileIdOf(Source(sub)) == heldFolders_.back()->Id()) {
+          throw RunRefused("The folder " + Utf8Path(path) + " is the source folder " + In(in_.sourceFolder, sub) +
+                           ": the run would write among the source texts. Choose another target folder.");
+        }
       }
     }
-    return all;
   }
 
   const CorpusRunInputs& in_;

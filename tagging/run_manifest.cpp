@@ -90,7 +90,14 @@ std::string NameKey(const std::string& name) { return Utf8WithBadBytesEscaped(na
 
 // Whether the entry is the source file's of that name (by its path's last part).
 bool IsEntryOf(const json& entry, const std::string& name) {
-  return PathFromUtf8(NameIn(entry, "path")).filename() == PathFromUtf8(name);
+  // The name's parts end the path: "a.txt", or "briefe/a.txt" below SOURCE.
+  const fs::path path = PathFromUtf8(NameIn(entry, "path"));
+  const fs::path parts = PathFromUtf8(name);
+  auto at = path.end();
+  for (auto part = parts.end(); part != parts.begin();) {
+    if (at == path.begin() || *--at != *--part) return false;
+  }
+  return true;
 }
 
 // Text that may not be UTF-8 (a tag or token of an ANSI list) as JSON can hold it.
@@ -131,6 +138,7 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
   // What the texts are made with; whether a run recombines at all is not part of it.
   json recombining = json_["options"];
   recombining.erase("recombine");
+  PutName(json_, "sourceFolder", in.sourceFolder);
   json_["tableHash"] = ContentHash(json_["table"].dump() + recombining.dump());
   for (const std::string& word : commandLine) json_["commandLine"].push_back(Utf8WithBadBytesEscaped(word));
   try {
@@ -169,10 +177,10 @@ void RunManifest::SetTextFolder(const std::string& folder) {
   Write();
 }
 
-void RunManifest::TakeOver(const json& earlier) {
+void RunManifest::TakeOver(const std::string& file, const json& earlier) {
   json entry = earlier;
   entry["status"] = "skipped";  // done by an earlier run, still standing
-  Entry(Utf8Path(PathFromUtf8(NameIn(earlier, "path")).filename())) = entry;
+  Entry(file) = entry;
 }
 
 void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& list) {
@@ -218,7 +226,7 @@ void RunManifest::FileFailed(const FileFailure& failure) {
 }
 
 void RunManifest::TextWritten(const std::string& list, const std::string& text) {
-  json& entry = Entry(Utf8Path(PathFromUtf8(list).filename()));
+  json& entry = Entry(NameBelow(besideLists_.parent_path(), PathFromUtf8(list)));
   PutName(entry, "text", text);
   entry["textHash"] = FactsOf(PathFromUtf8(text)).hash;
   WriteIfDue();
@@ -346,6 +354,15 @@ json& SlotFor(json& files, const std::string& name) {
   }
 }
 
+std::string NameBelow(const fs::path& folder, const fs::path& file) {
+  std::string name;
+  for (const fs::path& part : file.lexically_relative(folder)) {
+    if (!name.empty()) name += '/';
+    name += Utf8Path(part);
+  }
+  return name;
+}
+
 std::string TextIn(const json& object, const std::string& key) {
   if (!object.is_object()) return {};
   const auto it = object.find(key);
@@ -375,8 +392,7 @@ json TaggingFingerprint(const json& manifest) {
 
 std::string RecombiningFingerprint(const json& manifest) { return TextIn(manifest, "tableHash"); }
 
-void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFiles, const std::string& manifestName,
-                RunManifest& manifest) {
+void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
   const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
   const auto folderName = [](const json& found, const char* key) {
     return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
@@ -419,12 +435,14 @@ void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFile
   }
   const fs::path listsHere = inputs.listsInSubfolder ? target / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
   if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
-  // The sources of the earlier run that are gone: their lists and texts go too.
+  // The sources of the earlier run that are gone: their lists and texts go too. A source
+  // that is there but not read this time (not named by --files-from, or in a subfolder
+  // without --recursive) keeps them.
   for (const auto& [key, entry] : earlier["files"].items()) {
     const std::string list = NameIn(entry, "list");
-    if (list.empty() || PathFromUtf8(list).parent_path() != listsHere) continue;
-    const std::string file = Utf8Path(PathFromUtf8(list).filename());
-    if (std::ranges::find(allFiles, file) != allFiles.end()) continue;
+    const std::string file = NameBelow(listsHere, PathFromUtf8(list));
+    if (list.empty() || file.empty() || file.starts_with("..")) continue;
+    if (IsExistingFile(NameIn(entry, "path"))) continue;
     inputs.sourcesGone.push_back(file);
   }
   // A changed installation tags differently: every file is tagged again.
@@ -448,7 +466,7 @@ void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFile
     if (sameTexts && !text.empty() && TextIn(entry, "textHash") == FactsOf(PathFromUtf8(text)).hash) {
       inputs.textsStanding.insert(file);
     }
-    manifest.TakeOver(entry);
+    manifest.TakeOver(file, entry);
   }
 }
 
@@ -514,7 +532,7 @@ json JoinShardManifests(const std::vector<std::string>& reports) {
       continue;
     }
     for (auto& [file, entry] : part["files"].items()) {
-      const std::string name = Utf8Path(PathFromUtf8(NameIn(entry, "path")).filename());
+      const std::string name = NameBelow(PathFromUtf8(NameIn(part, "sourceFolder")), PathFromUtf8(NameIn(entry, "path")));
       SlotFor(merged["files"], name) = std::move(entry);
     }
     merged["started"] = std::min(TextIn(merged, "started"), TextIn(part, "started"));

@@ -53,7 +53,7 @@ class RunManifest {
   void SetTextFolder(const std::string& folder);
   const nlohmann::json& Json() const { return json_; }
   // An entry of an earlier run, taken over for a file this run does not tag again.
-  void TakeOver(const nlohmann::json& earlierEntry);
+  void TakeOver(const std::string& file, const nlohmann::json& earlierEntry);
   void FileDone(const TaggingVerdict& verdict, const std::string& list);
   void FileFailed(const FileFailure& failure);
   void TextWritten(const std::string& list, const std::string& text);
@@ -106,6 +106,9 @@ std::string NameIn(const nlohmann::json& object, const std::string& key);
 const nlohmann::json* EntryOf(const nlohmann::json& files, const std::string& name);
 // The place for that file's entry: its own, or a free key as above.
 nlohmann::json& SlotFor(nlohmann::json& files, const std::string& name);
+// A file's name below a folder, with "/" between folders as the file list has it
+// ("briefe/a.txt"); it starts with ".." for a file outside the folder.
+std::string NameBelow(const std::filesystem::path& folder, const std::filesystem::path& file);
 // The text under the key, or "" when there is none or it is no text.
 std::string TextIn(const nlohmann::json& object, const std::string& key);
 
@@ -122,10 +125,9 @@ std::string RecombiningFingerprint(const nlohmann::json& manifest);
 // the inputs say. A file whose list stands (the same source, the list as it was written,
 // and the same tagging fingerprint) is not tagged again, and its text is not written again
 // when it stands too (the same table and options, the text as it was written). The lists
-// and texts of sources that are gone from allFiles (the whole file list, every shard's)
-// are to be removed. Nothing to go on with leaves the inputs as they are: a whole run.
-void PlanResume(CorpusRunInputs& inputs, const std::vector<std::string>& allFiles, const std::string& manifestName,
-                RunManifest& manifest);
+// and texts of sources that are gone are to be removed. Nothing to go on with leaves the
+// inputs as they are: a whole run.
+void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest);
 
 // The manifests of a run's shards joined into one. Throws RunRecordRefused, naming the
 // report, unless they are every shard that has files of one split of one file list, each

@@ -611,6 +611,53 @@ TEST_F(RunRecord, DatedFoldersAreIsoDatesAndOldOnesAreResumed) {
   EXPECT_TRUE(fs::exists(folder_ / "old" / "tagged_plaintext_12_15_26" / "tf_text0.txt")) << resumed;
 }
 
+// --recursive takes the texts of SOURCE's subfolders and keeps their folders under the
+// dated folders; hidden folders, links to folders and TARGET inside SOURCE are not read.
+// A resume, a gone source and --from-run find them there; a subfolder of the outputs
+// that leads into the sources refuses the run.
+TEST_F(RunRecord, ARecursiveRunKeepsTheFoldersOfTheCorpus) {
+  const fs::path corpus = folder_ / "corpus";
+  fs::create_directories(corpus / "briefe" / "1901");
+  fs::create_directories(corpus / ".versteckt");
+  test::WriteBytes(corpus / "briefe" / "b.txt", "Die Katzen schliefen.\n");
+  test::WriteBytes(corpus / "briefe" / "1901" / "c.txt", "Der Regen fiel.\n");
+  test::WriteBytes(corpus / ".versteckt" / "d.txt", "Nicht lesen.\n");
+  fs::create_directory_symlink(folder_ / "TT", corpus / "link");
+  const std::string recursive = "--stamp S --recursive -q";
+  // TARGET inside SOURCE: its dated folders are never read as sources.
+  ASSERT_EQ(Cli(Run("corpus/out", recursive)), 0);
+  ASSERT_EQ(Cli(Run("corpus/out", recursive)), 0);
+  auto outputs = Outputs("corpus/out");
+  EXPECT_EQ(outputs.size(), 16u);
+  for (const char* name : {"1901/c.txt", "1901/tf_c.txt", "briefe/b.txt", "briefe/tf_b.txt"}) {
+    EXPECT_TRUE(outputs.contains(name)) << name;
+  }
+  const fs::path lists = corpus / "out" / "tagged_cl_S";
+  const json manifest = json::parse(test::ReadBytes(lists / "lexmora-run.json"));
+  EXPECT_TRUE(manifest["files"].contains("briefe/1901/c.txt")) << manifest["files"];
+  EXPECT_EQ(manifest["files"].size(), 8u);
+  EXPECT_EQ(test::ReadBytes(corpus / "out" / "tagged_plaintext_S" / "briefe" / "1901" / "tf_c.txt"), " die Regen fiel .");
+
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  fs::remove(corpus / "briefe" / "b.txt");
+  const std::string resumed = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("corpus/out", "--stamp S --recursive --resume") + " 2>&1");
+  EXPECT_EQ(Calls(), 0) << resumed;
+  EXPECT_NE(resumed.find("briefe/b.txt: the source is gone"), std::string::npos) << resumed;
+  EXPECT_FALSE(fs::exists(lists / "briefe" / "b.txt"));
+  EXPECT_FALSE(fs::exists(corpus / "out" / "tagged_plaintext_S" / "briefe" / "tf_b.txt"));
+
+  ASSERT_EQ(Cli("recombine --from-run " + lists.string() + " -o " + (folder_ / "again").string()), 0);
+  EXPECT_EQ(test::ReadBytes(folder_ / "again" / "briefe" / "1901" / "tf_c.txt"), " die Regen fiel .");
+
+  // A subfolder of the outputs that is a link into the sources.
+  const auto sources = Sources();
+  fs::create_directories(folder_ / "hostile" / "tagged_cl_S");
+  fs::create_directory_symlink(corpus / "briefe", folder_ / "hostile" / "tagged_cl_S" / "briefe");
+  const std::string refused = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("hostile", recursive) + " 2>&1; echo exit $?");
+  EXPECT_NE(refused.find("exit 2"), std::string::npos) << refused;
+  EXPECT_EQ(Sources(), sources);
+}
+
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,
 // written into the manifest in a form every JSON reader takes, and found again by a
 // resume; a name with a line break stays on one line of the messages.
