@@ -801,7 +801,7 @@ TEST(Cli, RunTakesTheFilesAListNames) {
   const Case cases[] = {
       {"a.txt\n../src/a.txt\n", "bad, line 2: \"../src/a.txt\" leaves SOURCE (names are relative to it)"},
       {(folder / "src" / "a.txt").string(), "bad, line 1: \"" + (folder / "src" / "a.txt").string() + "\" leaves SOURCE (names are relative to it)"},
-      {"sub/d.txt", "bad, line 1: \"sub/d.txt\" is in a subfolder of SOURCE, which a run does not read"},
+      {"sub/d.txt", "bad, line 1: \"sub/d.txt\" is in a subfolder of SOURCE, which a run reads only with --recursive"},
       {"e.md", "bad, line 1: \"e.md\" is not a *.txt file"},
       {"leer", "bad, line 1: \"leer\" is not a *.txt file"},
       {"ordner.txt", "bad, line 1: \"ordner.txt\" is not a file"},
@@ -823,7 +823,7 @@ TEST(Cli, RunTakesTheFilesAListNames) {
   // TARGET inside SOURCE holds texts too, but is not counted: "leer" has none.
   const Outcome whole = RunCli({"run", "src", "src/out", "--tagger", LEXMORA_DEMO_TAGGER}, folder.Path());
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
-  EXPECT_NE(whole.out.find("\n1 folder of SOURCE with *.txt files not read (only SOURCE's own files are)\n"),
+  EXPECT_NE(whole.out.find("\n1 folder of SOURCE with *.txt files not read (--recursive reads them)\n"),
             std::string::npos) << whole.out;
 }
 
