@@ -519,6 +519,8 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
   };
   const Case cases[] = {
       {"a second Ctrl-C", 2, 2, 0, 2, {SIGINT, SIGINT}, "", 128 + SIGINT},
+      {"SIGTERM", 2, 2, 0, 2, {SIGTERM}, "", 128 + SIGTERM},
+      {"SIGHUP", 2, 2, 0, 2, {SIGHUP}, "", 128 + SIGHUP},
       {"kill -9", 2, 2, 0, 2, {SIGKILL}, "", 128 + SIGKILL},
       {"kill -9 while taggers start", 24, 24, 0, 1, {SIGKILL}, "", 128 + SIGKILL},
       {"the time limit", 2, 2, 0, 2, {}, "1", 1},
@@ -582,31 +584,30 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
   }
 }
 
-// A parameter file that is a FIFO or a folder ends the run with a message that names it,
-// before any file is tagged: a FIFO is never waited on, whether the tagger's encoding is
-// read from it or given.
+// A parameter file that is missing, a FIFO or a folder ends the run with a message that
+// names it (exit 2), before any file is tagged: a FIFO is never waited on, whether the
+// tagger's encoding is read from it or given.
 TEST(Cli, RunRefusesAnIrregularParameterFile) {
+  enum class Kind { kFifo, kFolder, kMissing };
   struct Case {
     const char* what;
-    bool fifo;
+    Kind made;
     std::vector<std::string> flags;
     std::string kind;
   };
   const Case cases[] = {
-      {"FIFO", true, {}, "a FIFO"},
-      {"FIFO, encoding given", true, {"--tagger-encoding", "ansi"}, "a FIFO"},
-      {"folder", false, {}, "a folder"},
+      {"FIFO", Kind::kFifo, {}, "a FIFO"},
+      {"FIFO, encoding given", Kind::kFifo, {"--tagger-encoding", "ansi"}, "a FIFO"},
+      {"folder", Kind::kFolder, {}, "a folder"},
+      {"missing", Kind::kMissing, {}, "missing"},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
     fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
     const fs::path parameters = folder / "TT" / "lib" / "german.par";
     fs::remove(parameters);
-    if (c.fifo) {
-      ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
-    } else {
-      fs::create_directory(parameters);
-    }
+    if (c.made == Kind::kFifo) ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    if (c.made == Kind::kFolder) fs::create_directory(parameters);
     fs::create_directories(folder / "src");
     test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
     std::vector<std::string> words = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
@@ -615,7 +616,7 @@ TEST(Cli, RunRefusesAnIrregularParameterFile) {
     // A run that waits on the FIFO is ended by a writer that comes late, and the test
     // fails on the list it then tags.
     std::thread lateWriter;
-    if (c.fifo) {
+    if (c.made == Kind::kFifo) {
       lateWriter = std::thread([parameters] {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         const int fd = open(parameters.c_str(), O_WRONLY | O_NONBLOCK);
