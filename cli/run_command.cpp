@@ -1,8 +1,6 @@
 // lexmora-cli run: a whole corpus run without the window.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <set>
