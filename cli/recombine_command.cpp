@@ -129,9 +129,15 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
     const std::string status = TextIn(entry, "status");
     if (status != "tagged" && status != "skipped") continue;
     const fs::path list = PathFromUtf8(NameIn(entry, "list"));
-    // In the subfolder its list is in, below the run's list folder.
-    const fs::path output =
-        outputFolder / PathFromUtf8(NativePath(TextNameOf(NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list))));
+    // In the subfolder its list is in, below the run's list folder; a list the manifest
+    // places elsewhere is not the run's and is left alone.
+    const std::string name = NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list);
+    if (name.empty()) {
+      std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
+      ++failed;
+      continue;
+    }
+    const fs::path output = outputFolder / PathFromUtf8(NativePath(TextNameOf(name)));
     try {
       fs::create_directories(output.parent_path(), ec);
       const TextForm form = RecordedForm(TextIn(entry, "encoding"), PathFromUtf8(NameIn(entry, "path")));

@@ -356,7 +356,9 @@ json& SlotFor(json& files, const std::string& name) {
 
 std::string NameBelow(const fs::path& folder, const fs::path& file) {
   std::string name;
-  for (const fs::path& part : file.lexically_relative(folder)) {
+  const fs::path below = file.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (below.empty() || *below.begin() == ".." || *below.begin() == ".") return {};
+  for (const fs::path& part : below) {
     if (!name.empty()) name += '/';
     name += Utf8Path(part);
   }
@@ -441,7 +443,7 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
   for (const auto& [key, entry] : earlier["files"].items()) {
     const std::string list = NameIn(entry, "list");
     const std::string file = NameBelow(listsHere, PathFromUtf8(list));
-    if (list.empty() || file.empty() || file.starts_with("..")) continue;
+    if (list.empty() || file.empty()) continue;
     if (IsExistingFile(NameIn(entry, "path"))) continue;
     inputs.sourcesGone.push_back(file);
   }
@@ -533,7 +535,7 @@ json JoinShardManifests(const std::vector<std::string>& reports) {
     }
     for (auto& [file, entry] : part["files"].items()) {
       const std::string name = NameBelow(PathFromUtf8(NameIn(part, "sourceFolder")), PathFromUtf8(NameIn(entry, "path")));
-      SlotFor(merged["files"], name) = std::move(entry);
+      SlotFor(merged["files"], name.empty() ? file : name) = std::move(entry);
     }
     merged["started"] = std::min(TextIn(merged, "started"), TextIn(part, "started"));
     merged["ended"] = std::max(TextIn(merged, "ended"), TextIn(part, "ended"));

@@ -107,7 +107,8 @@ const nlohmann::json* EntryOf(const nlohmann::json& files, const std::string& na
 // The place for that file's entry: its own, or a free key as above.
 nlohmann::json& SlotFor(nlohmann::json& files, const std::string& name);
 // A file's name below a folder, with "/" between folders as the file list has it
-// ("briefe/a.txt"); it starts with ".." for a file outside the folder.
+// ("briefe/a.txt"); "" for a file outside the folder or the folder itself. The names are
+// read as written ("a/../../b" is outside), since a manifest may name anything.
 std::string NameBelow(const std::filesystem::path& folder, const std::filesystem::path& file);
 // The text under the key, or "" when there is none or it is no text.
 std::string TextIn(const nlohmann::json& object, const std::string& key);

@@ -712,5 +712,32 @@ TEST_F(RunRecord, ManifestsAndShardsAreReadWithinBounds) {
   EXPECT_EQ(Outputs("out").size(), 2u);  // the largest text, and its text
 }
 
+// A manifest whose lists lie outside its list folder ("..", however spelt) is not
+// believed: a resume removes nothing there for a gone source, and --from-run writes no
+// text outside its -o folder.
+TEST_F(RunRecord, AManifestReachesNoFileOutsideItsFolders) {
+  ASSERT_EQ(Cli(Run("out", "--stamp S")), 0);
+  const fs::path lists = folder_ / "out" / "tagged_cl_S";
+  fs::create_directories(lists / "sub");
+  fs::create_directories(folder_ / "victim");
+  const fs::path manifestFile = lists / "lexmora-run.json";
+  const std::string intact = test::ReadBytes(manifestFile);
+  for (const std::string list : {"../../victim/keep.txt", "sub/../../../victim/keep.txt", "./../../victim/keep.txt"}) {
+    test::WriteBytes(folder_ / "victim" / "keep.txt", "precious");
+    json manifest = json::parse(intact);
+    json entry = manifest["files"]["text0.txt"];
+    entry["path"] = (folder_ / "gone" / "keep.txt").string();
+    entry["list"] = (lists / list).string();
+    manifest["files"]["keep.txt"] = entry;
+    test::WriteBytes(manifestFile, manifest.dump());
+    EXPECT_EQ(Cli("recombine --from-run " + lists.string() + " -o " + (folder_ / "again" / "a").string()), 1) << list;
+    EXPECT_TRUE(fs::exists(folder_ / "again" / "a" / "tf_text0.txt")) << list;
+    EXPECT_EQ(Cli(Run("out", "--stamp S --resume")), 0) << list;
+    EXPECT_EQ(test::ReadBytes(folder_ / "victim" / "keep.txt"), "precious") << list;
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder_ / "victim"), {}), 1) << list;
+    EXPECT_FALSE(fs::exists(folder_ / "victim" / "tf_keep.txt")) << list;
+  }
+}
+
 }  // namespace
 }  // namespace lexmora
