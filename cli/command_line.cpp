@@ -19,6 +19,7 @@ namespace lexmora::cli {
 namespace {
 
 constexpr int kMaxJobs = 256;
+constexpr int kMaxFilesPerCall = 10000;
 // Seconds that still fit the process layer's deadline arithmetic (milliseconds added to
 // the steady clock's nanoseconds) with room to spare: about 68 years.
 constexpr long long kMaxTimeoutSeconds = std::numeric_limits<int>::max();
@@ -63,7 +64,14 @@ constexpr const char* kRunFooter =
     "the run (exit 2). Without --recursive, folders inside SOURCE are not read: the\n"
     "summary says how many of them hold *.txt files. --recursive reads them (not hidden\n"
     "folders, links to folders, TARGET or dated folders) and keeps their structure:\n"
-    "tagged_cl_DATE/briefe/a.txt, tagged_plaintext_DATE/briefe/tf_a.txt.";
+    "tagged_cl_DATE/briefe/a.txt, tagged_plaintext_DATE/briefe/tf_a.txt.\n"
+    "--files-per-call N: the tagger reads its parameter file at every start; N texts in\n"
+    "one call (up to 2 MB of them) pay that once. Each text goes in after a marker line\n"
+    "that the tagger passes through (-sgml, as the bundled template has it), and the\n"
+    "output is cut into each text's list. A group that fails is tagged again a text a\n"
+    "call, so a failing text is still named; a tagger that tags the markers is noticed\n"
+    "on the first group and the run goes on a text a call. A tagger that looks at the\n"
+    "words before may tag a text's first words differently than alone.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -226,8 +234,12 @@ int RunCommandLine(int argc, char** argv) {
   run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the number of cores)")
       ->type_name("N")
       ->transform(WholeNumber(1, kMaxJobs));
+  run.add_option("--files-per-call", runWords.filesPerCall,
+                 "tag up to N small texts in one call of the tagger, 1 to 10000 (default 1; see below)")
+      ->type_name("N")
+      ->transform(WholeNumber(1, kMaxFilesPerCall));
   run.add_option("--timeout", runWords.timeoutSeconds,
-                 "fail a file whose tagger runs longer, and end that tagger")
+                 "fail a file whose tagger runs longer, and end that tagger (a group: N times as long)")
       ->type_name("SECONDS")
       ->transform(WholeNumber(1, kMaxTimeoutSeconds));
   AddEncoding(run, "--source-encoding", runWords.sourceEncoding,

@@ -30,6 +30,7 @@ struct RunWords {
   bool noSubfolder = false;
   bool deleteLists = false;
   int jobs = 1;
+  int filesPerCall = 1;  // texts tagged in one call of the tagger
   long long timeoutSeconds = 0;  // 0: no limit
   std::string sourceEncoding = "auto";
   std::string taggerEncoding = "auto";

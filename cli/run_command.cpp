@@ -111,6 +111,11 @@ class CliRunHost : public CorpusRunHost {
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
     if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
   }
+  void GroupsGivenUp(const std::string& why) override {
+    progress_.reset();
+    Say(Shown(why, false));
+    NewProgressBar();
+  }
   void CharactersNotHeld(const CharacterLoss& loss) override {
     if (loss.task == RunTask::kRecombining) manifest_.TextCharactersNotHeld(loss);
     if (quiet_) return;  // one line for all of them at the end
@@ -213,6 +218,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     inputs.deleteLists = CorpusRunInputs::ListDeletion::kAfterACompleteRun;
   }
   inputs.jobs = words.jobs;
+  inputs.filesPerCall = words.filesPerCall;
   inputs.timeLimit = std::chrono::seconds(words.timeoutSeconds);
   inputs.sourceFolder = FullFolder(words.source);
   inputs.targetFolder = FullFolder(words.target);

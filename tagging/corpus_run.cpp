@@ -1,6 +1,7 @@
 #include "corpus_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <set>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "paths.h"
 #include "platform/error.h"
@@ -21,6 +23,7 @@
 #include "installation_check.h"
 #include "source_files.h"
 #include "tag_file.h"
+#include "tag_group.h"
 #include "tagger_batch.h"
 #include "transfer/stream_transfer.h"
 
@@ -48,9 +51,9 @@ constexpr const char* kSourceWouldBeReplaced =
     "folder. Choose another target folder, or check \"Save tagged files in subdirectory "
     "(recommended)\".";
 
-// Files being tagged, each on a thread of its own, at most `places` at once. A file's
-// place is free as soon as its tagger has ended; its result waits to be taken, in the
-// order the files were started.
+// Files being tagged, a file or a group of files on a thread of its own, at most
+// `places` at once. A place is free as soon as its tagger has ended; the verdicts wait to
+// be taken, in the order the files were started.
 class TaggingPlaces {
  public:
   explicit TaggingPlaces(std::size_t places) : places_(places) {}
@@ -64,19 +67,19 @@ class TaggingPlaces {
     std::lock_guard lock(mutex_);
     return running_ < places_;
   }
-  void Start(std::function<TaggingVerdict()> work) {
+  void Start(std::function<std::vector<TaggingVerdict>()> work) {
     std::lock_guard lock(mutex_);
     Task* task = &tasks_.emplace_back();  // a deque keeps its elements where they are
     try {
       task->done = std::async(std::launch::async, [this, task, work = std::move(work)] {
-        std::optional<TaggingVerdict> verdict;
+        std::vector<TaggingVerdict> verdicts;
         try {
-          verdict = work();
+          verdicts = work();
         } catch (...) {
           task->failure = std::current_exception();
         }
         std::lock_guard lock(mutex_);
-        task->verdict = std::move(verdict);
+        task->verdicts = std::move(verdicts);
         task->ended = true;
         --running_;
         changed_.notify_all();
@@ -87,8 +90,8 @@ class TaggingPlaces {
     }
     ++running_;
   }
-  // The verdict of the earliest file started and not yet taken, once its tagger has ended.
-  std::optional<TaggingVerdict> TakeEarliestIfEnded() {
+  // The verdicts of the earliest work started and not yet taken, once its tagger has ended.
+  std::optional<std::vector<TaggingVerdict>> TakeEarliestIfEnded() {
     std::unique_lock lock(mutex_);
     if (tasks_.empty() || !tasks_.front().ended) return std::nullopt;
     Task task = std::move(tasks_.front());
@@ -96,7 +99,7 @@ class TaggingPlaces {
     lock.unlock();
     task.done.wait();
     if (task.failure) std::rethrow_exception(task.failure);
-    return std::move(task.verdict);
+    return std::move(task.verdicts);
   }
   // Waits until the earliest file's tagger has ended or, when more may start, a place is
   // free; at once when no file is being tagged.
@@ -110,7 +113,7 @@ class TaggingPlaces {
  private:
   struct Task {
     std::future<void> done;  // ready once the thread has finished with the task
-    std::optional<TaggingVerdict> verdict;
+    std::vector<TaggingVerdict> verdicts;
     std::exception_ptr failure;
     bool ended = false;
   };
@@ -381,17 +384,20 @@ class CorpusRun {
     }
   }
 
-  // Up to `jobs` files are tagged at once, and a tagger that ends frees its place at
-  // once, before its result is taken and while an earlier file may still be tagged (up
-  // to 16 times `jobs` files ahead). The results are taken in file-list order, so
-  // progress, the list of tagged files and the messages come as in a run of one.
+  // Up to `jobs` files (or groups of files) are tagged at once, and a tagger that ends
+  // frees its place at once, before its result is taken and while an earlier file may
+  // still be tagged (up to 16 times `jobs` calls ahead). The results are taken in
+  // file-list order, so progress, the list of tagged files and the messages come as in a
+  // run of one.
   bool TaskOne() {
     host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
-    const std::size_t ahead = 16 * jobs;
+    const std::size_t perCall = in_.filesPerCall < 1 ? 1 : static_cast<std::size_t>(in_.filesPerCall);
+    const std::size_t ahead = 16 * jobs * perCall;
     TaggingPlaces places(jobs);
     std::size_t next = 0;  // the first file not started (or skipped) yet
+    std::deque<TaggingVerdict> taken;  // of a group's files after the one in turn
     const auto mayStart = [&](std::size_t taking) {
       return next < count && next < taking + ahead && !in_.alreadyTagged.contains(in_.files[next]) &&
              !host_.CancelRequested() && givenUp_.empty();
@@ -400,17 +406,22 @@ class CorpusRun {
     // when the file was never started (a cancel came first).
     const auto takeInTurn = [&](std::size_t index) {
       for (;;) {
+        if (!taken.empty()) {
+          TakeVerdict(std::move(taken.front()), index);
+          taken.pop_front();
+          return true;
+        }
         while (mayStart(index) && places.HasFreePlace()) {
-          places.Start([this, file = in_.files[next]] {
-            return TagFile(batch_->Path(), PathFromUtf8(TaggerFolder(in_.taggerPath)), Utf8Path(Source(file)),
-                           In(outputFolder_, file), in_.timeLimit, tagger_, false);
-          });
-          ++next;
+          std::vector<std::string> files(in_.files.begin() + static_cast<std::ptrdiff_t>(next),
+                                         in_.files.begin() + static_cast<std::ptrdiff_t>(next + NextGroupFrom(next, perCall)));
+          next += files.size();
+          places.Start([this, files = std::move(files)] { return TagFiles(files); });
         }
         if (next <= index) return false;
-        if (std::optional<TaggingVerdict> verdict = places.TakeEarliestIfEnded()) {
-          TakeVerdict(std::move(*verdict), index);
-          return true;
+        if (std::optional<std::vector<TaggingVerdict>> verdicts = places.TakeEarliestIfEnded()) {
+          taken.assign(std::make_move_iterator(verdicts->begin()), std::make_move_iterator(verdicts->end()));
+          TellGroupsGivenUp();
+          continue;
         }
         const bool more = mayStart(index);
         host_.RunBlocking([&] { places.Wait(more); });
@@ -431,6 +442,58 @@ class CorpusRun {
       host_.ProcessEvents();
     }
     return true;
+  }
+
+  // How many files from `first` on go into one call: up to perCall of those to be
+  // tagged now, within the group's size.
+  std::size_t NextGroupFrom(std::size_t first, std::size_t perCall) const {
+    if (perCall == 1 || !groupsWork_) return 1;
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = first; i < in_.files.size() && sizes.size() < perCall && !in_.alreadyTagged.contains(in_.files[i]);
+         ++i) {
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(Source(in_.files[i]), ec);
+      sizes.push_back(ec ? 0 : size);
+    }
+    return NextGroupSize(sizes, perCall);
+  }
+
+  // Tags the files: a group in one call, or each alone where the group cannot be cut
+  // into lists (then the failing text is named in the tagger's own words, and the others
+  // are kept). On a thread of its own.
+  std::vector<TaggingVerdict> TagFiles(const std::vector<std::string>& files) {
+    const fs::path taggerFolder = PathFromUtf8(TaggerFolder(in_.taggerPath));
+    std::vector<std::optional<TaggingVerdict>> grouped(files.size());
+    if (files.size() > 1 && groupsWork_) {
+      std::vector<GroupText> texts;
+      for (const std::string& file : files) texts.push_back({Utf8Path(Source(file)), In(outputFolder_, file)});
+      GroupVerdicts group = TagGroup(batch_->Path(), taggerFolder, texts, in_.timeLimit, tagger_, runMark_);
+      grouped = std::move(group.texts);
+      if (group.markersNotPassed && groupsWork_.exchange(false)) {
+        std::lock_guard lock(groupsGivenUpMutex_);
+        groupsGivenUp_ = group.failed;
+      }
+    }
+    std::vector<TaggingVerdict> verdicts;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      verdicts.push_back(grouped[i] ? std::move(*grouped[i])
+                                    : TagFile(batch_->Path(), taggerFolder, Utf8Path(Source(files[i])),
+                                              In(outputFolder_, files[i]), in_.timeLimit, tagger_, false));
+    }
+    return verdicts;
+  }
+
+  // Told once, when the first group found that the tagger keeps no marker lines.
+  void TellGroupsGivenUp() {
+    std::string why;
+    {
+      std::lock_guard lock(groupsGivenUpMutex_);
+      why = std::exchange(groupsGivenUp_, {});
+    }
+    if (!why.empty()) {
+      host_.GroupsGivenUp(why + ": it does not pass tag lines through (is -sgml missing from the template?), "
+                                "so each text goes in a call of its own");
+    }
   }
 
   // A list of an earlier run that stands: recombined again unless its text stands too.
@@ -674,6 +737,12 @@ class CorpusRun {
   };
   std::unique_ptr<Recombiner> recombiner_;  // once recombining has started
   std::string givenUp_;  // why the run stopped early, when its first files all failed alike
+  // Grouped calls: the run's marker mark, and whether the tagger keeps the markers (no
+  // more groups once one found it does not; why, until told).
+  const std::string runMark_ = NewRunMark();
+  std::atomic<bool> groupsWork_ = true;
+  std::mutex groupsGivenUpMutex_;
+  std::string groupsGivenUp_;
 };
 
 }  // namespace

@@ -37,6 +37,9 @@ struct CorpusRunInputs {
   TransferOptions options;         // CheckBox2, CheckBox4, CheckBox5
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
+  // Texts tagged in one call of the tagger (TagGroup), so that a corpus of small texts
+  // pays the tagger's start-up once a group; 1: a call a text, the window's way.
+  int filesPerCall = 1;
   std::chrono::seconds timeLimit{0};  // a file whose tagger runs longer fails; 0: no limit
   // The encoding of sources without a mark, and the one the tagger expects (auto: from
   // its parameter file's bytes).

@@ -56,6 +56,8 @@ class CorpusRunHost : public MessageBoxes {
   // The list and text of a file whose source is gone were removed (removed false: some
   // of them could not be).
   virtual void SourceGone(const std::string& /*file*/, bool /*removed*/) {}
+  // Texts are tagged one a call from now on, although the run asked for groups: why.
+  virtual void GroupsGivenUp(const std::string& /*why*/) {}
   // Some of the file's characters could not be held (they are never dropped unsaid).
   virtual void CharactersNotHeld(const CharacterLoss& loss) = 0;
   // The run is over: done, cancelled, or ended by an error of the run itself.

@@ -17,15 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string WhyItFailed(const ProgramOutcome& run, std::chrono::seconds timeLimit) {
-  if (!run.started) return "the tagger batch could not be started";
-  if (run.timedOut) {
-    return "the tagger ran longer than " + std::to_string(timeLimit.count()) + " s and was stopped";
-  }
-  if (run.exitCode != 0) return "the tagger ended with exit code " + std::to_string(run.exitCode);
-  return {};
-}
-
 // Whether the bytes hold anything but blanks and line breaks. NUL counts as blank: the
 // high bytes of UTF-16 and UTF-32 text.
 bool AnyWordByte(std::string_view bytes) {
@@ -189,6 +180,37 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
   if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
 }
 
+void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
+                     const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
+                     std::size_t& malformed) {
+  if (scan.form == TextForm{taggerEncoding, false}) {
+    ContentHasher hasher;
+    ReadByteChunks(source, [&](std::string_view chunk) {
+      hasher.Add(chunk);
+      sink(chunk);
+    });
+    if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
+    return;
+  }
+  std::size_t lost = 0, bad = 0;
+  ConvertSource(source, scan, taggerEncoding, sink, lost, bad);
+  // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
+  // malformed.
+  if (taggerEncoding == TextEncoding::Ansi) lost -= bad;
+  unrepresentable += lost;
+  malformed += bad;
+}
+
+std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit) {
+  if (!run.started) return "the tagger batch could not be started";
+  if (run.timedOut) {
+    return "the tagger ran longer than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()) + " s and was stopped";
+  }
+  if (run.exitCode != 0) return "the tagger ended with exit code " + std::to_string(run.exitCode);
+  return {};
+}
+
 std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choice) {
   std::vector<std::string> lines;
   LineSplitter splitter;
@@ -272,12 +294,9 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     std::string taggerInput = source;
     if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark) {
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
-      ConvertSource(sourcePath, scan, tagger.encoding,
-                    [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
-                    verdict.unrepresentable, verdict.malformed);
-      // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
-      // malformed.
-      if (tagger.encoding == TextEncoding::Ansi) verdict.unrepresentable -= verdict.malformed;
+      FeedTaggerInput(sourcePath, scan, tagger.encoding,
+                      [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
+                      verdict.unrepresentable, verdict.malformed);
       copy->Close();
       taggerInput = Utf8Path(copy->TemporaryPath());
     }
@@ -287,7 +306,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
-    verdict.failure.reason = WhyItFailed(run, timeLimit);
+    verdict.failure.reason = WhyTheTaggerFailed(run, timeLimit);
     // Looked at through the list folder's handle: should the folder's path lead
     // elsewhere by now, the tagger wrote there and this list is empty.
     const FolderEntry written = output.Temporary();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_facts.h"
+#include "platform/process.h"
 #include "platform/unicode_text.h"
 
 namespace lexmora {
@@ -88,6 +89,18 @@ void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, 
 // what the tagger gets; lines split as LineSplitter splits them. Reads the whole text.
 // Throws as ScanSource and ConvertSource do, every message naming the file.
 std::vector<std::string> SourceLines(const std::filesystem::path& source, EncodingChoice choice);
+
+// Hands the scanned source's text to the sink as the tagger reads it: its bytes as they
+// are when it is in the tagger's encoding without a mark, else converted as ConvertSource
+// converts it, with the characters lost counted as TagFile counts them (a malformed
+// character once, as malformed). Throws Error as ConvertSource does, also when the source
+// no longer holds the bytes the scan hashed.
+void FeedTaggerInput(const std::filesystem::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
+                     const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
+                     std::size_t& malformed);
+
+// Why a tagger run failed in the words a file's failure gives, or "" when it ended well.
+std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in
