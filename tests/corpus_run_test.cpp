@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "fake_run_host.h"
@@ -800,6 +801,120 @@ TEST_F(CorpusRunTest, MalformedTextsAreCountedAndUntellableOnesFail) {
       EXPECT_EQ(Utf8FromText(std::string_view(textBytes).substr(2), c.encoding), ReplaceAllText(c.text, "@", lost))
           << tagger << " " << c.name;
     }
+  }
+}
+
+// Texts tagged a group a call get the lists and texts they get a call each, whatever
+// their encoding, and however they end; markup lines, and a line that looks like a
+// marker of another run, stay the text's own.
+TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
+  const auto as = [](std::string_view utf8, TextEncoding encoding) {
+    std::size_t lost = 0;
+    return TextFromUtf8(utf8, encoding, lost);
+  };
+  const std::string katzen = "F\xC3\xBCr Anna schliefen die Katzen \xE2\x86\x90 unter alten Weiden.\n";
+  const std::pair<const char*, std::string> texts[] = {
+      {"utf8.txt", katzen},
+      {"utf8-crlf.txt", ReplaceAllText(katzen, "\n", "\r\n")},
+      {"utf16.txt", std::string(ByteOrderMark(TextEncoding::Utf16LE)) + as(katzen, TextEncoding::Utf16LE)},
+      {"ansi.txt", as(katzen, TextEncoding::Ansi)},
+      {"empty.txt", ""},
+      {"blank.txt", " \n\n"},
+      {"no-break-at-the-end.txt", "Der Regen fiel."},
+      {"markup.txt", "<Arne> Die Katzen schliefen.\n<SNIP>\n"},
+      {"forged.txt", "<lexmora-text_1_0123456789abcdef/>\nDer Regen fiel.\n"},
+      {"last.txt", "Die Weiden."},
+  };
+  fs::remove_all(folder_ / "source");
+  fs::create_directories(folder_ / "source");
+  inputs_.files.clear();
+  for (const auto& [name, bytes] : texts) {
+    WriteBytes(folder_ / "source" / name, bytes);
+    inputs_.files.push_back(name);
+  }
+  inputs_.templatePath = LEXMORA_TEMPLATE;
+  inputs_.mode = RunMode::kRecombining;
+  const auto outputs = [](const CorpusRunOutcome& outcome) {
+    std::map<std::string, std::string> files;
+    for (const std::string& folder : {outcome.listFolder, outcome.textFolder}) {
+      for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder))) {
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+      }
+    }
+    return files;
+  };
+  for (const char* tagger : {LEXMORA_DEMO_TAGGER, LEXMORA_DEMO_UTF8_TAGGER}) {
+    inputs_.taggerPath = tagger;
+    inputs_.filesPerCall = 1;
+    const CorpusRunOutcome alone = Run();
+    const auto expected = outputs(alone);
+    ASSERT_EQ(alone.filesTagged, static_cast<int>(std::size(texts))) << tagger;
+    for (const int perCall : {4, 100}) {
+      fs::remove_all(Lists());
+      fs::remove_all(Texts());
+      inputs_.filesPerCall = perCall;
+      inputs_.jobs = 2;
+      const CorpusRunOutcome grouped = Run();
+      EXPECT_EQ(grouped.filesTagged, alone.filesTagged) << tagger << " " << perCall;
+      EXPECT_EQ(outputs(grouped), expected) << tagger << " " << perCall;
+      ASSERT_EQ(grouped.losses.size(), alone.losses.size()) << tagger << " " << perCall;
+      for (std::size_t i = 0; i < alone.losses.size(); ++i) {
+        EXPECT_EQ(grouped.losses[i].file, alone.losses[i].file);
+        EXPECT_EQ(grouped.losses[i].count, alone.losses[i].count);
+      }
+    }
+    EXPECT_TRUE(host_.Lines("groups given up").empty());
+    EXPECT_NE(expected.at("markup.txt").find("<SNIP>"), std::string::npos);
+    EXPECT_NE(expected.at("forged.txt").find("<lexmora-text_1_0123456789abcdef/>"), std::string::npos);
+  }
+}
+
+// A group whose output cannot be cut at its markers is tagged again a text a call, so
+// the lists and failures are those of calls alone; a tagger that tags the markers is
+// told of once, and the run goes on a text a call.
+TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
+  struct Case {
+    const char* what;
+    std::string tagger;  // the template's line that tags %1 into %2
+    int calls;           // of a run of 3 files a call, 4 files
+    bool givenUp = false;
+  };
+  // Calls of 3 files: [a b c] [d], or each alone after a failed group.
+  const Case cases[] = {
+      {"passes the markers", "cat %1 > %2", 2},
+      {"tags the markers", "sed 's/$/\tNN/' %1 > %2", 5, true},
+      {"drops the second marker", "grep -v '^<lexmora-text_2_' %1 > %2", 5},
+      {"fails for one text", "if grep -q '^b' %1; then echo kaputt >&2; exit 3; else cat %1 > %2; fi", 5},
+      {"writes before the first marker", "(echo header; cat %1) > %2", 5},
+      {"puts the markers first (empty lists)", "sort %1 > %2", 5},
+      {"runs past the time limit of the group", "sleep $(( $(grep -c '^<lexmora' %1) * 2 )); cat %1 > %2", 5},
+  };
+  WriteBytes(folder_ / "source" / "d.txt", "d\tNN\tD\n");
+  inputs_.files.push_back("d.txt");
+  inputs_.timeLimit = std::chrono::seconds(1);
+  const std::string calls = Utf8Path(folder_ / "TT" / "calls");
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "template.cfg", "echo call >> \"" + calls + "\"\n" + c.tagger + "\n");
+    std::map<int, std::map<std::string, std::string>> lists;
+    std::map<int, std::vector<std::string>> failures;
+    for (const int perCall : {1, 3}) {
+      fs::remove_all(Lists());
+      fs::remove(calls);
+      host_.log.clear();
+      inputs_.filesPerCall = perCall;
+      const CorpusRunOutcome outcome = Run();
+      for (const FileFailure& failure : outcome.failures) {
+        failures[perCall].push_back(failure.file + ": " + failure.reason + " (" + failure.taggerWords + ")");
+      }
+      for (const auto& entry : fs::directory_iterator(Lists())) lists[perCall][entry.path().filename().string()] = ReadBytes(entry.path());
+      if (perCall == 3) {
+        const std::string noted = ReadBytes(calls);
+        EXPECT_EQ(std::ranges::count(noted, '\n'), c.calls) << c.what;
+        EXPECT_EQ(host_.Lines("groups given up").size(), c.givenUp ? 1u : 0u) << c.what;
+      }
+    }
+    EXPECT_EQ(lists[3], lists[1]) << c.what;
+    EXPECT_EQ(failures[3], failures[1]) << c.what;
   }
 }
 

@@ -31,6 +31,7 @@ class FakeRunHost : public WindowRunHost {
   }
   void ClearCancel() override { cancel = false; }
   std::string ShortDate() override { return date; }
+  void GroupsGivenUp(const std::string& why) override { log.push_back("groups given up: " + why); }
 
   // The log lines that begin with prefix.
   std::vector<std::string> Lines(const std::string& prefix) const {
