@@ -433,13 +433,20 @@ TEST_F(RunRecord, ASignalledRunEndsCleanlyAndResumes) {
     int signal;
     int exitCode;
     const char* end;
+    std::string flags = "";
+    int calls = 3;  // before the signal
   };
-  const Case cases[] = {{SIGTERM, 143, "terminated"}, {SIGHUP, 129, "terminated"}, {SIGINT, 130, "cancelled"}};
+  // Grouped: the signal comes while the second group is tagged.
+  const Case cases[] = {{SIGTERM, 143, "terminated"},
+                        {SIGHUP, 129, "terminated"},
+                        {SIGINT, 130, "cancelled"},
+                        {SIGTERM, 143, "terminated", "--files-per-call 2", 2},
+                        {SIGINT, 130, "cancelled", "--files-per-call 2", 2}};
   for (const Case& c : cases) {
     fs::remove_all(folder_ / "stopped");
     fs::remove(folder_ / "TT" / "bin" / "calls");
     test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
-    const pid_t cli = Start(Run("stopped", "--stamp S"), 3);
+    const pid_t cli = Start(Run("stopped", "--stamp S " + c.flags), c.calls);
     kill(cli, c.signal);
     EXPECT_EQ(ExitCodeOf(cli), c.exitCode) << c.end;
     fs::remove(folder_ / "TT" / "bin" / "SLOW");
