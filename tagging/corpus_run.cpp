@@ -413,7 +413,7 @@ class CorpusRun {
         }
         while (mayStart(index) && places.HasFreePlace()) {
           std::vector<std::string> files(in_.files.begin() + static_cast<std::ptrdiff_t>(next),
-                                         in_.files.begin() + static_cast<std::ptrdiff_t>(next + NextGroupFrom(next, perCall)));
+                                         in_.files.begin() + static_cast<std::ptrdiff_t>(next + NextGroupFrom(next, perCall, jobs)));
           next += files.size();
           places.Start([this, files = std::move(files)] { return TagFiles(files); });
         }
@@ -445,9 +445,11 @@ class CorpusRun {
   }
 
   // How many files from `first` on go into one call: up to perCall of those to be
-  // tagged now, within the group's size.
-  std::size_t NextGroupFrom(std::size_t first, std::size_t perCall) const {
-    if (perCall == 1 || !groupsWork_) return 1;
+  // tagged now, within the group's size, and no more than share the rest evenly among
+  // the jobs (so that no tagger place waits idle for want of a group).
+  std::size_t NextGroupFrom(std::size_t first, std::size_t perCall, std::size_t jobs) const {
+    perCall = std::min(perCall, (in_.files.size() - first + jobs - 1) / jobs);
+    if (perCall <= 1 || !groupsWork_) return 1;
     std::vector<std::uint64_t> sizes;
     for (std::size_t i = first; i < in_.files.size() && sizes.size() < perCall && !in_.alreadyTagged.contains(in_.files[i]);
          ++i) {
