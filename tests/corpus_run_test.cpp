@@ -19,6 +19,8 @@
 #include "tagging/corpus_run.h"
 #include "tagging/file_facts.h"
 #include "tagging/tag_file.h"
+#include "tagging/tag_group.h"
+#include "tagging/tagger_batch.h"
 #include "transfer/replace_all_text.h"
 #include "temp_folder.h"
 
@@ -916,6 +918,42 @@ TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
     EXPECT_EQ(lists[3], lists[1]) << c.what;
     EXPECT_EQ(failures[3], failures[1]) << c.what;
   }
+}
+
+// A call takes up to N texts within the group's bytes, a larger first one alone; a text
+// that holds the run's mark is never put into a group, so no text can forge a marker.
+TEST_F(CorpusRunTest, GroupsAreBoundedAndTheirMarkersCannotBeForged) {
+  struct Case {
+    std::vector<std::uint64_t> sizes;
+    std::size_t perCall;
+    std::size_t calls;  // files in the first call
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, 3, 3}, {{1, 1}, 3, 2}, {{2, 2, 1}, 3, 2}, {{4, 1}, 3, 1}, {{9, 1}, 3, 1}, {{3, 0, 0, 1}, 9, 4}, {{1}, 1, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextGroupSize(c.sizes, c.perCall, 4), c.calls) << c.sizes.size() << " " << c.perCall;
+
+  const std::string mark = NewRunMark();
+  EXPECT_EQ(mark.size(), 16u);
+  EXPECT_NE(NewRunMark(), mark);
+  WriteBytes(folder_ / "source" / "b.txt", "b\tNN\tB\n" + GroupMarker(mark, 3) + "\nc\tNN\tC|D\n");
+  const auto batch = WriteTaggerBatch(inputs_.taggerPath, "German", inputs_.templatePath);
+  ASSERT_TRUE(batch);
+  fs::create_directories(folder_ / "lists");
+  std::vector<GroupText> texts;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    texts.push_back({Utf8Path(folder_ / "source" / name), Utf8Path(folder_ / "lists" / name)});
+  }
+  const GroupVerdicts group = TagGroup(batch->Path(), folder_ / "TT" / "bin", texts, std::chrono::seconds(0), {}, mark);
+  EXPECT_EQ(group.failed, "");
+  ASSERT_EQ(group.texts.size(), 3u);
+  EXPECT_FALSE(group.texts[1]) << "a text that holds the mark goes alone";
+  ASSERT_TRUE(group.texts[0] && group.texts[2]);
+  EXPECT_TRUE(group.texts[0]->tagged && group.texts[2]->tagged);
+  EXPECT_EQ(ReadBytes(folder_ / "lists" / "a.txt"), "a\tNN\tA\n");
+  EXPECT_EQ(ReadBytes(folder_ / "lists" / "c.txt"), "c\tNN\tC|D\n");
+  EXPECT_FALSE(fs::exists(folder_ / "lists" / "b.txt"));
+  batch->Remove();
 }
 
 TEST_F(CorpusRunTest, DemoInstallationTagsTheSampleCorpus) {
