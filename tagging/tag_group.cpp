@@ -14,6 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMarkerStart = "<lexmora-text_";
+// The largest output of a group that is read to be cut: many times what kGroupBytes of
+// text makes (token, tag and lemma a line).
+constexpr std::uint64_t kGroupOutputLimit = 64 * kGroupBytes;
 
 std::string MarkerEnd(const std::string& runMark) { return "_" + runMark + "/>"; }
 
@@ -132,8 +135,15 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     if (result.failed = WhyTheTaggerFailed(run, timeLimit); !result.failed.empty()) return result;
-    if (output.Temporary().type != fs::file_type::regular) {
+    const FolderEntry written = output.Temporary();
+    if (written.type != fs::file_type::regular) {
       result.failed = "the tagger wrote no tagged list";
+      return result;
+    }
+    // Read whole to be cut: a tagger gone wild is left to the calls alone, which write
+    // what it writes without holding it.
+    if (written.size > kGroupOutputLimit) {
+      result.failed = "the tagger wrote more than " + std::to_string(kGroupOutputLimit >> 20) + " MB";
       return result;
     }
     const std::string tagged = ReadFileBytes(output.TemporaryPath());
