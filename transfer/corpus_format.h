@@ -1,0 +1,69 @@
+#pragma once
+// Tagged lists in the shapes corpus tools read: vertical text for corpus query engines,
+// CoNLL-U for treebank tools. A writer takes the texts of a corpus one after another,
+// each as its list's lines in UTF-8, and hands its output (UTF-8, LF) to a sink.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tagged_line.h"
+#include "transfer_tagged_list.h"
+
+namespace lexmora {
+
+// The line a list holds where its source had a paragraph break (an empty line), when
+// the run was asked to keep them: the tagger passes it through as it passes markup.
+inline constexpr std::string_view kParagraphMark = "<lexmora-paragraph/>";
+
+// Whether the list's line is a paragraph mark (not markup of the text's own).
+constexpr bool IsParagraphMark(const TaggedLine& line) {
+  return line.token.empty() && line.pos.empty() && line.lemma == kParagraphMark;
+}
+
+// A text of the corpus as the formats name it.
+struct FormatText {
+  std::string file;  // the source's name below SOURCE, "/" between folders ("briefe/a.txt")
+  std::string id;    // a name a query can use: file without ".txt" ("briefe/a")
+  // Columns of the corpus's metadata for this text, in the table's order, UTF-8.
+  std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+struct FormatOptions {
+  // "<unknown>" and the number lemmas as the recombination resolves them (ResolveLemma);
+  // alternative lemmas ("Weide|Weiden") stay as the tagger wrote them, whatever
+  // microForBar says.
+  TransferOptions lemmas;
+  // Alternative lemmas in the feature-set form of the query engines ("|Weide|Weiden|").
+  bool lemmaSets = false;
+  // Markup lines written as tokens (escaped), not left out.
+  bool keepMarkup = false;
+};
+
+// Writes one format. Feed each text: StartText, Line for every line of its list (UTF-8,
+// markup and paragraph marks included, the line break taken off), EndText.
+class FormatWriter {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  virtual ~FormatWriter() = default;
+  virtual void StartText(const FormatText& text) = 0;
+  virtual void Line(const TaggedLine& line) = 0;
+  virtual void EndText() = 0;
+  // Markup lines left out so far (never keepMarkup).
+  std::uint64_t MarkupLeftOut() const { return markupLeftOut_; }
+
+ protected:
+  std::uint64_t markupLeftOut_ = 0;
+};
+
+// Vertical text: <text id="…" file="…" …> … </text>, <p> … </p>, <s> … </s>, a token a
+// line "word TAB pos TAB lemma".
+std::unique_ptr<FormatWriter> MakeVerticalTextWriter(const FormatOptions& options, FormatWriter::Sink sink);
+// CoNLL-U: "# newdoc id = FILE", "# sent_id", "# text", ten columns, a blank line after
+// every sentence, NFC.
+std::unique_ptr<FormatWriter> MakeConlluWriter(const FormatOptions& options, FormatWriter::Sink sink);
+
+}  // namespace lexmora
