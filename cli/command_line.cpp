@@ -36,6 +36,11 @@ constexpr const char* kExitCodes =
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
+constexpr const char* kLemmaSetsHelp =
+    "vrt: alternative lemmas as feature sets, |Weide|Weiden| (declare the attribute as lemma/)";
+constexpr const char* kMetadataHelp =
+    "a CSV table of the texts' metadata: a header row, then a row a text, its file name first";
+
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
 constexpr const char* kRunFooter =
@@ -277,6 +282,13 @@ int RunCommandLine(int argc, char** argv) {
                  "tag only the files LIST names, one a line, relative to SOURCE (see below)")
       ->type_name("LIST")
       ->check(NonEmpty());
+  run.add_option("--format", runWords.formats,
+                 "what recombining writes: text (the default), vrt (vertical text), conllu; several may be given")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "vrt", "conllu"}))
+      ->delimiter(',');
+  run.add_flag("--lemma-sets", runWords.lemmaSets, kLemmaSetsHelp);
+  run.add_option("--metadata", runWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
   TableFlags runTable(run);
   run.footer(kRunFooter);
 

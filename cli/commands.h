@@ -44,6 +44,9 @@ struct RunWords {
   std::string stamp;     // the dated folders' name, or empty for the date
   std::string filesFrom;  // a file naming the sources, or empty for every *.txt of SOURCE
   bool recursive = false; // the *.txt of SOURCE's subfolders too
+  std::vector<std::string> formats;  // "text", "vrt", "conllu"; none given: text
+  bool lemmaSets = false;  // vertical text: alternative lemmas as feature sets
+  std::string metadata;    // a CSV file of the texts' metadata, or empty
   std::vector<std::string> commandLine;
 };
 
