@@ -41,6 +41,19 @@ constexpr const char* kLemmaSetsHelp =
 constexpr const char* kMetadataHelp =
     "a CSV table of the texts' metadata: a header row, then a row a text, its file name first";
 
+constexpr const char* kConvertFooter =
+    "Writes each tagged list as a file in the corpus formats: DIR/NAME.vrt, vertical text\n"
+    "for the corpus query engines' encoders (<text id=\"NAME\" file=\"NAME.txt\">, <s>, a\n"
+    "token a line: word TAB pos TAB lemma), and DIR/NAME.conllu, CoNLL-U for treebank tools\n"
+    "(# newdoc id, # sent_id, # text, ten columns, UPOS from the STTS tag). A sentence ends\n"
+    "after a token tagged $. and at the end of a text. Lemmas follow the table flags as the\n"
+    "recombination does (\"<unknown>\" as the token, @card@ as the number); alternatives\n"
+    "(\"Weide|Weiden\") stay as the tagger wrote them. Markup lines are left out and\n"
+    "counted unless --keep-markup. Output is UTF-8 with LF; a list that is valid UTF-8 is\n"
+    "read as UTF-8, any other as ANSI. --from-run takes a run's lists in its subfolders\n"
+    "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then a\n"
+    "row a text, its file name first) as attributes of <text> and # meta:: comments.";
+
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
 constexpr const char* kRunFooter =
@@ -327,6 +340,33 @@ int RunCommandLine(int argc, char** argv) {
       ->check(CLI::IsMember({"table", "tsv", "json"}));
   TableFlags statsTable(stats);
 
+  CLI::App& convert = *app.add_subcommand("convert", "write tagged lists as vertical text or CoNLL-U");
+  convert.footer(kConvertFooter);
+  ConvertWords convertWords;
+  convert.add_option("--format", convertWords.formats, "vrt (vertical text) or conllu; both may be given")
+      ->type_name("FORMAT")
+      ->required()
+      ->check(CLI::IsMember({"vrt", "conllu"}))
+      ->delimiter(',');
+  convert.add_option("-o,--output", convertWords.outputFolder, "the folder for the files (made when missing)")
+      ->type_name("DIR")
+      ->required()
+      ->check(NonEmpty());
+  convert.add_option("LIST", convertWords.lists, "tagged lists")->type_name("")->check(NonEmpty());
+  convert
+      .add_option("--from-run", convertWords.fromRun,
+                  "instead of LISTs, every list a run tagged (its list folder or manifest)")
+      ->type_name("FOLDER")
+      ->check(NonEmpty());
+  convert.add_flag("--one-file", convertWords.oneFile, "all texts in one file a format: DIR/corpus.vrt, DIR/corpus.conllu");
+  convert.add_flag("--lemma-sets", convertWords.lemmaSets, kLemmaSetsHelp);
+  convert.add_flag("--keep-markup", convertWords.keepMarkup, "write markup lines (<Arne>, <SNIP>) as tokens");
+  convert.add_flag("--keep-paragraphs", convertWords.keepParagraphs,
+                   "vrt: the lists hold paragraph marks (run --keep-paragraphs): put each text into <p> regions");
+  convert.add_option("--metadata", convertWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
+  AddQuietAndVerbose(convert, convertWords.quiet, convertWords.verbose);
+  TableFlags convertTable(convert);
+
   CLI::App& check = *app.add_subcommand("check", "check the tagger installation and Perl");
   check.footer(
       "Checks the tagger, its parameter file, its tokenizer and Perl; exit code 0 when all\n"
@@ -411,6 +451,7 @@ int RunCommandLine(int argc, char** argv) {
 
   try {
     if (recombine.parsed()) return RecombineCommand(recombineWords, recombineTable.Settings());
+    if (convert.parsed()) return ConvertCommand(convertWords, convertTable.Settings());
     if (run.parsed()) {
       runWords.commandLine.assign(argv, argv + argc);
       return RunCommand(runWords, runTable.Settings());

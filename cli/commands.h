@@ -22,6 +22,20 @@ struct RecombineWords {
   bool verbose = false;
 };
 
+struct ConvertWords {
+  std::vector<std::string> formats;  // "vrt", "conllu"
+  std::string outputFolder;
+  std::vector<std::string> lists;
+  std::string fromRun;   // a run's list folder or manifest: its lists instead
+  bool oneFile = false;  // all texts in one file a format (corpus.vrt ...)
+  bool lemmaSets = false;
+  bool keepMarkup = false;
+  bool keepParagraphs = false;  // the lists hold paragraph marks
+  std::string metadata;  // a CSV file of the texts' metadata, or empty
+  bool quiet = false;
+  bool verbose = false;
+};
+
 struct RunWords {
   std::string source;
   std::string target;
@@ -76,6 +90,7 @@ struct CheckWords {
 
 int RecombineCommand(const RecombineWords& words, const TableSettings& settings);
 int RunCommand(const RunWords& words, const TableSettings& settings);
+int ConvertCommand(const ConvertWords& words, const TableSettings& settings);
 int StatsCommand(const StatsWords& words, const TableSettings& settings);
 int PreviewCommand(const PreviewWords& words, const TableSettings& settings);
 int CheckCommand(const CheckWords& words);
