@@ -374,17 +374,18 @@ std::vector<std::string> TagCells(const std::string& tag, const TagCounts& count
           std::to_string(counts.unknownLemmas)};
 }
 
-// "Types (distinct lemmas): 7 of 9 tokens, type/token ratio 0.7778; hapax (seen once): 6"
-std::string TypesLine(const Section& section, const StatsReport& report) {
+// "Types: 6 distinct lemmas in 8 tokens" and "Type/token ratio: 0.7500; hapax (types seen
+// once): 5", two lines that fit a terminal.
+std::string TypesLines(const Section& section, const StatsReport& report) {
   const std::string& of = report.typesOf;
   const std::string what = of == "token"       ? "tokens"
                            : of == "lemma"     ? "lemmas"
                            : of == "lemma+tag" ? "lemma+tag pairs"
                                                : of;
-  std::string line = "Types (distinct " + what + "): " + std::to_string(section.types) + " of " +
-                     std::to_string(section.counted) + (report.excluding ? " tokens outside the excluded tags" : " tokens");
-  if (section.counted > 0) line += ", type/token ratio " + Ratio(section, 4);
-  return line + "; hapax (seen once): " + std::to_string(section.hapax) + "\n";
+  return "Types: " + std::to_string(section.types) + " distinct " + what + " in " + std::to_string(section.counted) +
+         (report.excluding ? " tokens (the excluded tags left out)\n" : " tokens\n") +
+         "Type/token ratio: " + (section.counted == 0 ? std::string("none") : Ratio(section, 4)) +
+         "; hapax (types seen once): " + std::to_string(section.hapax) + "\n";
 }
 
 // All lists together show whether every tag is in the table; a single list only the tags
@@ -397,7 +398,7 @@ std::string SectionTable(const Section& section, const StatsReport& report) {
   tags.push_back({"Total", std::to_string(section.stats.total.tokens), std::to_string(section.stats.total.unknownLemmas)});
   std::string out = Aligned(tags);
   out += "\nMarkup lines (not tokens, such as <SNIP>): " + std::to_string(section.stats.markupLines) + "\n";
-  out += TypesLine(section, report);
+  out += TypesLines(section, report);
 
   if (section.notInTable.empty()) {
     if (whole) out += "\nEvery tag is in the table.\n";
