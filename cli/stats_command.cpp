@@ -93,8 +93,8 @@ std::string ShownKey(const std::string& key, const std::string& of, const Transf
   return of == "lemma+tag" ? tag + '\t' + lemma : lemma + "_" + tag;
 }
 
-// The word of --exclude-tags that stands for the punctuation tags; no tag set we know has
-// a tag written in lower case, so it is never taken for a tag.
+// The word of --exclude-tags that stands for the punctuation tags. STTS writes its tags in
+// upper case, so the word is never read as a tag of its own.
 constexpr const char* kPunctuationWord = "punct";
 const char* const kPunctuationTags[] = {"$.", "$,", "$("};
 
