@@ -99,20 +99,32 @@ constexpr const char* kStatsFooter =
     "know (\"<unknown>\" in any letter case), and names the tags that are not in the table\n"
     "the table flags make: the recombination writes nothing for their tokens (a model that\n"
     "writes PROAV where the table has PAV, or one for another language). --freq adds the\n"
-    "most frequent tokens, lemmas or lemma_POS (lemma_tag), by count, then by text.\n"
+    "most frequent tokens, lemmas, lemma_POS (lemma_tag) or lemma+tag (lemma, tag and count\n"
+    "apart: a table of which tags each lemma had), by count, then by text.\n"
+    "Types are the distinct entries of what --freq counts (without --freq, of the tokens);\n"
+    "the table shows how many, their ratio to the tokens counted and the hapax (types seen\n"
+    "once). --by-text counts each LIST apart as well, in the order given; --top then holds\n"
+    "for each list's frequency list as for the one of all lists.\n"
     "A list that is valid UTF-8 is read as UTF-8, any other as ANSI; text is printed in UTF-8.\n"
     "Lemmas are counted as the recombination writes them under the table flags: \"<unknown>\"\n"
     "as the token (unless --no-token-for-unknown), @card@ as the number (unless\n"
     "--no-conserve-numbers), \"|\" as \"µ\" (unless --no-micro-for-bar). Markup lines\n"
     "(<SNIP>) are no tokens and are counted apart.\n"
-    "--exclude-tags leaves tokens of those tags out of the frequency list: tags separated\n"
-    "by commas, the option repeated as often as wished; a tag that ends in a comma is\n"
-    "followed by one more comma before the next tag, so --exclude-tags '$.,$,,$(' names\n"
-    "$. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' does.\n"
+    "--exclude-tags leaves tokens of those tags out of the frequency list and the types:\n"
+    "tags separated by commas, the option repeated as often as wished; a tag that ends in a\n"
+    "comma is followed by one more comma before the next tag, so --exclude-tags '$.,$,,$('\n"
+    "names $. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' and\n"
+    "--exclude-tags punct do: punct stands for these three punctuation tags.\n"
     "TSV: a header, then kind TAB text TAB tokens TAB unknown_lemmas, the kinds being tag,\n"
     "total, markup_lines, not_in_table and the --freq word (counts under tokens); a TAB\n"
-    "within a lemma is printed as a blank. JSON: one object with lists, tokens,\n"
-    "unknown_lemmas, markup_lines, tags, not_in_table and, with --freq, frequencies.";
+    "within a lemma is printed as a blank. --by-text adds a first column, list (empty for\n"
+    "all lists together), and the kinds types, hapax and type_token_ratio (their text says\n"
+    "what the types are of). With --freq lemma+tag the TSV is that table alone: a header,\n"
+    "then lemma TAB tag TAB count (list TAB lemma TAB tag TAB count with --by-text).\n"
+    "JSON: one object with lists, tokens, unknown_lemmas, markup_lines, tags, not_in_table\n"
+    "and, with --freq, frequencies (entries of text and count, or of lemma, tag and count);\n"
+    "--by-text adds types (of, tokens, types, hapax, ratio) and by_text, an object a list\n"
+    "with its list and the same keys.";
 
 // The subcommand whose words were being read: the one a hint about its help should name.
 const CLI::App& Deepest(const CLI::App& app) {
@@ -321,15 +333,16 @@ int RunCommandLine(int argc, char** argv) {
   StatsWords statsWords;
   AddName(stats, "LIST", statsWords.lists, "tagged lists, counted together");
   CLI::Option* frequencyOf =
-      stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas or lemma_POS")
-          ->type_name("token|lemma|lemma_POS")
-          ->check(CLI::IsMember({"token", "lemma", "lemma_POS"}));
-  stats.add_option("--top", statsWords.top, "entries of the frequency list, 0 for all (default: 20)")
+      stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas, lemma_POS or lemma+tag")
+          ->type_name("token|lemma|lemma_POS|lemma+tag")
+          ->check(CLI::IsMember({"token", "lemma", "lemma_POS", "lemma+tag"}));
+  stats.add_option("--top", statsWords.top, "entries of each frequency list, 0 for all (default: 20)")
       ->type_name("N")
       ->transform(WholeNumber(0, kMaxTop))
       ->needs(frequencyOf);
   stats.add_option("--exclude-tags", statsWords.excludeTags,
-                   "leave tokens of these tags out of the frequency list (commas between tags; see below)")
+                   "leave tokens of these tags out of the frequency list (commas between tags; punct is"
+                   " $. $, $(; see below)")
       ->type_name("TAG,...")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
@@ -338,6 +351,7 @@ int RunCommandLine(int argc, char** argv) {
                    "table, tsv or json (default: a table on a terminal, else tsv)")
       ->type_name("table|tsv|json")
       ->check(CLI::IsMember({"table", "tsv", "json"}));
+  stats.add_flag("--by-text", statsWords.byText, "count each list apart as well as all together");
   TableFlags statsTable(stats);
 
   CLI::App& convert = *app.add_subcommand("convert", "write tagged lists as vertical text or CoNLL-U");

@@ -71,9 +71,10 @@ struct MergeWords {
 
 struct StatsWords {
   std::vector<std::string> lists;
-  std::string frequencyOf;  // token, lemma or lemma_POS; empty: no frequency list
-  long long top = 20;       // entries of the frequency list; 0: all
+  std::string frequencyOf;  // token, lemma, lemma_POS or lemma+tag; empty: no frequency list
+  long long top = 20;       // entries of each frequency list; 0: all
   std::vector<std::string> excludeTags;  // values of --exclude-tags, as given
+  bool byText = false;      // each list apart as well as all together
   std::string format;       // table, tsv or json; empty: table on a terminal, else tsv
 };
 
