@@ -1,4 +1,4 @@
-// CoNLL-U as treebank tools read it. Per text:
+// CoNLL-U as treebank tools read it. Per text, before its first sentence:
 //   # newdoc id = FILE
 //   # meta::NAME = VALUE          one line per metadata column
 // per sentence:
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "corpus_format.h"
 #include "nfc.h"
@@ -167,18 +168,21 @@ class ConlluWriter final : public FormatWriter {
     lemmas_.microForBar = false;
   }
 
+  // The text's "# newdoc" and metadata lines wait for its first sentence: in the format
+  // a document exists only through its sentences, so a text without a token writes
+  // nothing (its lines would stand before the next text's and give one sentence two
+  // "# newdoc", or end the file with comments that belong to no sentence).
   void StartText(const FormatText& text) override {
     sentIdPrefix_ = SentIdOf(text.id) + "-";
     sentences_ = 0;
     newParagraph_ = false;
-    std::string header = "# newdoc id = " + CommentValue(text.file) + "\n";
+    header_ = "# newdoc id = " + CommentValue(text.file) + "\n";
     for (const auto& [name, value] : text.metadata) {
-      header += "# meta::" + MetaNameOf(name) + " =";
+      header_ += "# meta::" + MetaNameOf(name) + " =";
       const std::string field = CommentValue(value);
-      if (!field.empty()) header += " " + field;  // no blank at a comment's end
-      header += '\n';
+      if (!field.empty()) header_ += " " + field;  // no blank at a comment's end
+      header_ += '\n';
     }
-    sink_(header);
   }
 
   void Line(const TaggedLine& line) override {
@@ -206,6 +210,7 @@ class ConlluWriter final : public FormatWriter {
   void EndText() override {
     EndSentence();
     newParagraph_ = false;
+    header_.clear();
   }
 
  private:
@@ -229,8 +234,9 @@ class ConlluWriter final : public FormatWriter {
 
   void EndSentence() {
     if (count_ == 0) return;
-    std::string block;
-    block.reserve(tokens_.size() + text_.size() + sentIdPrefix_.size() + 48);
+    std::string block = std::move(header_);
+    header_.clear();
+    block.reserve(block.size() + tokens_.size() + text_.size() + sentIdPrefix_.size() + 48);
     if (newParagraph_) block += "# newpar\n";
     block += "# sent_id = " + sentIdPrefix_ + std::to_string(++sentences_) + "\n";
     block += "# text = " + text_ + "\n";
@@ -247,6 +253,7 @@ class ConlluWriter final : public FormatWriter {
   bool keepMarkup_;
   Sink sink_;
   std::string sentIdPrefix_;
+  std::string header_;  // the text's lines before its first sentence, until written
   std::uint64_t sentences_ = 0;
   bool newParagraph_ = false;
   // The open sentence, held until its end because "# text" comes before its tokens: a
