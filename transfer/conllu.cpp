@@ -9,6 +9,7 @@
 //   (a blank line)
 // A sentence ends after a token tagged "$.", at a paragraph mark and at the end of the
 // text. Everything written is NFC, LF-ended, and no field is empty.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,33 +22,35 @@
 namespace lexmora {
 namespace {
 
-// Characters no line of the format may hold: the C0 and C1 controls and the Unicode line
-// and paragraph separators, which some readers take for line breaks. Lines come split at
-// TAB, CR and LF already; these are what is left. Each becomes a blank.
+// The length of the character at at that no line of the format may hold, or 0: the C0
+// and C1 controls and the Unicode line and paragraph separators, which some readers take
+// for line breaks. Lines come split at TAB, CR and LF already; these are what is left.
+std::size_t ControlAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;  // U+0080 to U+009F
+  if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
+  return 0;
+}
+
+// The text with a blank for each control character.
 std::string WithoutControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (const std::size_t length = ControlAt(text, at)) {
       out += ' ';
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
-      out += ' ';
-      ++i;
-    } else if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {  // U+2028, U+2029
-      out += ' ';
-      i += 2;
+      at += length;
     } else {
-      out += static_cast<char>(byte);
+      out += text[at++];
     }
   }
   return out;
 }
 
-// The length of the white space character (Unicode's White_Space, less the controls
-// WithoutControls has taken) that begins at at, or 0.
+// The length of the white space character (Unicode's White_Space, less the controls)
+// that begins at at, or 0.
 std::size_t SpaceAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
   const unsigned char b = byte(at);
@@ -79,7 +82,12 @@ std::string_view Trimmed(std::string_view text) {
 
 // A comment's value: one line, NFC, without white space at either end (which the format
 // forbids at a comment's end and readers strip at its start).
-std::string CommentValue(std::string_view text) { return NfcOf(Trimmed(WithoutControls(text))); }
+std::string CommentValue(std::string_view text) {
+  // Most words are printable ASCII without a blank at either end: nothing to do.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain && (text.empty() || (text.front() != ' ' && text.back() != ' '))) return std::string(text);
+  return NfcOf(Trimmed(WithoutControls(text)));
+}
 
 // FORM and LEMMA: as a comment value, and "_" when nothing is left. Blanks inside stay:
 // the format allows them in these two columns.
@@ -116,17 +124,11 @@ std::string SentIdOf(std::string_view id) {
     out += kHex[byte & 0xF];
   };
   for (std::size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    std::size_t special = SpaceAt(text, at);
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '%') special = 1;
-    if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-      special = 2;
-    }
-    if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) special = 3;
+    std::size_t special = ControlAt(text, at);
+    if (special == 0) special = SpaceAt(text, at);
+    if (text[at] == '/' || text[at] == '%') special = 1;
     if (special == 0) {
-      out += static_cast<char>(byte);
-      ++at;
+      out += text[at++];
       continue;
     }
     for (std::size_t i = 0; i < special; ++i) escape(static_cast<unsigned char>(text[at + i]));
@@ -176,7 +178,8 @@ class ConlluWriter final : public FormatWriter {
     sentIdPrefix_ = SentIdOf(text.id) + "-";
     sentences_ = 0;
     newParagraph_ = false;
-    header_ = "# newdoc id = " + CommentValue(text.file) + "\n";
+    const std::string file = CommentValue(text.file);
+    header_ = file.empty() ? "# newdoc\n" : "# newdoc id = " + file + "\n";
     for (const auto& [name, value] : text.metadata) {
       header_ += "# meta::" + MetaNameOf(name) + " =";
       const std::string field = CommentValue(value);
