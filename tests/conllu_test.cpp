@@ -84,7 +84,7 @@ std::vector<ConlluCase> Cases() {
        "3\t!\t!\tPUNCT\t$.\t_\t_\t_\t_\t_\n"
        "\n"},
       // A paragraph mark ends a sentence without "$."; one at the list's start marks the
-      // first sentence; the text's end closes the last one.
+      // first sentence (paragraphs not said to be kept); the text's end closes the last.
       {"paragraphs without sentence ends",
        {{Named("p"), "<lexmora-paragraph/>\nEins\tCARD\t@card@\n<lexmora-paragraph/>\nZwei\tCARD\t@card@"}},
        kDefault,
@@ -98,6 +98,33 @@ std::vector<ConlluCase> Cases() {
        "# sent_id = p-2\n"
        "# text = Zwei\n"
        "1\tZwei\tZwei\tNUM\tCARD\t_\t_\t_\t_\t_\n"
+       "\n"},
+      // Kept paragraphs begin with the text, as its first sentence does.
+      {"paragraphs kept",
+       {{Named("p"), "Eins\tCARD\t@card@\n<lexmora-paragraph/>\nZwei\tCARD\t@card@\n.\t$.\t.\n<lexmora-paragraph/>"},
+        {Named("q"), "<lexmora-paragraph/>\nDrei\tCARD\t@card@"}},
+       [] {
+         FormatOptions options;
+         options.paragraphs = true;
+         return options;
+       }(),
+       "# newdoc id = p.txt\n"
+       "# newpar\n"
+       "# sent_id = p-1\n"
+       "# text = Eins\n"
+       "1\tEins\tEins\tNUM\tCARD\t_\t_\t_\t_\t_\n"
+       "\n"
+       "# newpar\n"
+       "# sent_id = p-2\n"
+       "# text = Zwei .\n"
+       "1\tZwei\tZwei\tNUM\tCARD\t_\t_\t_\t_\t_\n"
+       "2\t.\t.\tPUNCT\t$.\t_\t_\t_\t_\t_\n"
+       "\n"
+       "# newdoc id = q.txt\n"
+       "# newpar\n"
+       "# sent_id = q-1\n"
+       "# text = Drei\n"
+       "1\tDrei\tDrei\tNUM\tCARD\t_\t_\t_\t_\t_\n"
        "\n"},
       {"a list without a sentence end",
        {{Named("ohne"), "und\tKON\tund\ndann\tADV\tdann"}},

@@ -2,7 +2,8 @@
 //   # newdoc id = FILE
 //   # meta::NAME = VALUE          one line per metadata column
 // per sentence:
-//   # newpar                      when a paragraph mark came before it
+//   # newpar                      after a paragraph mark, and with paragraphs kept at the
+//                                 text's first sentence
 //   # sent_id = ID-N              N counts the text's sentences from 1
 //   # text = FORM FORM ...
 //   ID TAB FORM TAB LEMMA TAB UPOS TAB XPOS TAB _ TAB _ TAB _ TAB _ TAB _
@@ -163,7 +164,8 @@ std::string MetaNameOf(std::string_view name) {
 class ConlluWriter final : public FormatWriter {
  public:
   ConlluWriter(const FormatOptions& options, Sink sink)
-      : lemmas_(options.lemmas), keepMarkup_(options.keepMarkup), sink_(std::move(sink)) {
+      : lemmas_(options.lemmas), keepMarkup_(options.keepMarkup), paragraphs_(options.paragraphs),
+        sink_(std::move(sink)) {
     // Alternative lemmas ("Weide|Weiden") stay as the tagger wrote them: "|" is allowed
     // in LEMMA. The feature-set form (lemmaSets) is the query engines'; treebank tools
     // read the bar as it is.
@@ -177,7 +179,8 @@ class ConlluWriter final : public FormatWriter {
   void StartText(const FormatText& text) override {
     sentIdPrefix_ = SentIdOf(text.id) + "-";
     sentences_ = 0;
-    newParagraph_ = false;
+    // With paragraphs kept, a text's first sentence begins its first paragraph.
+    newParagraph_ = paragraphs_;
     const std::string file = CommentValue(text.file);
     header_ = file.empty() ? "# newdoc\n" : "# newdoc id = " + file + "\n";
     for (const auto& [name, value] : text.metadata) {
@@ -190,9 +193,9 @@ class ConlluWriter final : public FormatWriter {
 
   void Line(const TaggedLine& line) override {
     if (IsParagraphMark(line)) {
-      // The next sentence, if there is one, begins a paragraph. At the very start of a
-      // list this marks the text's first sentence too; a text whose list begins without
-      // a mark starts its first paragraph with "# newdoc" alone.
+      // The next sentence, if there is one, begins a paragraph; marks in a row make one
+      // break. Without paragraphs kept, a mark still tells a break, and one at a list's
+      // start marks the text's first sentence.
       EndSentence();
       newParagraph_ = true;
       return;
@@ -254,6 +257,7 @@ class ConlluWriter final : public FormatWriter {
 
   TransferOptions lemmas_;
   bool keepMarkup_;
+  bool paragraphs_;
   Sink sink_;
   std::string sentIdPrefix_;
   std::string header_;  // the text's lines before its first sentence, until written
