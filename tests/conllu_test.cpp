@@ -343,9 +343,11 @@ TEST(UniversalTags, DocumentedAsUsed) {
   ASSERT_TRUE(doc) << LEXMORA_UNIVERSAL_TAGS_DOC;
   std::string line;
   int rows = 0;
+  bool inTable = false;  // the section of the table, up to the next heading
   while (std::getline(doc, line)) {
+    if (line.starts_with("#")) inTable = line.starts_with("#### Universal tags");
     // "| `TAG` | UPOS | ..."
-    if (line.rfind("| `", 0) != 0) continue;
+    if (!inTable || line.rfind("| `", 0) != 0) continue;
     const std::size_t tagEnd = line.find('`', 3);
     const std::size_t uposStart = line.find("| ", tagEnd) + 2;
     const std::size_t uposEnd = line.find(' ', uposStart);

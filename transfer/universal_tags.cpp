@@ -8,7 +8,7 @@ namespace lexmora {
 namespace {
 
 // Sorted by the STTS tag (byte order) for a binary search. Where published tables
-// disagree, the comment names the choice; docs/universal-tags.md repeats it.
+// disagree, the comment names the choice; the README prints the table whole.
 constexpr std::pair<std::string_view, std::string_view> kUniversalTags[] = {
     {"$(", "PUNCT"},
     {"$,", "PUNCT"},
