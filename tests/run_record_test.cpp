@@ -665,6 +665,60 @@ TEST_F(RunRecord, ARecursiveRunKeepsTheFoldersOfTheCorpus) {
   EXPECT_EQ(Sources(), sources);
 }
 
+// A run writes the corpus formats it is asked for, each file named in the manifest with
+// the text's metadata, and every file passes the outside checker of its format's rules;
+// convert --one-file gives the texts' files joined; a source gone takes its files along.
+TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
+  test::WriteBytes(folder_ / "meta.csv", "Datei;Autor;Jahr\ntext0;\"M\xC3\xBCller & \"\"S\xC3\xB6hne\"\"\";1901\n"
+                                         "text1.txt;Ben;1902\nnope.txt;x;1\n");
+  const std::string run = std::string(LEXMORA_CLI) + " " +
+                          Run("out", "--stamp S --format text,vrt,conllu --metadata " + (folder_ / "meta.csv").string());
+  const std::string said = test::OutputOf(run + " 2>&1; echo exit $?");
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 4: no text nope.txt among the files of the run"), std::string::npos) << said;
+  EXPECT_NE(said.find("no row for text5.txt"), std::string::npos) << said;
+  const fs::path out = folder_ / "out";
+  const json manifest = json::parse(test::ReadBytes(out / "tagged_cl_S" / "lexmora-run.json"));
+  EXPECT_EQ(manifest["vrtFolder"], (out / "tagged_vrt_S").string());
+  EXPECT_EQ(manifest["files"]["text0.txt"]["conllu"], (out / "tagged_conllu_S" / "text0.conllu").string());
+  EXPECT_EQ(manifest["files"]["text0.txt"]["metadata"]["Autor"], "M\xC3\xBCller & \"S\xC3\xB6hne\"");
+  EXPECT_NE(test::ReadBytes(out / "tagged_vrt_S" / "text0.vrt")
+                .find("<text id=\"text0\" file=\"text0.txt\" autor=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot;\" "
+                      "jahr=\"1901\">\n<s>\n"),
+            std::string::npos);
+  EXPECT_EQ(Outputs("out").size(), 12u);  // lists and texts, as without the formats
+  std::string vrt, conllu;
+  for (int i = 0; i < 6; ++i) {
+    vrt += test::ReadBytes(out / "tagged_vrt_S" / ("text" + std::to_string(i) + ".vrt"));
+    conllu += test::ReadBytes(out / "tagged_conllu_S" / ("text" + std::to_string(i) + ".conllu"));
+  }
+  ASSERT_EQ(Cli("convert --format vrt,conllu --one-file --from-run " + (out / "tagged_cl_S").string() + " -o " +
+                (folder_ / "one").string()),
+            0);
+  EXPECT_EQ(test::ReadBytes(folder_ / "one" / "corpus.vrt"), vrt);
+  EXPECT_EQ(test::ReadBytes(folder_ / "one" / "corpus.conllu"), conllu);
+#if defined(LEXMORA_PYTHON) && defined(LEXMORA_CHECK_VRT)
+  for (const auto& [checker, folder] : {std::pair(LEXMORA_CHECK_VRT, out / "tagged_vrt_S"),
+                                        std::pair(LEXMORA_CHECK_CONLLU, out / "tagged_conllu_S"),
+                                        std::pair(LEXMORA_CHECK_VRT, folder_ / "one" / "corpus.vrt"),
+                                        std::pair(LEXMORA_CHECK_CONLLU, folder_ / "one" / "corpus.conllu")}) {
+    const std::string files = fs::is_directory(folder) ? folder.string() + "/*" : folder.string();
+    const std::string checked =
+        test::OutputOf(std::string(LEXMORA_PYTHON) + " " + checker + " " + files + " 2>&1; echo exit $?");
+    EXPECT_EQ(checked, "exit 0\n") << checker;
+  }
+#endif
+
+  fs::remove(folder_ / "corpus" / "text2.txt");
+  ASSERT_EQ(Cli(Run("out", "--stamp S --resume --format text,vrt,conllu")), 0);
+  EXPECT_FALSE(fs::exists(out / "tagged_vrt_S" / "text2.vrt"));
+  EXPECT_FALSE(fs::exists(out / "tagged_conllu_S" / "text2.conllu"));
+  EXPECT_TRUE(fs::exists(out / "tagged_vrt_S" / "text3.vrt"));
+  EXPECT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "none").string() + " --format vrt --tagger " +
+                Tagger()),
+            2);  // the formats are what recombining writes
+}
+
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,
 // written into the manifest in a form every JSON reader takes, and found again by a
 // resume; a name with a line break stays on one line of the messages.
