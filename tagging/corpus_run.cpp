@@ -341,6 +341,7 @@ class CorpusRun {
     }
     tagger_.sourceChoice = in_.sourceEncoding;
     tagger_.perlFolder = PathFromUtf8(PerlFolderForBatch(in_.perlPlaces ? *in_.perlPlaces : SystemPerlPlaces()));
+    tagger_.paragraphMarks = in_.keepParagraphs;
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
@@ -598,7 +599,7 @@ class CorpusRun {
     RefuseSourcesIn(*textFolder_.held, texts);
     outcome_.textFolder = textFolder_.path;
     RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(textFolder_.path));
-    recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options);
+    recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options, in_.keepParagraphs);
     HoldSubfolders(textFolder_.path, files, true);
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(files.size()), outcome_.textFolder);
   }
@@ -729,9 +730,14 @@ class CorpusRun {
   TaggerText tagger_;
   // The table's memberships decided once for the run, not for each list.
   struct Recombiner {
-    Recombiner(const std::vector<TagRow>& rows, const TransferOptions& options)
-        : sets(BuildTargetSets(rows)), utf8Rules(RulesForUtf8(rows, options)), ansi(sets, options),
-          utf8(utf8Rules.sets, utf8Rules.options) {}
+    Recombiner(const std::vector<TagRow>& rows, const TransferOptions& given, bool keepParagraphs)
+        : options(WithParagraphs(given, keepParagraphs)), sets(BuildTargetSets(rows)),
+          utf8Rules(RulesForUtf8(rows, options)), ansi(sets, options), utf8(utf8Rules.sets, utf8Rules.options) {}
+    static TransferOptions WithParagraphs(TransferOptions options, bool keepParagraphs) {
+      options.keepParagraphs = keepParagraphs;
+      return options;
+    }
+    TransferOptions options;  // the run's, with its paragraph breaks; the converters keep a reference
     TargetSets sets;
     Utf8Rules utf8Rules;
     TaggedListConverter ansi;
