@@ -908,6 +908,7 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
       {"no-break-at-the-end.txt", "Der Regen fiel."},
       {"markup.txt", "<Arne> Die Katzen schliefen.\n<SNIP>\n"},
       {"forged.txt", "<lexmora-text_1_0123456789abcdef/>\nDer Regen fiel.\n"},
+      {"paragraphs.txt", "Der Regen fiel.\r\n\r\n \r\nDie Katzen schliefen.\r\n\r\n"},
       {"last.txt", "Die Weiden."},
   };
   fs::remove_all(folder_ / "source");
@@ -928,9 +929,15 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     }
     return files;
   };
-  for (const char* tagger : {LEXMORA_DEMO_TAGGER, LEXMORA_DEMO_UTF8_TAGGER}) {
+  // Each tagger, and each with paragraph marks.
+  const std::pair<const char*, bool> runs[] = {{LEXMORA_DEMO_TAGGER, false}, {LEXMORA_DEMO_UTF8_TAGGER, false},
+                                               {LEXMORA_DEMO_TAGGER, true}, {LEXMORA_DEMO_UTF8_TAGGER, true}};
+  for (const auto& [tagger, paragraphs] : runs) {
     inputs_.taggerPath = tagger;
+    inputs_.keepParagraphs = paragraphs;
     inputs_.filesPerCall = 1;
+    fs::remove_all(Lists());
+    fs::remove_all(Texts());
     const CorpusRunOutcome alone = Run();
     const auto expected = outputs(alone);
     ASSERT_EQ(alone.filesTagged, static_cast<int>(std::size(texts))) << tagger;
@@ -951,6 +958,7 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     EXPECT_TRUE(host_.Lines("groups given up").empty());
     EXPECT_NE(expected.at("markup.txt").find("<SNIP>"), std::string::npos);
     EXPECT_NE(expected.at("forged.txt").find("<lexmora-text_1_0123456789abcdef/>"), std::string::npos);
+    EXPECT_EQ(expected.at("tf_paragraphs.txt").find('\n') != std::string::npos, paragraphs) << tagger;
   }
 }
 
