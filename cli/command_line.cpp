@@ -36,6 +36,24 @@ constexpr const char* kExitCodes =
 constexpr const char* kSentencePerLineHelp =
     "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
+constexpr const char* kLemmaSetsHelp =
+    "vrt: alternative lemmas as feature sets, |Weide|Weiden| (declare the attribute as lemma/)";
+constexpr const char* kMetadataHelp =
+    "a CSV table of the texts' metadata: a header row, then a row a text, its file name first";
+
+constexpr const char* kConvertFooter =
+    "Writes each tagged list as a file in the corpus formats: DIR/NAME.vrt, vertical text\n"
+    "for the corpus query engines' encoders (<text id=\"NAME\" file=\"NAME.txt\">, <s>, a\n"
+    "token a line: word TAB pos TAB lemma), and DIR/NAME.conllu, CoNLL-U for treebank tools\n"
+    "(# newdoc id, # sent_id, # text, ten columns, UPOS from the STTS tag). A sentence ends\n"
+    "after a token tagged $. and at the end of a text. Lemmas follow the table flags as the\n"
+    "recombination does (\"<unknown>\" as the token, @card@ as the number); alternatives\n"
+    "(\"Weide|Weiden\") stay as the tagger wrote them. Markup lines are left out and\n"
+    "counted unless --keep-markup. Output is UTF-8 with LF; a list that is valid UTF-8 is\n"
+    "read as UTF-8, any other as ANSI. --from-run takes a run's lists in its subfolders\n"
+    "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then a\n"
+    "row a text, its file name first) as attributes of <text> and # meta:: comments.";
+
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
 constexpr const char* kRunKeepParagraphsHelp =
@@ -88,20 +106,32 @@ constexpr const char* kStatsFooter =
     "know (\"<unknown>\" in any letter case), and names the tags that are not in the table\n"
     "the table flags make: the recombination writes nothing for their tokens (a model that\n"
     "writes PROAV where the table has PAV, or one for another language). --freq adds the\n"
-    "most frequent tokens, lemmas or lemma_POS (lemma_tag), by count, then by text.\n"
+    "most frequent tokens, lemmas, lemma_POS (lemma_tag) or lemma+tag (lemma, tag and count\n"
+    "apart: a table of which tags each lemma had), by count, then by text.\n"
+    "Types are the distinct entries of what --freq counts (without --freq, of the tokens);\n"
+    "the table shows how many, their ratio to the tokens counted and the hapax (types seen\n"
+    "once). --by-text counts each LIST apart as well, in the order given; --top then holds\n"
+    "for each list's frequency list as for the one of all lists.\n"
     "A list that is valid UTF-8 is read as UTF-8, any other as ANSI; text is printed in UTF-8.\n"
     "Lemmas are counted as the recombination writes them under the table flags: \"<unknown>\"\n"
     "as the token (unless --no-token-for-unknown), @card@ as the number (unless\n"
     "--no-conserve-numbers), \"|\" as \"µ\" (unless --no-micro-for-bar). Markup lines\n"
     "(<SNIP>) are no tokens and are counted apart.\n"
-    "--exclude-tags leaves tokens of those tags out of the frequency list: tags separated\n"
-    "by commas, the option repeated as often as wished; a tag that ends in a comma is\n"
-    "followed by one more comma before the next tag, so --exclude-tags '$.,$,,$(' names\n"
-    "$. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' does.\n"
+    "--exclude-tags leaves tokens of those tags out of the frequency list and the types:\n"
+    "tags separated by commas, the option repeated as often as wished; a tag that ends in a\n"
+    "comma is followed by one more comma before the next tag, so --exclude-tags '$.,$,,$('\n"
+    "names $. $, and $(, as --exclude-tags '$.' --exclude-tags '$,' --exclude-tags '$(' and\n"
+    "--exclude-tags punct do: punct stands for these three punctuation tags.\n"
     "TSV: a header, then kind TAB text TAB tokens TAB unknown_lemmas, the kinds being tag,\n"
     "total, markup_lines, not_in_table and the --freq word (counts under tokens); a TAB\n"
-    "within a lemma is printed as a blank. JSON: one object with lists, tokens,\n"
-    "unknown_lemmas, markup_lines, tags, not_in_table and, with --freq, frequencies.";
+    "within a lemma is printed as a blank. --by-text adds a first column, list (empty for\n"
+    "all lists together), and the kinds types, hapax and type_token_ratio (their text says\n"
+    "what the types are of). With --freq lemma+tag the TSV is that table alone: a header,\n"
+    "then lemma TAB tag TAB count (list TAB lemma TAB tag TAB count with --by-text).\n"
+    "JSON: one object with lists, tokens, unknown_lemmas, markup_lines, tags, not_in_table\n"
+    "and, with --freq, frequencies (entries of text and count, or of lemma, tag and count);\n"
+    "--by-text adds types (of, tokens, types, hapax, ratio) and by_text, an object a list\n"
+    "with its list and the same keys.";
 
 // The subcommand whose words were being read: the one a hint about its help should name.
 const CLI::App& Deepest(const CLI::App& app) {
@@ -286,6 +316,13 @@ int RunCommandLine(int argc, char** argv) {
                  "tag only the files LIST names, one a line, relative to SOURCE (see below)")
       ->type_name("LIST")
       ->check(NonEmpty());
+  run.add_option("--format", runWords.formats,
+                 "what recombining writes: text (the default), vrt (vertical text), conllu; several may be given")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "vrt", "conllu"}))
+      ->delimiter(',');
+  run.add_flag("--lemma-sets", runWords.lemmaSets, kLemmaSetsHelp);
+  run.add_option("--metadata", runWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
   TableFlags runTable(run);
   run.footer(kRunFooter);
 
@@ -305,15 +342,16 @@ int RunCommandLine(int argc, char** argv) {
   StatsWords statsWords;
   AddName(stats, "LIST", statsWords.lists, "tagged lists, counted together");
   CLI::Option* frequencyOf =
-      stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas or lemma_POS")
-          ->type_name("token|lemma|lemma_POS")
-          ->check(CLI::IsMember({"token", "lemma", "lemma_POS"}));
-  stats.add_option("--top", statsWords.top, "entries of the frequency list, 0 for all (default: 20)")
+      stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas, lemma_POS or lemma+tag")
+          ->type_name("token|lemma|lemma_POS|lemma+tag")
+          ->check(CLI::IsMember({"token", "lemma", "lemma_POS", "lemma+tag"}));
+  stats.add_option("--top", statsWords.top, "entries of each frequency list, 0 for all (default: 20)")
       ->type_name("N")
       ->transform(WholeNumber(0, kMaxTop))
       ->needs(frequencyOf);
   stats.add_option("--exclude-tags", statsWords.excludeTags,
-                   "leave tokens of these tags out of the frequency list (commas between tags; see below)")
+                   "leave tokens of these tags out of the frequency list (commas between tags; punct is"
+                   " $. $, $(; see below)")
       ->type_name("TAG,...")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
@@ -322,7 +360,35 @@ int RunCommandLine(int argc, char** argv) {
                    "table, tsv or json (default: a table on a terminal, else tsv)")
       ->type_name("table|tsv|json")
       ->check(CLI::IsMember({"table", "tsv", "json"}));
+  stats.add_flag("--by-text", statsWords.byText, "count each list apart as well as all together");
   TableFlags statsTable(stats);
+
+  CLI::App& convert = *app.add_subcommand("convert", "write tagged lists as vertical text or CoNLL-U");
+  convert.footer(kConvertFooter);
+  ConvertWords convertWords;
+  convert.add_option("--format", convertWords.formats, "vrt (vertical text) or conllu; both may be given")
+      ->type_name("FORMAT")
+      ->required()
+      ->check(CLI::IsMember({"vrt", "conllu"}))
+      ->delimiter(',');
+  convert.add_option("-o,--output", convertWords.outputFolder, "the folder for the files (made when missing)")
+      ->type_name("DIR")
+      ->required()
+      ->check(NonEmpty());
+  convert.add_option("LIST", convertWords.lists, "tagged lists")->type_name("")->check(NonEmpty());
+  convert
+      .add_option("--from-run", convertWords.fromRun,
+                  "instead of LISTs, every list a run tagged (its list folder or manifest)")
+      ->type_name("FOLDER")
+      ->check(NonEmpty());
+  convert.add_flag("--one-file", convertWords.oneFile, "all texts in one file a format: DIR/corpus.vrt, DIR/corpus.conllu");
+  convert.add_flag("--lemma-sets", convertWords.lemmaSets, kLemmaSetsHelp);
+  convert.add_flag("--keep-markup", convertWords.keepMarkup, "write markup lines (<Arne>, <SNIP>) as tokens");
+  convert.add_flag("--keep-paragraphs", convertWords.keepParagraphs,
+                   "vrt: the lists hold paragraph marks (run --keep-paragraphs): put each text into <p> regions");
+  convert.add_option("--metadata", convertWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
+  AddQuietAndVerbose(convert, convertWords.quiet, convertWords.verbose);
+  TableFlags convertTable(convert);
 
   CLI::App& check = *app.add_subcommand("check", "check the tagger installation and Perl");
   check.footer(
@@ -408,6 +474,7 @@ int RunCommandLine(int argc, char** argv) {
 
   try {
     if (recombine.parsed()) return RecombineCommand(recombineWords, recombineTable.Settings());
+    if (convert.parsed()) return ConvertCommand(convertWords, convertTable.Settings());
     if (run.parsed()) {
       runWords.commandLine.assign(argv, argv + argc);
       return RunCommand(runWords, runTable.Settings());

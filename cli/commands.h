@@ -23,6 +23,20 @@ struct RecombineWords {
   bool verbose = false;
 };
 
+struct ConvertWords {
+  std::vector<std::string> formats;  // "vrt", "conllu"
+  std::string outputFolder;
+  std::vector<std::string> lists;
+  std::string fromRun;   // a run's list folder or manifest: its lists instead
+  bool oneFile = false;  // all texts in one file a format (corpus.vrt ...)
+  bool lemmaSets = false;
+  bool keepMarkup = false;
+  bool keepParagraphs = false;  // the lists hold paragraph marks
+  std::string metadata;  // a CSV file of the texts' metadata, or empty
+  bool quiet = false;
+  bool verbose = false;
+};
+
 struct RunWords {
   std::string source;
   std::string target;
@@ -46,6 +60,9 @@ struct RunWords {
   std::string stamp;     // the dated folders' name, or empty for the date
   std::string filesFrom;  // a file naming the sources, or empty for every *.txt of SOURCE
   bool recursive = false; // the *.txt of SOURCE's subfolders too
+  std::vector<std::string> formats;  // "text", "vrt", "conllu"; none given: text
+  bool lemmaSets = false;  // vertical text: alternative lemmas as feature sets
+  std::string metadata;    // a CSV file of the texts' metadata, or empty
   std::vector<std::string> commandLine;
 };
 
@@ -56,9 +73,10 @@ struct MergeWords {
 
 struct StatsWords {
   std::vector<std::string> lists;
-  std::string frequencyOf;  // token, lemma or lemma_POS; empty: no frequency list
-  long long top = 20;       // entries of the frequency list; 0: all
+  std::string frequencyOf;  // token, lemma, lemma_POS or lemma+tag; empty: no frequency list
+  long long top = 20;       // entries of each frequency list; 0: all
   std::vector<std::string> excludeTags;  // values of --exclude-tags, as given
+  bool byText = false;      // each list apart as well as all together
   std::string format;       // table, tsv or json; empty: table on a terminal, else tsv
 };
 
@@ -75,6 +93,7 @@ struct CheckWords {
 
 int RecombineCommand(const RecombineWords& words, const TableSettings& settings);
 int RunCommand(const RunWords& words, const TableSettings& settings);
+int ConvertCommand(const ConvertWords& words, const TableSettings& settings);
 int StatsCommand(const StatsWords& words, const TableSettings& settings);
 int PreviewCommand(const PreviewWords& words, const TableSettings& settings);
 int CheckCommand(const CheckWords& words);

@@ -23,6 +23,7 @@
 #include "tagging/installation_check.h"
 #include "tagging/paths.h"
 #include "tagging/run_manifest.h"
+#include "tagging/text_metadata.h"
 #include "tagging/shards.h"
 #include "tagging/source_files.h"
 #include "tagging/tagger_batch.h"
@@ -86,8 +87,13 @@ class CliRunHost : public CorpusRunHost {
     Progress(index);
   }
   void ListRecombined(int, const std::string& list, const std::string& text) override {
+    if (text.empty()) return;  // only files in the corpus formats
     manifest_.TextWritten(list, text);
     Tell("recombined " + Shown(text));
+  }
+  void FormatWritten(int, OutputFormat format, const std::string& list, const std::string& path) override {
+    manifest_.FormatWritten(list, format, path);
+    Tell("wrote " + Shown(path));
   }
   void SourceGone(const std::string& file, bool removed) override {
     manifest_.SourceGone(file);
@@ -207,6 +213,30 @@ int MergeReportsCommand(const MergeWords& words) {
   return 0;
 }
 
+// The metadata table's rows for the run's files; what does not fit is named (the first
+// few of each kind) and the run goes on. A table that cannot be read stops it (exit 2).
+void TakeMetadata(const std::string& table, const std::vector<std::string>& allFiles, CorpusRunInputs& inputs) {
+  TextMetadata metadata;
+  try {
+    metadata = ReadTextMetadata(PathFromUtf8(table), allFiles);
+  } catch (const Error& error) {
+    throw UsageError("--metadata: " + std::string(error.English()));
+  }
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < metadata.problems.size() && i < kNamed; ++i) {
+    std::fprintf(stderr, "lexmora-cli: %s\n", Shown(metadata.problems[i], false).c_str());
+  }
+  if (metadata.problems.size() > kNamed) {
+    std::fprintf(stderr, "lexmora-cli: %s: %zu more rows or texts that do not fit\n", Shown(table).c_str(),
+                 metadata.problems.size() - kNamed);
+  }
+  for (const std::string& file : inputs.files) {
+    if (auto found = metadata.byFile.find(file); found != metadata.byFile.end()) {
+      inputs.metadata[file] = std::move(found->second);
+    }
+  }
+}
+
 int RunCommand(const RunWords& words, const TableSettings& settings) {
   CorpusRunInputs inputs;
   if (words.recombine) inputs.mode = RunMode::kRecombining;
@@ -218,6 +248,15 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     inputs.deleteLists = CorpusRunInputs::ListDeletion::kAfterACompleteRun;
   }
   inputs.jobs = words.jobs;
+  if (!words.formats.empty()) {
+    inputs.formats.clear();
+    for (const std::string& word : words.formats) {
+      const OutputFormat format = *FormatNamed(word);
+      if (std::ranges::find(inputs.formats, format) == inputs.formats.end()) inputs.formats.push_back(format);
+    }
+    if (!words.recombine) throw UsageError("--format names what recombining writes: it needs --recombine");
+  }
+  inputs.lemmaSets = words.lemmaSets;
   inputs.filesPerCall = words.filesPerCall;
   inputs.timeLimit = std::chrono::seconds(words.timeoutSeconds);
   inputs.sourceFolder = FullFolder(words.source);
@@ -258,6 +297,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
       return 0;
     }
   }
+  if (!words.metadata.empty()) TakeMetadata(words.metadata, allFiles, inputs);
   // TARGET is made when missing; SOURCE is only read.
   std::error_code ec;
   fs::create_directories(PathFromUtf8(inputs.targetFolder), ec);
@@ -323,6 +363,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     std::printf("; lists in %s", Shown(outcome.listFolder).c_str());
   }
   if (!outcome.textFolder.empty()) std::printf(", texts in %s", Shown(outcome.textFolder).c_str());
+  for (const auto& [format, folder] : outcome.formatFolders) {
+    std::printf(", %s in %s", std::string(FormatWord(format)).c_str(), Shown(folder).c_str());
+  }
   std::printf("\n");
   std::size_t lost = 0;
   bool malformed = false;

@@ -321,7 +321,9 @@ class CorpusRun {
   }
 
   void ReleaseFolders() {
-    for (DatedFolder* folder : {&listFolder_, &textFolder_}) {
+    std::vector<DatedFolder*> folders = {&listFolder_, &textFolder_};
+    for (auto& [format, folder] : formatFolders_) folders.push_back(&folder);
+    for (DatedFolder* folder : folders) {
       if (folder->claim) folder->claim->Remove();
       folder->claim.reset();
     }
@@ -542,10 +544,14 @@ class CorpusRun {
       for (const std::string& name : in_.sourcesGone) texts.push_back(TextNameOf(name));
       HoldSubfolders(textFolder, texts, false);
     }
+    for (const auto& [format, folder] : formatFolders_) HoldSubfolders(folder.path, in_.sourcesGone, false);
     for (const std::string& name : in_.sourcesGone) {
       bool removed = true;
       if (!RemoveOutput(outputFolder_, name)) removed = false;
       if (!textFolder.empty() && !RemoveOutput(textFolder, TextNameOf(name))) removed = false;
+      for (const auto& [format, folder] : formatFolders_) {
+        if (!RemoveOutput(folder.path, OutputNameOf(format, name))) removed = false;
+      }
       host_.SourceGone(name, removed);
     }
     if (textClaim) textClaim->Remove();
@@ -589,19 +595,35 @@ class CorpusRun {
     }
   }
 
-  // Claims the text folder for the texts of these lists and prepares the table's rules.
+  bool Writes(OutputFormat format) const { return std::ranges::find(in_.formats, format) != in_.formats.end(); }
+
+  // Claims the folder of each output for the outputs of these lists and prepares the
+  // table's rules.
   void StartRecombining(const std::vector<std::string>& files) {
     if (!in_.recombineAsListsCome) outcome_.lastTask = RunTask::kRecombining;
-    // Numbered as the list folder where it can be, so the two of a run go together.
-    textFolder_ = ClaimDatedFolder("tagged_plaintext_", listFolder_.number);
-    std::vector<std::string> texts;
-    for (const std::string& name : files) texts.push_back(TextNameOf(name));
-    RefuseSourcesIn(*textFolder_.held, texts);
-    outcome_.textFolder = textFolder_.path;
-    RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(textFolder_.path));
+    for (const OutputFormat format : in_.formats) {
+      // Numbered as the list folder where it can be, so the folders of a run go together.
+      DatedFolder folder = ClaimDatedFolder(FolderPrefixOf(format).c_str(), listFolder_.number);
+      std::vector<std::string> outputs;
+      for (const std::string& name : files) outputs.push_back(OutputNameOf(format, name));
+      RefuseSourcesIn(*folder.held, outputs);
+      RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(folder.path));
+      HoldSubfolders(folder.path, files, true);
+      if (format == OutputFormat::kText) {
+        outcome_.textFolder = folder.path;
+        textFolder_ = std::move(folder);
+      } else {
+        outcome_.formatFolders[format] = folder.path;
+        formatFolders_.emplace_back(format, std::move(folder));
+      }
+    }
     recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options, in_.keepParagraphs);
-    HoldSubfolders(textFolder_.path, files, true);
-    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(files.size()), outcome_.textFolder);
+    formatOptions_.lemmas = in_.options;
+    formatOptions_.lemmaSets = in_.lemmaSets;
+    formatOptions_.keepMarkup = in_.options.keepMarkup;
+    formatOptions_.paragraphs = in_.keepParagraphs;
+    host_.TaskStarted(RunTask::kRecombining, static_cast<int>(files.size()),
+                      Writes(OutputFormat::kText) ? outcome_.textFolder : formatFolders_.front().second.path);
   }
 
   bool TaskTwo() {
@@ -616,17 +638,26 @@ class CorpusRun {
     return true;
   }
 
-  // Writes the list's text; index is the list's in the second task, or the file's when
-  // lists are recombined as they come.
+  // Writes the list's text and its files in the corpus formats; index is the list's in
+  // the second task, or the file's when lists are recombined as they come.
   void RecombineList(const TaggedList& tagged, std::size_t index) {
     const fs::path list = PathFromUtf8(tagged.path);
     const TextForm form = tagged.sourceForm;
     const std::string& name = tagged.file;
-    const std::string text = In(outcome_.textFolder, TextNameOf(name));
+    const std::string text = Writes(OutputFormat::kText) ? In(outcome_.textFolder, TextNameOf(name)) : "";
     std::string error, errorInEnglish;
     std::size_t unrepresentable = 0;
+    std::vector<std::pair<OutputFormat, std::string>> written;
     host_.RunBlocking([&] {
       try {
+        FormatText names = FormatTextOf(name);
+        if (const auto found = in_.metadata.find(name); found != in_.metadata.end()) names.metadata = found->second;
+        for (const auto& [format, folder] : formatFolders_) {
+          const std::string path = In(folder.path, OutputNameOf(format, name));
+          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path));
+          written.emplace_back(format, path);
+        }
+        if (text.empty()) return;
         // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
         // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
         if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
@@ -643,6 +674,7 @@ class CorpusRun {
       outcome_.losses.push_back({name, RunTask::kRecombining, unrepresentable, form.encoding});
       host_.CharactersNotHeld(outcome_.losses.back());
     }
+    for (const auto& [format, path] : written) host_.FormatWritten(static_cast<int>(index), format, tagged.path, path);
     if (error.empty()) {
       ++outcome_.listsRecombined;
       host_.ListRecombined(static_cast<int>(index), tagged.path, text);
@@ -722,6 +754,8 @@ class CorpusRun {
   std::unique_ptr<ClaimedFile> batch_;
   DatedFolder listFolder_;    // when the lists go into a dated folder
   DatedFolder textFolder_;
+  std::vector<std::pair<OutputFormat, DatedFolder>> formatFolders_;  // of the corpus formats
+  FormatOptions formatOptions_;
   std::vector<std::unique_ptr<HeldFolder>> heldFolders_;  // the target folder, the dated folders' parent
   std::unique_ptr<ClaimedFile> targetClaim_;  // a stamped run with its lists in the target
   bool targetWasSource_ = false;              // when the run was checked

@@ -4,12 +4,14 @@
 // recombine corpus" and by lexmora-cli run; reports through a CorpusRunHost.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corpus_run_host.h"
+#include "format_outputs.h"
 #include "installation_check.h"
 #include "profiles/tag_row.h"
 #include "transfer/transfer_tagged_list.h"
@@ -79,6 +81,12 @@ struct CorpusRunInputs {
   // Files an earlier run into the same folders tagged whose sources are gone since:
   // their lists and texts are removed, so the folders hold what the sources make.
   std::vector<std::string> sourcesGone;
+  // What recombining writes of each list: the text (the window's only output), and files
+  // in the corpus formats, each kind in a dated folder of its own (tagged_vrt_DATE ...).
+  std::vector<OutputFormat> formats = {OutputFormat::kText};
+  bool lemmaSets = false;  // vertical text: alternative lemmas as feature sets
+  // Metadata of the texts, by source name below SOURCE: columns in the table's order.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> metadata;
   // The command line's ways. Each list is recombined as soon as it is tagged, so a
   // stopped run leaves the texts of the lists it finished (the window recombines in a
   // task of its own after tagging).
@@ -102,7 +110,8 @@ struct CorpusRunOutcome {
   TextEncoding taggerEncoding = TextEncoding::Ansi;
   bool taggerEncodingFound = false;   // decided from the parameter file, not given
   std::string listFolder;             // where the tagged lists are
-  std::string textFolder;             // where the texts are (recombining mode)
+  std::string textFolder;             // where the texts are (recombining mode, texts written)
+  std::map<OutputFormat, std::string> formatFolders;  // where each corpus format's files are
   bool listsDeleted = false;          // the list folder was deleted at the end
   std::string error;                  // kFailed: the run's own error, as the window words it
   std::string errorInEnglish;         // and as the command line does (Error::English)

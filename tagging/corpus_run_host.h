@@ -8,6 +8,7 @@
 #include <string>
 
 #include "profiles/message_boxes.h"
+#include "format_outputs.h"
 #include "tag_file.h"
 
 namespace lexmora {
@@ -51,6 +52,9 @@ class CorpusRunHost : public MessageBoxes {
   // File number index (from 0) of the task is done: its list, or its text.
   virtual void FileTagged(int index, const std::string& list) = 0;
   virtual void ListRecombined(int index, const std::string& list, const std::string& text) = 0;
+  // The list's file in a corpus format was written.
+  virtual void FormatWritten(int /*index*/, OutputFormat /*format*/, const std::string& /*list*/,
+                             const std::string& /*path*/) {}
   // File number index of the task failed; the run goes on with the next.
   virtual void FileFailed(RunTask task, int index, const FileFailure& failure) = 0;
   // The list and text of a file whose source is gone were removed (removed false: some

@@ -150,10 +150,19 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
   } catch (const Error&) {
     // A template that cannot be read stops the run before any file, with its reason.
   }
+  if (in.mode == RunMode::kRecombining) {
+    json_["formats"] = json::array();
+    for (const OutputFormat format : in.formats) json_["formats"].push_back(FormatWord(format));
+    if (in.lemmaSets) json_["lemmaSets"] = true;
+  }
   for (const std::string& file : in.files) {
     json& entry = Entry(file);
     entry = {{"status", "pending"}};
     PutName(entry, "path", Utf8Path(PathFromUtf8(in.sourceFolder) / PathFromUtf8(file)));
+    if (const auto found = in.metadata.find(file); found != in.metadata.end()) {
+      json& metadata = entry["metadata"] = json::object();
+      for (const auto& [column, value] : found->second) metadata[JsonText(column)] = JsonText(value);
+    }
   }
 }
 
@@ -234,6 +243,12 @@ void RunManifest::TextWritten(const std::string& list, const std::string& text) 
   WriteIfDue();
 }
 
+void RunManifest::FormatWritten(const std::string& list, OutputFormat format, const std::string& path) {
+  json& entry = Entry(NameBelow(besideLists_.parent_path(), PathFromUtf8(list)));
+  PutName(entry, std::string(FormatWord(format)), path);
+  WriteIfDue();
+}
+
 void RunManifest::TextCharactersNotHeld(const CharacterLoss& loss) {
   Entry(loss.file)["textCharactersNotHeld"] = loss.count;
 }
@@ -255,6 +270,7 @@ void RunManifest::Ended(const CorpusRunOutcome& outcome, const std::string& end)
                                                   : "failed";
   PutName(json_, "listFolder", outcome.listFolder);
   PutName(json_, "textFolder", outcome.textFolder);
+  for (const auto& [format, folder] : outcome.formatFolders) PutName(json_, std::string(FormatWord(format)) + "Folder", folder);
   if (outcome.listsDeleted) json_["listsDeleted"] = true;
   json_["manifestSeconds"] = std::chrono::duration<double>(ownTime_ + lastWriteTook_).count();
   Write();
@@ -463,7 +479,9 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
   }
   // A changed installation tags differently: every file is tagged again.
   if (TaggingFingerprint(earlier) != TaggingFingerprint(manifest.Json())) return;
-  const bool sameTexts = inputs.mode == RunMode::kRecombining && TextIn(earlier, "tableHash") == TextIn(manifest.Json(), "tableHash");
+  // Texts that stand are not written again; files in the corpus formats always are.
+  const bool sameTexts = inputs.mode == RunMode::kRecombining && inputs.formats == std::vector{OutputFormat::kText} &&
+                         TextIn(earlier, "tableHash") == TextIn(manifest.Json(), "tableHash");
   const json& files = earlier["files"];
   for (const std::string& file : inputs.files) {
     const json* found = EntryOf(files, file);

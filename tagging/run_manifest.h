@@ -57,6 +57,8 @@ class RunManifest {
   void FileDone(const TaggingVerdict& verdict, const std::string& list);
   void FileFailed(const FileFailure& failure);
   void TextWritten(const std::string& list, const std::string& text);
+  // The list's file in a corpus format, under the format's word ("vrt": path).
+  void FormatWritten(const std::string& list, OutputFormat format, const std::string& path);
   // Characters of a list that its recombined text's encoding could not hold.
   void TextCharactersNotHeld(const CharacterLoss& loss);
   // A file of an earlier run whose source is gone, its list and text removed.

@@ -637,11 +637,15 @@ TEST(Cli, RunRefusesAnIrregularParameterFile) {
 }
 
 // Small lists counted by hand: UTF-8 with CR LF; markup, an empty line, "<unknown>" in
-// three letter cases and PROAV (the table has PAV); the same word in ANSI.
+// three letter cases and PROAV (the table has PAV); one lemma under two tags, with the
+// three punctuation tags; the same word in ANSI.
 void WriteStatsLists(const fs::path& folder) {
   test::WriteBytes(folder / "a.txt", "Die\tART\tdie\r\nKatzen\tNN\tKatze\r\nschliefen\tVVFIN\t<unknown>\r\n.\t$.\t.\r\n");
   test::WriteBytes(folder / "b.txt",
                    "<p>\n\nKatze\tNN\t<UNKNOWN>\nda\tPROAV\tda\nKatze\tNN\tKatze\nLiebe\tNN\t<Unknown>\n");
+  test::WriteBytes(folder / "c.txt",
+                   "die\tART\tdie\n(\t$(\t(\nKatze\tNN\tKatze\n,\t$,\t,\ndie\tPRELS\tdie\nschlief\tVVFIN\tschlafen\n"
+                   ".\t$.\t.\n");
   test::WriteBytes(folder / "ansi.txt", "f\xFCr\tAPPR\tf\xFCr\n");
   test::WriteBytes(folder / "utf8.txt", "f\xC3\xBCr\tAPPR\tf\xC3\xBCr\n");
   test::WriteBytes(folder / "ansi-tag.txt", "x\tN\xC4\tx\n");
@@ -695,6 +699,8 @@ TEST(Cli, StatsCountsTheListsTogether) {
        "Total       5               2\n"
        "\n"
        "Markup lines (not tokens, such as <SNIP>): 1\n"
+       "Types: 4 distinct tokens in 5 tokens\n"
+       "Type/token ratio: 0.8000; hapax (types seen once): 3\n"
        "\n"
        "Not in the table (the recombination writes nothing for their tokens):\n"
        "Tag    Tokens  Unknown lemmas\n"
@@ -715,8 +721,96 @@ TEST(Cli, StatsCountsTheListsTogether) {
        "Total       4               1\n"
        "\n"
        "Markup lines (not tokens, such as <SNIP>): 0\n"
+       "Types: 4 distinct tokens in 4 tokens\n"
+       "Type/token ratio: 1.0000; hapax (types seen once): 4\n"
        "\n"
        "Every tag is in the table.\n"},
+      // each list, then all together (an empty list); --top holds for each
+      {{"a.txt", "b.txt", "--by-text", "--freq", "lemma", "--top", "1"},
+       "list\t" + kHeader +
+           "a.txt\ttag\t$.\t1\t0\na.txt\ttag\tART\t1\t0\na.txt\ttag\tNN\t1\t0\na.txt\ttag\tVVFIN\t1\t1\n"
+           "a.txt\ttotal\t\t4\t1\na.txt\tmarkup_lines\t\t0\t\n"
+           "a.txt\ttypes\tlemma\t4\t\na.txt\thapax\tlemma\t4\t\na.txt\ttype_token_ratio\tlemma\t1.000000\t\n"
+           "a.txt\tlemma\t.\t1\t\n"
+           "b.txt\ttag\tNN\t3\t2\nb.txt\ttag\tPROAV\t1\t0\nb.txt\ttotal\t\t4\t2\nb.txt\tmarkup_lines\t\t1\t\n"
+           "b.txt\ttypes\tlemma\t3\t\nb.txt\thapax\tlemma\t2\t\nb.txt\ttype_token_ratio\tlemma\t0.750000\t\n"
+           "b.txt\tnot_in_table\tPROAV\t1\t0\nb.txt\tlemma\tKatze\t2\t\n"
+           "\ttag\t$.\t1\t0\n\ttag\tART\t1\t0\n\ttag\tNN\t4\t2\n\ttag\tPROAV\t1\t0\n\ttag\tVVFIN\t1\t1\n"
+           "\ttotal\t\t8\t3\n\tmarkup_lines\t\t1\t\n"
+           "\ttypes\tlemma\t6\t\n\thapax\tlemma\t5\t\n\ttype_token_ratio\tlemma\t0.750000\t\n"
+           "\tnot_in_table\tPROAV\t1\t0\n\tlemma\tKatze\t3\t\n"},
+      // lemma+tag is a table of its own, by count, then lemma, then tag
+      {{"c.txt", "--freq", "lemma+tag", "--top", "4"}, "lemma\ttag\tcount\n(\t$(\t1\n,\t$,\t1\n.\t$.\t1\nKatze\tNN\t1\n"},
+      {{"c.txt", "b.txt", "--by-text", "--freq", "lemma+tag", "--exclude-tags", "punct", "--top", "0"},
+       "list\tlemma\ttag\tcount\n"
+       "c.txt\tKatze\tNN\t1\nc.txt\tdie\tART\t1\nc.txt\tdie\tPRELS\t1\nc.txt\tschlafen\tVVFIN\t1\n"
+       "b.txt\tKatze\tNN\t2\nb.txt\tLiebe\tNN\t1\nb.txt\tda\tPROAV\t1\n"
+       "\tKatze\tNN\t3\n\tLiebe\tNN\t1\n\tda\tPROAV\t1\n\tdie\tART\t1\n\tdie\tPRELS\t1\n\tschlafen\tVVFIN\t1\n"},
+      // a section a list, which names the tags the table lacks only where there are some
+      {{"c.txt", "b.txt", "--by-text", "--format", "table", "--freq", "lemma+tag", "--exclude-tags", "punct", "--top", "2"},
+       "== c.txt ==\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "$(          1               0\n"
+       "$,          1               0\n"
+       "$.          1               0\n"
+       "ART         1               0\n"
+       "NN          1               0\n"
+       "PRELS       1               0\n"
+       "VVFIN       1               0\n"
+       "Total       7               0\n"
+       "\n"
+       "Markup lines (not tokens, such as <SNIP>): 0\n"
+       "Types: 4 distinct lemma+tag pairs in 4 tokens (the excluded tags left out)\n"
+       "Type/token ratio: 1.0000; hapax (types seen once): 4\n"
+       "\n"
+       "By frequency, 2 of 4 distinct:\n"
+       "Lemma  Tag  Count\n"
+       "Katze  NN       1\n"
+       "die    ART      1\n"
+       "\n"
+       "== b.txt ==\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "NN          3               2\n"
+       "PROAV       1               0\n"
+       "Total       4               2\n"
+       "\n"
+       "Markup lines (not tokens, such as <SNIP>): 1\n"
+       "Types: 3 distinct lemma+tag pairs in 4 tokens (the excluded tags left out)\n"
+       "Type/token ratio: 0.7500; hapax (types seen once): 2\n"
+       "\n"
+       "Not in the table (the recombination writes nothing for their tokens):\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "PROAV       1               0\n"
+       "\n"
+       "By frequency, 2 of 3 distinct:\n"
+       "Lemma  Tag  Count\n"
+       "Katze  NN       2\n"
+       "Liebe  NN       1\n"
+       "\n"
+       "== All lists together ==\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "$(          1               0\n"
+       "$,          1               0\n"
+       "$.          1               0\n"
+       "ART         1               0\n"
+       "NN          4               2\n"
+       "PRELS       1               0\n"
+       "PROAV       1               0\n"
+       "VVFIN       1               0\n"
+       "Total      11               2\n"
+       "\n"
+       "Markup lines (not tokens, such as <SNIP>): 1\n"
+       "Types: 6 distinct lemma+tag pairs in 8 tokens (the excluded tags left out)\n"
+       "Type/token ratio: 0.7500; hapax (types seen once): 5\n"
+       "\n"
+       "Not in the table (the recombination writes nothing for their tokens):\n"
+       "Tag    Tokens  Unknown lemmas\n"
+       "PROAV       1               0\n"
+       "\n"
+       "By frequency, 2 of 6 distinct:\n"
+       "Lemma  Tag  Count\n"
+       "Katze  NN       3\n"
+       "Liebe  NN       1\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"stats"};
@@ -726,17 +820,50 @@ TEST(Cli, StatsCountsTheListsTogether) {
     EXPECT_EQ(outcome.out, c.out) << words[1] << " " << words.back();
   }
 
-  const Outcome json =
-      RunCli({"stats", "a.txt", "b.txt", "--format", "json", "--freq", "lemma_POS", "--top", "1"}, folder.Path());
-  ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({
+  const Case jsonCases[] = {
+      {{"a.txt", "b.txt", "--freq", "lemma_POS", "--top", "1"}, R"({
       "lists": 2, "tokens": 8, "unknown_lemmas": 3, "markup_lines": 1,
       "tags": [{"tag": "$.", "tokens": 1, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 1, "unknown_lemmas": 0},
                {"tag": "NN", "tokens": 4, "unknown_lemmas": 2}, {"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0},
                {"tag": "VVFIN", "tokens": 1, "unknown_lemmas": 1}],
       "not_in_table": [{"tag": "PROAV", "tokens": 1, "unknown_lemmas": 0, "written_as": "nothing"}],
       "frequencies": {"of": "lemma_POS", "top": 1, "distinct": 6, "entries": [{"text": "Katze_NN", "count": 3}]}
-    })"));
+    })"},
+      // a list whose every token is excluded has no type/token ratio
+      {{"a.txt", "c.txt", "--by-text", "--freq", "lemma+tag", "--exclude-tags", "punct,ART,VVFIN,NN", "--top", "1"}, R"({
+      "lists": 2, "tokens": 11, "unknown_lemmas": 1, "markup_lines": 0,
+      "tags": [{"tag": "$(", "tokens": 1, "unknown_lemmas": 0}, {"tag": "$,", "tokens": 1, "unknown_lemmas": 0},
+               {"tag": "$.", "tokens": 2, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 2, "unknown_lemmas": 0},
+               {"tag": "NN", "tokens": 2, "unknown_lemmas": 0}, {"tag": "PRELS", "tokens": 1, "unknown_lemmas": 0},
+               {"tag": "VVFIN", "tokens": 2, "unknown_lemmas": 1}],
+      "not_in_table": [],
+      "types": {"of": "lemma+tag", "tokens": 1, "types": 1, "hapax": 1, "ratio": 1.0},
+      "frequencies": {"of": "lemma+tag", "top": 1, "distinct": 1, "entries": [{"lemma": "die", "tag": "PRELS", "count": 1}]},
+      "by_text": [
+        {"list": "a.txt", "tokens": 4, "unknown_lemmas": 1, "markup_lines": 0,
+         "tags": [{"tag": "$.", "tokens": 1, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 1, "unknown_lemmas": 0},
+                  {"tag": "NN", "tokens": 1, "unknown_lemmas": 0}, {"tag": "VVFIN", "tokens": 1, "unknown_lemmas": 1}],
+         "not_in_table": [],
+         "types": {"of": "lemma+tag", "tokens": 0, "types": 0, "hapax": 0, "ratio": null},
+         "frequencies": {"of": "lemma+tag", "top": 1, "distinct": 0, "entries": []}},
+        {"list": "c.txt", "tokens": 7, "unknown_lemmas": 0, "markup_lines": 0,
+         "tags": [{"tag": "$(", "tokens": 1, "unknown_lemmas": 0}, {"tag": "$,", "tokens": 1, "unknown_lemmas": 0},
+                  {"tag": "$.", "tokens": 1, "unknown_lemmas": 0}, {"tag": "ART", "tokens": 1, "unknown_lemmas": 0},
+                  {"tag": "NN", "tokens": 1, "unknown_lemmas": 0}, {"tag": "PRELS", "tokens": 1, "unknown_lemmas": 0},
+                  {"tag": "VVFIN", "tokens": 1, "unknown_lemmas": 0}],
+         "not_in_table": [],
+         "types": {"of": "lemma+tag", "tokens": 1, "types": 1, "hapax": 1, "ratio": 1.0},
+         "frequencies": {"of": "lemma+tag", "top": 1, "distinct": 1, "entries": [{"lemma": "die", "tag": "PRELS", "count": 1}]}}
+      ]
+    })"},
+  };
+  for (const Case& c : jsonCases) {
+    std::vector<std::string> words = {"stats", "--format", "json"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Outcome json = RunCli(words, folder.Path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(c.out)) << c.words.back();
+  }
 }
 
 // Markup lines the texts leave out are counted in the summary and each file's manifest
@@ -894,6 +1021,9 @@ TEST(Cli, StatsFrequenciesFollowTheTableOptions) {
       {{"--freq", "lemma", "--exclude-tags", "$.,$,,$("}, "12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
       {{"--freq", "lemma", "--exclude-tags", "$.", "--exclude-tags", "$,", "--exclude-tags=$("},
        "12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
+      // "punct" is the three punctuation tags, alone or among others
+      {{"--freq", "lemma", "--exclude-tags", "punct"}, "12|Weide\xC2\xB5Weiden|Xyz|hallo|"},
+      {{"--freq", "token", "--exclude-tags", "CARD,punct,ITJ"}, "Weiden|Xyz|"},
       {{"--freq", "lemma_POS", "--exclude-tags", "NN,ITJ,CARD,$("}, ",_$,|._$.|"},
       {{"--freq", "token", "--exclude-tags", "$,"}, "(|.|12|Hallo|Weiden|Xyz|"},
   };
@@ -933,7 +1063,9 @@ TEST(Cli, StatsRefusesWithoutCounting) {
        "lexmora-cli: --top: '1.5' is not a whole number from 0 to 2147483647"},
       {{"a.txt", "--freq", "lemma", "--top", "-1"}, 2,
        "lexmora-cli: --top: '-1' is not a whole number from 0 to 2147483647"},
-      {{"a.txt", "--freq", "Lemma"}, 2, "lexmora-cli: --freq: Lemma not in {token,lemma,lemma_POS}"},
+      {{"a.txt", "--freq", "Lemma"}, 2, "lexmora-cli: --freq: Lemma not in {token,lemma,lemma_POS,lemma+tag}"},
+      {{"a.txt", "--freq", "lemma_tag", "--by-text"}, 2,
+       "lexmora-cli: --freq: lemma_tag not in {token,lemma,lemma_POS,lemma+tag}"},
       {{"a.txt", "--format", "xml"}, 2, "lexmora-cli: --format: xml not in {table,tsv,json}"},
       {{"a.txt", "--uncheck", "PROAV"}, 2, "lexmora-cli: unknown tag 'PROAV': it is not in the table"},
       {{"a.txt", "--exclude-tags", "NN"}, 2, "lexmora-cli: --exclude-tags requires --freq"},

@@ -41,6 +41,9 @@ struct FormatOptions {
   bool lemmaSets = false;
   // Markup lines written as tokens (escaped), not left out.
   bool keepMarkup = false;
+  // The lists hold paragraph marks: vertical text puts each text's tokens into <p>
+  // regions (a mark closes one and opens the next).
+  bool paragraphs = false;
 };
 
 // Writes one format. Feed each text: StartText, Line for every line of its list (UTF-8,

@@ -1,0 +1,155 @@
+// lexmora-cli convert: tagged lists as vertical text or CoNLL-U.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "arguments.h"
+#include "commands.h"
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/terminal.h"
+#include "tagging/format_outputs.h"
+#include "tagging/run_manifest.h"
+#include "tagging/text_metadata.h"
+#include "table_flags.h"
+
+namespace lexmora::cli {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// A list to convert and the names of its text.
+struct ListToConvert {
+  fs::path list;
+  FormatText text;
+};
+
+// The lists a run tagged, by their names below its list folder, with the metadata it
+// recorded; the lists' encoding is the tagger's.
+std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<TextEncoding>& encoding) {
+  fs::path manifestFile = PathFromUtf8(fromRun);
+  std::error_code ec;
+  if (fs::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
+  const json run = ReadManifest(manifestFile);
+  if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  encoding = run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8
+                                                                                    : TextEncoding::Ansi;
+  std::vector<ListToConvert> lists;
+  for (const auto& [key, entry] : run["files"].items()) {
+    const std::string status = TextIn(entry, "status");
+    if (status != "tagged" && status != "skipped") continue;
+    const fs::path list = PathFromUtf8(NameIn(entry, "list"));
+    const std::string name = NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list);
+    if (name.empty()) {
+      std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
+      continue;
+    }
+    ListToConvert item{list, FormatTextOf(name)};
+    if (entry.contains("metadata") && entry["metadata"].is_object()) {
+      for (const auto& [column, value] : entry["metadata"].items()) {
+        if (value.is_string()) item.text.metadata.emplace_back(column, value.get<std::string>());
+      }
+    }
+    lists.push_back(std::move(item));
+  }
+  std::ranges::sort(lists, {}, [](const ListToConvert& item) { return item.text.file; });
+  return lists;
+}
+
+}  // namespace
+
+int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
+  if (!words.fromRun.empty() && !words.lists.empty()) throw UsageError("--from-run takes the run's lists: give no LIST");
+  if (words.fromRun.empty() && words.lists.empty()) throw UsageError("no LIST given (or --from-run FOLDER)");
+  std::vector<OutputFormat> formats;
+  for (const std::string& word : words.formats) {
+    const OutputFormat format = *FormatNamed(word);  // checked by the parser
+    if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
+  }
+  std::optional<TextEncoding> encoding;  // none: each line as it reads
+  std::vector<ListToConvert> lists;
+  if (!words.fromRun.empty()) {
+    lists = ListsOfRun(words.fromRun, encoding);
+  } else {
+    std::map<std::string, std::string> named;  // the text's name, by the list that has it
+    for (const std::string& list : words.lists) {
+      std::error_code ec;
+      if (!fs::is_regular_file(PathFromUtf8(list), ec)) throw UsageError("no such file: " + Shown(list));
+      const std::string name = Utf8Path(PathFromUtf8(list).filename());
+      if (const auto [at, fresh] = named.emplace(name, list); !fresh) {
+        throw UsageError(Shown(list) + " and " + Shown(at->second) + " would give files of one name; convert them apart");
+      }
+      lists.push_back({PathFromUtf8(list), FormatTextOf(name)});
+    }
+  }
+  if (!words.metadata.empty()) {
+    std::vector<std::string> names;
+    for (const ListToConvert& item : lists) names.push_back(item.text.file);
+    TextMetadata metadata;
+    try {
+      metadata = ReadTextMetadata(PathFromUtf8(words.metadata), names);
+    } catch (const Error& error) {
+      throw UsageError("--metadata: " + std::string(error.English()));
+    }
+    for (const std::string& problem : metadata.problems) std::fprintf(stderr, "lexmora-cli: %s\n", Shown(problem, false).c_str());
+    for (ListToConvert& item : lists) item.text.metadata = std::move(metadata.byFile[item.text.file]);
+  }
+
+  FormatOptions options;
+  options.lemmas = settings.options;
+  options.lemmaSets = words.lemmaSets;
+  options.keepMarkup = words.keepMarkup;
+  options.paragraphs = words.keepParagraphs;
+  const fs::path outputFolder = PathFromUtf8(words.outputFolder);
+  std::error_code ec;
+  fs::create_directories(outputFolder, ec);
+  if (ec) throw CannotCreateError(outputFolder, ec);
+
+  int written = 0, failed = 0;
+  std::uint64_t markupLeftOut = 0;
+  for (const OutputFormat format : formats) {
+    if (words.oneFile) {
+      // All texts in one file, in the order given: a list that cannot be read ends it,
+      // as a file with a text missing would tell less than none.
+      const fs::path output = outputFolder / ("corpus" + ExtensionOf(format));
+      FileReplacement file(output);
+      auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
+        WriteAll(file.Stream(), bytes, file.TemporaryPath());
+      });
+      for (const ListToConvert& item : lists) FeedList(item.list, encoding, item.text, *writer);
+      file.Commit();
+      markupLeftOut += writer->MarkupLeftOut();
+      ++written;
+      if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
+      continue;
+    }
+    for (const ListToConvert& item : lists) {
+      const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.text.file)));
+      try {
+        fs::create_directories(output.parent_path(), ec);
+        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output);
+        ++written;
+        if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
+      } catch (const Error& error) {
+        ++failed;
+        std::fprintf(stderr, "lexmora-cli: %s\n", Shown(error.English(), false).c_str());
+      }
+    }
+  }
+  if (!words.quiet) {
+    std::printf("%d file%s written in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
+    if (failed > 0) std::printf(", %d failed", failed);
+    std::printf("\n");
+    if (markupLeftOut > 0) {
+      std::printf("%llu markup line%s left out (--keep-markup keeps them)\n",
+                  static_cast<unsigned long long>(markupLeftOut), markupLeftOut == 1 ? "" : "s");
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace lexmora::cli

@@ -1,0 +1,86 @@
+#include "format_outputs.h"
+
+#include "list_stats.h"
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "source_files.h"
+
+namespace lexmora {
+
+namespace fs = std::filesystem;
+
+std::string_view FormatWord(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kText: return "text";
+    case OutputFormat::kVerticalText: return "vrt";
+    case OutputFormat::kConllu: return "conllu";
+  }
+  return "text";
+}
+
+std::optional<OutputFormat> FormatNamed(std::string_view word) {
+  for (const OutputFormat format : {OutputFormat::kText, OutputFormat::kVerticalText, OutputFormat::kConllu}) {
+    if (FormatWord(format) == word) return format;
+  }
+  return std::nullopt;
+}
+
+std::string FolderPrefixOf(OutputFormat format) {
+  return format == OutputFormat::kText ? "tagged_plaintext_" : "tagged_" + std::string(FormatWord(format)) + "_";
+}
+
+std::string ExtensionOf(OutputFormat format) {
+  return format == OutputFormat::kText ? ".txt" : "." + std::string(FormatWord(format));
+}
+
+std::string OutputNameOf(OutputFormat format, const std::string& sourceName) {
+  if (format == OutputFormat::kText) return TextNameOf(sourceName);
+  const std::string id = FormatTextOf(sourceName).id;
+  return id + ExtensionOf(format);
+}
+
+FormatText FormatTextOf(const std::string& sourceName) {
+  FormatText text;
+  text.file = sourceName;
+  text.id = sourceName;
+  if (text.id.size() > 4 && text.id.ends_with(".txt")) text.id.resize(text.id.size() - 4);
+  return text;
+}
+
+void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+              FormatWriter& writer) {
+  writer.StartText(text);
+  std::string utf8;
+  ForEachTaggedLine(list, [&](const TaggedLine& line) {
+    const bool asIs = listEncoding ? *listEncoding == TextEncoding::Utf8
+                                   : IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
+    if (asIs) {
+      writer.Line(line);
+      return;
+    }
+    // The three fields, each from ANSI: TABs are ASCII, so the cuts stay where they were.
+    const std::string token = Utf8FromAnsi(line.token), pos = Utf8FromAnsi(line.pos), lemma = Utf8FromAnsi(line.lemma);
+    writer.Line({token, pos, lemma});
+  });
+  writer.EndText();
+}
+
+std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,
+                                               FormatWriter::Sink sink) {
+  if (format == OutputFormat::kConllu) return MakeConlluWriter(options, std::move(sink));
+  return MakeVerticalTextWriter(options, std::move(sink));
+}
+
+std::uint64_t WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
+                                const FormatText& text, const FormatOptions& options, const fs::path& output) {
+  FileReplacement file(output);
+  auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
+    WriteAll(file.Stream(), bytes, file.TemporaryPath());
+  });
+  FeedList(list, listEncoding, text, *writer);
+  file.Commit();
+  return writer->MarkupLeftOut();
+}
+
+}  // namespace lexmora

@@ -1,0 +1,140 @@
+#include "text_metadata.h"
+
+#include <set>
+
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/unicode_text.h"
+
+namespace lexmora {
+namespace {
+
+constexpr std::size_t kLargestTable = 64 << 20;
+
+// The separator the header row holds most of, outside quotes: a table saved by a German
+// spreadsheet separates with semicolons.
+char SeparatorOf(std::string_view text) {
+  std::size_t counts[3] = {0, 0, 0};
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') break;
+    if (c == ',') ++counts[0];
+    if (c == ';') ++counts[1];
+    if (c == '\t') ++counts[2];
+  }
+  if (counts[1] > counts[0] && counts[1] >= counts[2]) return ';';
+  if (counts[2] > counts[0] && counts[2] > counts[1]) return '\t';
+  return ',';
+}
+
+struct Row {
+  std::vector<std::string> fields;
+  std::size_t line = 0;  // where it starts, from 1
+};
+
+std::vector<Row> RowsOf(std::string_view text, char separator) {
+  std::vector<Row> rows;
+  Row row;
+  std::string field;
+  bool quoted = false, any = false;
+  std::size_t line = 1;
+  row.line = 1;
+  const auto endRow = [&] {
+    row.fields.push_back(std::move(field));
+    field.clear();
+    // A row of one empty field is an empty line: skipped.
+    if (row.fields.size() > 1 || !row.fields[0].empty()) rows.push_back(std::move(row));
+    row = Row{};
+    row.line = line;
+    any = false;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        if (c == '\n') ++line;
+        field += c;
+      }
+      continue;
+    }
+    if (c == '"' && field.empty()) {
+      quoted = any = true;
+    } else if (c == separator) {
+      row.fields.push_back(std::move(field));
+      field.clear();
+      any = true;
+    } else if (c == '\n') {
+      ++line;
+      endRow();
+    } else if (c != '\r') {
+      field += c;
+      any = true;
+    }
+  }
+  if (any || !field.empty()) endRow();
+  return rows;
+}
+
+std::string Trimmed(std::string text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vector<std::string>& files) {
+  const std::string name = Utf8Path(table);
+  std::string text = ReadRegularFileHead(table, kLargestTable + 1);
+  if (text.size() > kLargestTable) throw Error(name + ": larger than the 64 MB a metadata table may have");
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.erase(0, 3);
+  } else if (!IsValidUtf8(text)) {
+    text = Utf8FromAnsi(text);
+  }
+  std::vector<Row> rows = RowsOf(text, SeparatorOf(text));
+  if (rows.empty()) throw Error(name + ": no header row (the columns' names, the file's first)");
+  std::vector<std::string> columns;
+  for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
+    std::string column = Trimmed(rows[0].fields[i]);
+    columns.push_back(column.empty() ? "column" + std::to_string(i + 1) : column);
+  }
+  const std::set<std::string> known(files.begin(), files.end());
+  TextMetadata metadata;
+  std::map<std::string, std::size_t> rowOf;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    std::string file = Trimmed(row.fields[0]);
+    if (!known.contains(file) && known.contains(file + ".txt")) file += ".txt";
+    const std::string where = name + ": line " + std::to_string(row.line);
+    if (!known.contains(file)) {
+      metadata.problems.push_back(where + ": no text " + file + " among the files of the run");
+      continue;
+    }
+    if (const auto [at, fresh] = rowOf.emplace(file, row.line); !fresh) {
+      throw Error(where + ": " + file + " has a row already, on line " + std::to_string(at->second));
+    }
+    MetadataColumns& values = metadata.byFile[file];
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+      values.emplace_back(columns[i], i < row.fields.size() ? Trimmed(row.fields[i]) : "");
+    }
+    if (row.fields.size() > columns.size()) {
+      metadata.problems.push_back(where + ": " + std::to_string(row.fields.size() - columns.size()) +
+                                  " fields more than the header has columns; left out");
+    }
+  }
+  for (const std::string& file : files) {
+    if (!metadata.byFile.contains(file)) metadata.problems.push_back(name + ": no row for " + file);
+  }
+  return metadata;
+}
+
+}  // namespace lexmora

@@ -1,0 +1,52 @@
+// The texts' metadata from a CSV table as spreadsheets save it.
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "tagging/text_metadata.h"
+#include "temp_folder.h"
+
+namespace lexmora {
+namespace {
+
+using test::WriteBytes;
+using Columns = MetadataColumns;
+
+TEST(TextMetadata, TablesAsSpreadsheetsWriteThem) {
+  const std::vector<std::string> files = {"a.txt", "briefe/b.txt"};
+  struct Case {
+    const char* what;
+    std::string table;
+    Columns a;  // a.txt's columns
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"commas", "datei,autor,jahr\na.txt,Anna,1901\nbriefe/b.txt,Ben,1902\n", {{"autor", "Anna"}, {"jahr", "1901"}}, {}},
+      {"semicolons, CR LF, a name without .txt", "Datei;Autor;Jahr\r\na;M\xC3\xBCller, Anna;1901\r\nbriefe/b;Ben;1902\r\n",
+       {{"Autor", "M\xC3\xBCller, Anna"}, {"Jahr", "1901"}}, {}},
+      {"tabs and a mark", "\xEF\xBB\xBF" "file\tauthor\na.txt\tAnna\nbriefe/b.txt\tBen\n", {{"author", "Anna"}}, {}},
+      {"quotes holding separators, breaks and quotes",
+       "file,title\na.txt,\"Der \"\"Garten\"\", 1.\nTeil\"\nbriefe/b.txt,x\n", {{"title", "Der \"Garten\", 1.\nTeil"}}, {}},
+      {"Windows-1252", "file,autor\na.txt,M\xFCller\nbriefe/b.txt,B\n", {{"autor", "M\xC3\xBCller"}}, {}},
+      {"short and long rows, an empty header, blank lines", "file,,x\n\na.txt,1\nbriefe/b.txt,1,2,3\n",
+       {{"column2", "1"}, {"x", ""}}, {"T: line 4: 1 fields more than the header has columns; left out"}},
+      {"a row for no text, a text without a row", "file,autor\na.txt,Anna\nc.txt,Carl\n", {{"autor", "Anna"}},
+       {"T: line 3: no text c.txt among the files of the run", "T: no row for briefe/b.txt"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    WriteBytes(folder / "T", c.table);
+    const TextMetadata metadata = ReadTextMetadata(folder / "T", files);
+    EXPECT_EQ(metadata.byFile.at("a.txt"), c.a) << c.what;
+    std::vector<std::string> problems = metadata.problems;
+    for (std::string& problem : problems) problem.replace(0, (folder / "T").string().size(), "T");
+    EXPECT_EQ(problems, c.problems) << c.what;
+  }
+  for (const std::string refused : {"", "\n\n", "file,x\na.txt,1\na,2\n"}) {
+    WriteBytes(folder / "T", refused);
+    EXPECT_THROW(ReadTextMetadata(folder / "T", files), Error) << refused;
+  }
+  EXPECT_THROW(ReadTextMetadata(folder / "none.csv", files), Error);
+}
+
+}  // namespace
+}  // namespace lexmora

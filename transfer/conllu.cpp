@@ -1,0 +1,279 @@
+// CoNLL-U as treebank tools read it. Per text, before its first sentence:
+//   # newdoc id = FILE
+//   # meta::NAME = VALUE          one line per metadata column
+// per sentence:
+//   # newpar                      after a paragraph mark, and with paragraphs kept at the
+//                                 text's first sentence
+//   # sent_id = ID-N              N counts the text's sentences from 1
+//   # text = FORM FORM ...
+//   ID TAB FORM TAB LEMMA TAB UPOS TAB XPOS TAB _ TAB _ TAB _ TAB _ TAB _
+//   (a blank line)
+// A sentence ends after a token tagged "$.", at a paragraph mark and at the end of the
+// text. Everything written is NFC, LF-ended, and no field is empty.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "corpus_format.h"
+#include "nfc.h"
+#include "universal_tags.h"
+
+namespace lexmora {
+namespace {
+
+// The length of the character at at that no line of the format may hold, or 0: the C0
+// and C1 controls and the Unicode line and paragraph separators, which some readers take
+// for line breaks. Lines come split at TAB, CR and LF already; these are what is left.
+std::size_t ControlAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;  // U+0080 to U+009F
+  if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
+  return 0;
+}
+
+// The text with a blank for each control character.
+std::string WithoutControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (const std::size_t length = ControlAt(text, at)) {
+      out += ' ';
+      at += length;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+// The length of the white space character (Unicode's White_Space, less the controls)
+// that begins at at, or 0.
+std::size_t SpaceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  if (b == ' ') return 1;
+  if (b == 0xC2 && byte(at + 1) == 0xA0) return 2;                        // U+00A0
+  if (b == 0xE1 && byte(at + 1) == 0x9A && byte(at + 2) == 0x80) return 3;  // U+1680
+  if (b == 0xE2 && byte(at + 1) == 0x80) {
+    const unsigned char c = byte(at + 2);
+    if ((c >= 0x80 && c <= 0x8A) || c == 0xAF) return 3;  // U+2000 to U+200A, U+202F
+  }
+  if (b == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9F) return 3;  // U+205F
+  if (b == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// The length of the white space character that ends the text, or 0.
+std::size_t SpaceBefore(std::string_view text) {
+  for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+    if (SpaceAt(text, text.size() - length) == length) return length;
+  }
+  return 0;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (const std::size_t length = SpaceAt(text, 0)) text.remove_prefix(length);
+  while (const std::size_t length = SpaceBefore(text)) text.remove_suffix(length);
+  return text;
+}
+
+// A comment's value: one line, NFC, without white space at either end (which the format
+// forbids at a comment's end and readers strip at its start).
+std::string CommentValue(std::string_view text) {
+  // Most words are printable ASCII without a blank at either end: nothing to do.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain && (text.empty() || (text.front() != ' ' && text.back() != ' '))) return std::string(text);
+  return NfcOf(Trimmed(WithoutControls(text)));
+}
+
+// FORM and LEMMA: as a comment value, and "_" when nothing is left. Blanks inside stay:
+// the format allows them in these two columns.
+std::string WordField(std::string_view text) {
+  std::string field = CommentValue(text);
+  return field.empty() ? "_" : field;
+}
+
+// XPOS, where the format allows no blank: white space inside becomes "_".
+std::string TagField(std::string_view text) {
+  const std::string value = CommentValue(text);
+  std::string field;
+  for (std::size_t at = 0; at < value.size();) {
+    if (const std::size_t length = SpaceAt(value, at)) {
+      field += '_';
+      at += length;
+    } else {
+      field += value[at++];
+    }
+  }
+  return field.empty() ? "_" : field;
+}
+
+// The text's id in a sent_id, which must be one word and keeps "/" for parallel
+// treebanks: white space, controls, "/" and "%" are written as "%XX" per byte, so that
+// distinct ids stay distinct ("briefe/a b" becomes "briefe%2Fa%20b").
+std::string SentIdOf(std::string_view id) {
+  const std::string text = NfcOf(id);
+  std::string out;
+  auto escape = [&](unsigned char byte) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t special = ControlAt(text, at);
+    if (special == 0) special = SpaceAt(text, at);
+    if (text[at] == '/' || text[at] == '%') special = 1;
+    if (special == 0) {
+      out += text[at++];
+      continue;
+    }
+    for (std::size_t i = 0; i < special; ++i) escape(static_cast<unsigned char>(text[at + i]));
+    at += special;
+  }
+  return out;
+}
+
+// A metadata column's name as a comment's key: ASCII letters, digits, "_", "-" and "."
+// stay, and every letter beyond ASCII; any other character (a blank, "=", "#", ":")
+// becomes "_", so that the line reads as one "key = value".
+std::string MetaNameOf(std::string_view name) {
+  const std::string text = NfcOf(WithoutControls(name));
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (const std::size_t length = SpaceAt(text, at)) {
+      out += '_';
+      at += length;
+    } else if (byte < 0x80 && !((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || byte == '.')) {
+      out += '_';
+      ++at;
+    } else {
+      out += static_cast<char>(byte);
+      ++at;
+    }
+  }
+  return out.empty() ? "_" : out;
+}
+
+class ConlluWriter final : public FormatWriter {
+ public:
+  ConlluWriter(const FormatOptions& options, Sink sink)
+      : lemmas_(options.lemmas), keepMarkup_(options.keepMarkup), paragraphs_(options.paragraphs),
+        sink_(std::move(sink)) {
+    // Alternative lemmas ("Weide|Weiden") stay as the tagger wrote them: "|" is allowed
+    // in LEMMA. The feature-set form (lemmaSets) is the query engines'; treebank tools
+    // read the bar as it is.
+    lemmas_.microForBar = false;
+  }
+
+  // The text's "# newdoc" and metadata lines wait for its first sentence: in the format
+  // a document exists only through its sentences, so a text without a token writes
+  // nothing (its lines would stand before the next text's and give one sentence two
+  // "# newdoc", or end the file with comments that belong to no sentence).
+  void StartText(const FormatText& text) override {
+    sentIdPrefix_ = SentIdOf(text.id) + "-";
+    sentences_ = 0;
+    // With paragraphs kept, a text's first sentence begins its first paragraph.
+    newParagraph_ = paragraphs_;
+    const std::string file = CommentValue(text.file);
+    header_ = file.empty() ? "# newdoc\n" : "# newdoc id = " + file + "\n";
+    for (const auto& [name, value] : text.metadata) {
+      header_ += "# meta::" + MetaNameOf(name) + " =";
+      const std::string field = CommentValue(value);
+      if (!field.empty()) header_ += " " + field;  // no blank at a comment's end
+      header_ += '\n';
+    }
+  }
+
+  void Line(const TaggedLine& line) override {
+    if (IsParagraphMark(line)) {
+      // The next sentence, if there is one, begins a paragraph; marks in a row make one
+      // break. Without paragraphs kept, a mark still tells a break, and one at a list's
+      // start marks the text's first sentence.
+      EndSentence();
+      newParagraph_ = true;
+      return;
+    }
+    if (IsMarkupLine(line)) {
+      if (!keepMarkup_) {
+        ++markupLeftOut_;
+        return;
+      }
+      AddToken(line.lemma, line.lemma, "X", "");
+      return;
+    }
+    if (line.token.empty() && line.pos.empty() && line.lemma.empty()) return;  // an empty line
+    AddToken(line.token, ResolveLemma(line, lemmas_), UniversalTagOf(line.pos), line.pos);
+    if (line.pos == "$.") EndSentence();
+  }
+
+  void EndText() override {
+    EndSentence();
+    newParagraph_ = false;
+    header_.clear();
+  }
+
+ private:
+  void AddToken(std::string_view token, std::string_view lemma, std::string_view upos, std::string_view xpos) {
+    const std::string form = WordField(token);
+    tokens_ += std::to_string(++count_);
+    tokens_ += '\t';
+    tokens_ += form;
+    tokens_ += '\t';
+    tokens_ += WordField(lemma);
+    tokens_ += '\t';
+    tokens_ += upos;
+    tokens_ += '\t';
+    tokens_ += TagField(xpos);
+    tokens_ += "\t_\t_\t_\t_\t_\n";
+    // The source's spacing is not in the list: the text is the forms joined by single
+    // blanks, which tools accept as a reconstruction.
+    if (count_ > 1) text_ += ' ';
+    text_ += form;
+  }
+
+  void EndSentence() {
+    if (count_ == 0) return;
+    std::string block = std::move(header_);
+    header_.clear();
+    block.reserve(block.size() + tokens_.size() + text_.size() + sentIdPrefix_.size() + 48);
+    if (newParagraph_) block += "# newpar\n";
+    block += "# sent_id = " + sentIdPrefix_ + std::to_string(++sentences_) + "\n";
+    block += "# text = " + text_ + "\n";
+    block += tokens_;
+    block += '\n';
+    sink_(block);
+    newParagraph_ = false;
+    tokens_.clear();
+    text_.clear();
+    count_ = 0;
+  }
+
+  TransferOptions lemmas_;
+  bool keepMarkup_;
+  bool paragraphs_;
+  Sink sink_;
+  std::string sentIdPrefix_;
+  std::string header_;  // the text's lines before its first sentence, until written
+  std::uint64_t sentences_ = 0;
+  bool newParagraph_ = false;
+  // The open sentence, held until its end because "# text" comes before its tokens: a
+  // list without any "$." or paragraph mark is held whole.
+  std::string tokens_;
+  std::string text_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> MakeConlluWriter(const FormatOptions& options, FormatWriter::Sink sink) {
+  return std::make_unique<ConlluWriter>(options, std::move(sink));
+}
+
+}  // namespace lexmora
