@@ -56,6 +56,13 @@ constexpr const char* kConvertFooter =
 
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
+constexpr const char* kRunKeepParagraphsHelp =
+    "keep the sources' paragraphs: where empty lines part them, the text breaks (with --sentence-per-line, "
+    "an empty line); the lists hold a line <lexmora-paragraph/> there";
+constexpr const char* kRecombineKeepParagraphsHelp =
+    "break the text at each paragraph mark of the lists (run --keep-paragraphs); --from-run takes it from "
+    "the run";
+
 constexpr const char* kRunFooter =
     "Tags every *.txt file of SOURCE with TreeTagger. The tagged lists go to\n"
     "TARGET/tagged_cl_DATE (or straight into TARGET with --no-subdir); with --recombine\n"
@@ -248,6 +255,7 @@ int RunCommandLine(int argc, char** argv) {
               "the texts' encoding (default: the list's)", false);
   recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
   recombine.add_flag("--keep-markup", recombineWords.keepMarkup, kKeepMarkupHelp);
+  recombine.add_flag("--keep-paragraphs", recombineWords.keepParagraphs, kRecombineKeepParagraphsHelp);
   AddQuietAndVerbose(recombine, recombineWords.quiet, recombineWords.verbose);
   TableFlags recombineTable(recombine);
 
@@ -279,6 +287,7 @@ int RunCommandLine(int argc, char** argv) {
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
   run.add_flag("--keep-markup", runWords.keepMarkup, kKeepMarkupHelp);
+  run.add_flag("--keep-paragraphs", runWords.keepParagraphs, kRunKeepParagraphsHelp);
   AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
   run.add_option("--report", runWords.report, "write the run's manifest (lexmora-run.json) here too")
       ->type_name("FILE")

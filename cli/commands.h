@@ -18,6 +18,7 @@ struct RecombineWords {
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;
   bool keepMarkup = false;
+  bool keepParagraphs = false;  // --from-run: also when the run kept them
   bool quiet = false;
   bool verbose = false;
 };
@@ -50,6 +51,7 @@ struct RunWords {
   std::string taggerEncoding = "auto";
   bool sentencePerLine = false;
   bool keepMarkup = false;
+  bool keepParagraphs = false;
   bool quiet = false;    // no progress, no summary
   bool verbose = false;  // a line a file
   std::string report;    // a copy of the manifest, written there too

@@ -118,6 +118,8 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
   WarnOfUnknownTargets(settings.table);
   TransferOptions options = settings.options;
   options.sentencePerLine = words.sentencePerLine;
+  // The lists of a run that kept paragraphs hold their marks: never written as markup.
+  options.keepParagraphs = words.keepParagraphs || KeepsParagraphs(run);
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
   TaggedListConverter converter(sets, options);
@@ -198,6 +200,7 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   TransferOptions options = settings.options;
   options.sentencePerLine = words.sentencePerLine;
   options.keepMarkup = words.keepMarkup;
+  options.keepParagraphs = words.keepParagraphs;
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
 

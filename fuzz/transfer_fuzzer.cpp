@@ -40,11 +40,11 @@ std::string Converted(std::string_view list, const TransferOptions& options, boo
   const char* from = in.data();
   const char* const end = in.data() + list.size();
   std::string text;
-  bool atLineStart = true;
+  LineState state;
   for (bool full = true; full;) {
     const LineConverter::Result result =
         converter.Convert(from, end, end + LineConverter::kInputSlack, out.data(), out.data() + out.size(), true,
-                          atLineStart);
+                          state);
     text.append(out.data(), result.out);
     if (result.outputFull && result.in == from && result.out == out.data()) {
       out.resize(out.size() * 2);  // a line longer than the room: more room, as the callers give
@@ -52,7 +52,7 @@ std::string Converted(std::string_view list, const TransferOptions& options, boo
     from = result.in;
     full = result.outputFull;
   }
-  FinishLines(text, options, atLineStart);
+  FinishLines(text, options, state);
   return text;
 }
 
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.microForBar = (choice & 4) != 0;
   options.sentencePerLine = (choice & 8) != 0;
   if ((choice & 16) != 0) options.microSign = kMicroSignUtf8;
+  options.keepParagraphs = (choice & 32) != 0;  // its bit is the room's lowest too
   const std::string expected = TransferTaggedList(std::string(list), Sets(), options);
   const std::size_t room = 1 + (choice >> 5) * 16;
   for (const bool wide : {false, true}) {

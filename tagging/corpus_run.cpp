@@ -343,6 +343,7 @@ class CorpusRun {
     }
     tagger_.sourceChoice = in_.sourceEncoding;
     tagger_.perlFolder = PathFromUtf8(PerlFolderForBatch(in_.perlPlaces ? *in_.perlPlaces : SystemPerlPlaces()));
+    tagger_.paragraphMarks = in_.keepParagraphs;
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
@@ -616,10 +617,11 @@ class CorpusRun {
         formatFolders_.emplace_back(format, std::move(folder));
       }
     }
-    recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options);
+    recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options, in_.keepParagraphs);
     formatOptions_.lemmas = in_.options;
     formatOptions_.lemmaSets = in_.lemmaSets;
     formatOptions_.keepMarkup = in_.options.keepMarkup;
+    formatOptions_.paragraphs = in_.keepParagraphs;
     host_.TaskStarted(RunTask::kRecombining, static_cast<int>(files.size()),
                       Writes(OutputFormat::kText) ? outcome_.textFolder : formatFolders_.front().second.path);
   }
@@ -762,9 +764,14 @@ class CorpusRun {
   TaggerText tagger_;
   // The table's memberships decided once for the run, not for each list.
   struct Recombiner {
-    Recombiner(const std::vector<TagRow>& rows, const TransferOptions& options)
-        : sets(BuildTargetSets(rows)), utf8Rules(RulesForUtf8(rows, options)), ansi(sets, options),
-          utf8(utf8Rules.sets, utf8Rules.options) {}
+    Recombiner(const std::vector<TagRow>& rows, const TransferOptions& given, bool keepParagraphs)
+        : options(WithParagraphs(given, keepParagraphs)), sets(BuildTargetSets(rows)),
+          utf8Rules(RulesForUtf8(rows, options)), ansi(sets, options), utf8(utf8Rules.sets, utf8Rules.options) {}
+    static TransferOptions WithParagraphs(TransferOptions options, bool keepParagraphs) {
+      options.keepParagraphs = keepParagraphs;
+      return options;
+    }
+    TransferOptions options;  // the run's, with its paragraph breaks; the converters keep a reference
     TargetSets sets;
     Utf8Rules utf8Rules;
     TaggedListConverter ansi;

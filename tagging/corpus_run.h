@@ -37,6 +37,10 @@ struct CorpusRunInputs {
   enum class ListDeletion { kNever, kAtEveryEnd, kAfterACompleteRun } deleteLists = ListDeletion::kNever;
   std::vector<TagRow> rows;        // ListView1
   TransferOptions options;         // CheckBox2, CheckBox4, CheckBox5
+  // The sources' paragraph breaks kept: the tagger reads a mark where a source has empty
+  // lines between lines with content (TaggerText::paragraphMarks), and the texts break
+  // there (TransferOptions::keepParagraphs, whatever options says). The window: never.
+  bool keepParagraphs = false;
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
   // Texts tagged in one call of the tagger (TagGroup), so that a corpus of small texts

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "file_facts.h"
+#include "transfer/corpus_format.h"
 #include "transfer/transfer_tagged_list.h"
 #include "platform/line_splitter.h"
 #include "platform/text_file.h"
@@ -50,7 +51,8 @@ ListStats CountTaggedList(const std::filesystem::path& list, std::string* conten
   TagCounts* last = nullptr;
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
     if (!IsTokenLine(line)) {
-      stats.markupLines += IsMarkupLine(line);
+      // A paragraph mark is the run's own, no markup of the text.
+      stats.markupLines += IsMarkupLine(line) && !IsParagraphMark(line);
       return;
     }
     if (last == nullptr || line.pos != lastTag) {

@@ -23,7 +23,7 @@ struct TagCounts {
 struct ListStats {
   TagCounts total;
   std::map<std::string, TagCounts> byTag;  // tags as the list writes them (its encoding)
-  std::uint64_t markupLines = 0;           // IsMarkupLine: no tokens, whatever the table
+  std::uint64_t markupLines = 0;           // IsMarkupLine: no tokens, whatever the table; no paragraph marks
   ListStats& operator+=(const ListStats& other);
 };
 

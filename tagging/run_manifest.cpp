@@ -135,6 +135,8 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
   };
   // Only when set, so that the table of the runs before it hashes as it did.
   if (in.options.keepMarkup) json_["options"]["keepMarkup"] = true;
+  // Only when set too. It changes what the tagger reads as well (TaggingFingerprint).
+  if (in.keepParagraphs) json_["options"]["keepParagraphs"] = true;
   // What the texts are made with; whether a run recombines at all is not part of it.
   json recombining = json_["options"];
   recombining.erase("recombine");
@@ -400,12 +402,24 @@ json TaggingFingerprint(const json& manifest) {
   if (manifest.is_object() && manifest.contains("installationFiles") && manifest["installationFiles"].is_array()) {
     for (const json& file : manifest["installationFiles"]) installation.push_back({NameIn(file, "path"), TextIn(file, "hash")});
   }
-  return {{"hashAlgorithm", TextIn(manifest, "hashAlgorithm")},
-          {"tagger", HashIn(manifest, "tagger")},
-          {"template", HashIn(manifest, "template")},
-          {"parameterFile", HashIn(manifest, "parameterFile")},
-          {"installationFiles", installation},
-          {"encoding", manifest.is_object() && manifest.contains("tagger") ? TextIn(manifest["tagger"], "encoding") : ""}};
+  json fingerprint = {
+      {"hashAlgorithm", TextIn(manifest, "hashAlgorithm")},
+      {"tagger", HashIn(manifest, "tagger")},
+      {"template", HashIn(manifest, "template")},
+      {"parameterFile", HashIn(manifest, "parameterFile")},
+      {"installationFiles", installation},
+      {"encoding", manifest.is_object() && manifest.contains("tagger") ? TextIn(manifest["tagger"], "encoding") : ""}};
+  // Lists with paragraph marks and lists without are never of one run: toggled, every
+  // file is tagged again. Only when set, so that earlier runs' fingerprints stay.
+  if (KeepsParagraphs(manifest)) fingerprint["paragraphMarks"] = true;
+  return fingerprint;
+}
+
+bool KeepsParagraphs(const json& manifest) {
+  if (!manifest.is_object() || !manifest.contains("options") || !manifest["options"].is_object()) return false;
+  const json& options = manifest["options"];
+  return options.contains("keepParagraphs") && options["keepParagraphs"].is_boolean() &&
+         options["keepParagraphs"].get<bool>();
 }
 
 std::string RecombiningFingerprint(const json& manifest) { return TextIn(manifest, "tableHash"); }

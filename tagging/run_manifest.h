@@ -117,11 +117,15 @@ std::string TextIn(const nlohmann::json& object, const std::string& key);
 
 // The run-level facts that decide whether a list of an earlier run still stands: the
 // tagger program, the template, every installation file it names and the tagger
-// encoding, by hash (all empty in a manifest that recorded none of them).
+// encoding, by hash (all empty in a manifest that recorded none of them), and whether
+// the tagger read paragraph marks.
 nlohmann::json TaggingFingerprint(const nlohmann::json& manifest);
 // Those that decide whether its text still stands once its list does: the table and the
 // options, by hash.
 std::string RecombiningFingerprint(const nlohmann::json& manifest);
+// Whether the run's tagger read paragraph marks (its lists hold them where the sources
+// had empty lines), so that its texts break there.
+bool KeepsParagraphs(const nlohmann::json& manifest);
 
 // Plans a resume: goes on with the run whose manifest (manifestName) TARGET holds, in its
 // folders. The lists stay where that run put them (in TARGET or its dated folder) whatever

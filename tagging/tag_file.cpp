@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/text_decoder.h"
 #include "platform/text_file.h"
+#include "transfer/corpus_format.h"
 
 namespace lexmora {
 namespace {
@@ -180,20 +181,123 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
   if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
 }
 
+void ParagraphMarker::Feed(std::string_view piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  const char* passed = p;  // the bytes from here to p are handed on as they are
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  while (p != end) {
+    switch (state_) {
+      case State::kLead:
+        while (p != end && (isBlank(*p) || isBreak(*p))) ++p;
+        if (p != end) state_ = State::kContent;
+        break;
+      case State::kContent:
+        while (p != end && !isBreak(*p)) ++p;
+        if (p != end) state_ = *p++ == '\r' ? State::kContentCr : State::kAfterContent;
+        break;
+      case State::kContentCr:
+        if (*p == '\n') ++p;
+        state_ = State::kAfterContent;
+        break;
+      case State::kAfterContent:
+        if (passed != p) sink_(std::string_view(passed, static_cast<std::size_t>(p - passed)));
+        for (; p != end; ++p) {
+          const char c = *p;
+          const bool lfOfCr = afterCr_ && c == '\n';
+          if (lfOfCr && firstBreakOpen_) markBreak_ += '\n';
+          afterCr_ = firstBreakOpen_ = false;
+          if (lfOfCr) {
+            held_ += c;
+            lineStart_ = held_.size();
+          } else if (isBreak(c)) {
+            held_ += c;
+            lineStart_ = held_.size();
+            lineCut_ = false;
+            afterCr_ = c == '\r';
+            if (!emptyLine_) {
+              emptyLine_ = true;
+              markBreak_.assign(1, c);
+              firstBreakOpen_ = afterCr_;
+            }
+          } else if (isBlank(c)) {
+            held_ += c;
+          } else {
+            EndRun();
+            state_ = State::kContent;
+            break;
+          }
+          if (held_.size() >= kHeldAtMost) HandOnHeld();
+        }
+        passed = p;
+        break;
+    }
+  }
+  if (passed != p) sink_(std::string_view(passed, static_cast<std::size_t>(p - passed)));
+}
+
+void ParagraphMarker::EndRun() {
+  if (emptyLine_) {
+    // The empty lines go, their first break ends the mark's line, and the blanks before
+    // the content stay. A run too long to be held goes as it stands, the mark after it.
+    if (handedOn_) sink_(std::string_view(held_).substr(0, lineStart_));
+    if (lineCut_) sink_(markBreak_);
+    sink_(kParagraphMark);
+    sink_(markBreak_);
+    sink_(std::string_view(held_).substr(lineStart_));
+  } else {
+    sink_(held_);  // the blanks before the content
+  }
+  held_.clear();
+  lineStart_ = 0;
+  emptyLine_ = lineCut_ = afterCr_ = firstBreakOpen_ = handedOn_ = false;
+  markBreak_.clear();
+}
+
+void ParagraphMarker::HandOnHeld() {
+  // The empty lines so far go as they stand; the mark still comes, after them.
+  handedOn_ = true;
+  if (lineStart_ > 0) {
+    sink_(std::string_view(held_).substr(0, lineStart_));
+    held_.erase(0, lineStart_);
+    lineStart_ = 0;
+  } else {
+    sink_(held_);
+    held_.clear();
+    lineCut_ = true;
+  }
+}
+
+void ParagraphMarker::Finish() {
+  if (!held_.empty()) sink_(held_);
+  held_.clear();
+  state_ = State::kLead;
+  lineStart_ = 0;
+  emptyLine_ = lineCut_ = afterCr_ = firstBreakOpen_ = handedOn_ = false;
+  markBreak_.clear();
+}
+
 void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
                      const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
-                     std::size_t& malformed) {
+                     std::size_t& malformed, bool paragraphMarks) {
+  std::optional<ParagraphMarker> marker;
+  if (paragraphMarks) marker.emplace(sink);
+  const std::function<void(std::string_view)> feed =
+      marker ? std::function<void(std::string_view)>([&](std::string_view bytes) { marker->Feed(bytes); }) : sink;
   if (scan.form == TextForm{taggerEncoding, false}) {
     ContentHasher hasher;
     ReadByteChunks(source, [&](std::string_view chunk) {
       hasher.Add(chunk);
-      sink(chunk);
+      feed(chunk);
     });
+    if (marker) marker->Finish();
     if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
     return;
   }
   std::size_t lost = 0, bad = 0;
-  ConvertSource(source, scan, taggerEncoding, sink, lost, bad);
+  ConvertSource(source, scan, taggerEncoding, feed, lost, bad);
+  if (marker) marker->Finish();
   // A malformed character is U+FFFD, which ANSI cannot hold either: told once, as
   // malformed.
   if (taggerEncoding == TextEncoding::Ansi) lost -= bad;
@@ -292,11 +396,11 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     verdict.sourceForm = scan.form;
     std::optional<FileReplacement> copy;
     std::string taggerInput = source;
-    if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark) {
+    if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark || tagger.paragraphMarks) {
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
       FeedTaggerInput(sourcePath, scan, tagger.encoding,
                       [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
-                      verdict.unrepresentable, verdict.malformed);
+                      verdict.unrepresentable, verdict.malformed, tagger.paragraphMarks);
       copy->Close();
       taggerInput = Utf8Path(copy->TemporaryPath());
     }

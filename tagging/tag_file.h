@@ -41,6 +41,44 @@ struct TaggerText {
   // Put in front of the batch's PATH, so that it finds Perl where the installation
   // check found it (PerlFolderForBatch); empty: the PATH as it is.
   std::filesystem::path perlFolder;
+  // Each run of empty lines between lines with content reaches the tagger as a line
+  // holding kParagraphMark (ParagraphMarker), which it passes on untagged.
+  bool paragraphMarks = false;
+};
+
+// Hands text in the tagger's encoding (ANSI or UTF-8, in which blanks and breaks are
+// single bytes) on as it comes, in pieces cut anywhere, with each run of empty lines
+// (lines of nothing but blanks and TABs) between two lines with content replaced by one
+// line: kParagraphMark, ended as the run's first empty line was ended. Empty lines before
+// the first line with content and after the last stay as they are, and so does every
+// other byte (a CR LF text keeps its CR LF). A break is a CR LF, a lone CR or a lone LF,
+// as LineSplitter has it. Memory stays flat: of a run of empty lines at most kHeldAtMost
+// bytes are held; a longer one is handed on as it stands, with the mark's line after it
+// when content follows (the tagger reads blanks as nothing).
+class ParagraphMarker {
+ public:
+  static constexpr std::size_t kHeldAtMost = 1 << 16;
+  explicit ParagraphMarker(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+  void Feed(std::string_view piece);
+  // The end of the text: empty lines held after the last line with content go as they are.
+  void Finish();
+
+ private:
+  void EndRun();
+  void HandOnHeld();
+
+  std::function<void(std::string_view)> sink_;
+  // Before the first content; in a line with content; after a CR that ended one (its LF
+  // may follow); after a line with content (its break handed on), bytes held.
+  enum class State { kLead, kContent, kContentCr, kAfterContent } state_ = State::kLead;
+  std::string held_;          // blanks and breaks since the last line with content's break
+  std::size_t lineStart_ = 0;  // where in held_ the line not yet ended begins
+  bool emptyLine_ = false;    // an empty line has ended since the last line with content
+  std::string markBreak_;     // the break of the first such line
+  bool firstBreakOpen_ = false;  // markBreak_ is a CR whose LF may come next
+  bool afterCr_ = false;      // the last byte held was a CR
+  bool lineCut_ = false;      // part of the line not yet ended was handed on already
+  bool handedOn_ = false;     // the run grew past kHeldAtMost: it goes as it stands
 };
 
 // The encoding the tagger's parameter file expects, from its bytes: UTF-8 when it holds
@@ -93,19 +131,21 @@ std::vector<std::string> SourceLines(const std::filesystem::path& source, Encodi
 // Hands the scanned source's text to the sink as the tagger reads it: its bytes as they
 // are when it is in the tagger's encoding without a mark, else converted as ConvertSource
 // converts it, with the characters lost counted as TagFile counts them (a malformed
-// character once, as malformed). Throws Error as ConvertSource does, also when the source
-// no longer holds the bytes the scan hashed.
+// character once, as malformed); with paragraphMarks, through a ParagraphMarker. Throws
+// Error as ConvertSource does, also when the source no longer holds the bytes the scan
+// hashed.
 void FeedTaggerInput(const std::filesystem::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
                      const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
-                     std::size_t& malformed);
+                     std::size_t& malformed, bool paragraphMarks = false);
 
 // Why a tagger run failed in the words a file's failure gives, or "" when it ended well.
 std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in
-// another encoding than the tagger's (or with a mark, or in UTF-16 or UTF-32) is given as
-// a converted copy in the user's temporary folder, removed afterwards; characters the
+// another encoding than the tagger's (or with a mark, or in UTF-16 or UTF-32), and every
+// source when the tagger gets paragraph marks, is given as a converted copy
+// (FeedTaggerInput) in the user's temporary folder, removed afterwards; characters the
 // tagger's encoding cannot hold become "?" there and are counted, and so are bytes that
 // form no character of the source's encoding (a lone surrogate, an odd last byte of
 // UTF-16), which become U+FFFD ("?" in ANSI). The source is read in chunks (ScanSource,

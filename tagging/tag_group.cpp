@@ -113,7 +113,7 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
         member.verdict.sourceForm = scan.form;
         member.holdsAWord = scan.holdsAWord;
         FeedTaggerInput(source, scan, tagger.encoding, [&](std::string_view bytes) { text.append(bytes); },
-                        member.verdict.unrepresentable, member.verdict.malformed);
+                        member.verdict.unrepresentable, member.verdict.malformed, tagger.paragraphMarks);
       } catch (const std::exception&) {
         continue;  // alone, it fails with its name and TagFile's words
       }

@@ -904,6 +904,53 @@ TEST(Cli, RunCountsMarkupLinesAndKeepsThemWhenAsked) {
   }
 }
 
+// --keep-paragraphs: paragraphs parted by empty lines (of blanks too) become lines of the
+// text, parted by an empty line a line a sentence, alike in calls of a text and of three;
+// the list holds the mark, which is no markup. Without it the text is one line, as it
+// always was. recombine does the same with the option, --from-run when the run did.
+TEST(Cli, RunKeepsParagraphsWhenAsked) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "\r\nDie Katzen schliefen.\r\n \t\r\n\r\nIm Garten spielen die Kinder.\r\n\r\n");
+  test::WriteBytes(folder / "src" / "b.txt", "Die Katzen.\n\nDie Kinder.\n");
+  test::WriteBytes(folder / "src" / "c.txt", "Im Garten.");
+  struct Case {
+    std::vector<std::string> flags;
+    std::string text;  // of a.txt
+  };
+  const std::string paragraphs = " die Katze schlafen .\nin Garten spielen die Kind .";
+  const Case cases[] = {
+      {{}, " die Katze schlafen . in Garten spielen die Kind ."},
+      {{"--keep-paragraphs"}, paragraphs},
+      {{"--keep-paragraphs", "--files-per-call", "3"}, paragraphs},
+      {{"--keep-paragraphs", "--sentence-per-line"}, "die Katze schlafen .\n\nin Garten spielen die Kind .\n"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string target = "out" + std::to_string(++run);
+    const bool kept = !c.flags.empty();
+    std::vector<std::string> words = {"run", "src", target, "--recombine", "--stamp", "S", "--tagger", LEXMORA_DEMO_TAGGER};
+    words.insert(words.end(), c.flags.begin(), c.flags.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const fs::path lists = folder / target / "tagged_cl_S";
+    EXPECT_EQ(test::ReadBytes(folder / target / "tagged_plaintext_S" / "tf_a.txt"), c.text) << target;
+    EXPECT_EQ(test::ReadBytes(lists / "a.txt").find("\n<lexmora-paragraph/>\n") != std::string::npos, kept) << target;
+    const nlohmann::json manifest = nlohmann::json::parse(test::ReadBytes(lists / "lexmora-run.json"));
+    EXPECT_EQ(manifest["options"].contains("keepParagraphs"), kept) << target;
+    EXPECT_EQ(manifest["files"]["a.txt"]["markupLines"], 0) << target;
+    // The run's lists again: --from-run as the run did, and a list with the option.
+    std::vector<std::string> again = {"recombine", "--from-run", lists.string(), "-o", target + "-again", "-q"};
+    if (std::find(c.flags.begin(), c.flags.end(), "--sentence-per-line") != c.flags.end()) {
+      again.push_back("--sentence-per-line");
+    }
+    ASSERT_EQ(RunCli(again, folder.Path()).exitCode, 0) << target;
+    EXPECT_EQ(test::ReadBytes(folder / (target + "-again") / "tf_a.txt"), c.text) << target;
+  }
+  ASSERT_EQ(RunCli({"recombine", "--keep-paragraphs", "-o", "listed", "out2/tagged_cl_S/a.txt"}, folder.Path()).exitCode, 0);
+  EXPECT_EQ(test::ReadBytes(folder / "listed" / "tf_a.txt"), paragraphs);
+}
+
 // --files-from takes the names a file gives, relative to SOURCE, once each; any name it
 // cannot take refuses the run before anything is written, naming the line. Without it a
 // run names the folders of SOURCE with texts that it did not read.

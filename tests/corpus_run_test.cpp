@@ -21,6 +21,7 @@
 #include "tagging/tag_file.h"
 #include "tagging/tag_group.h"
 #include "tagging/tagger_batch.h"
+#include "transfer/corpus_format.h"
 #include "transfer/replace_all_text.h"
 #include "temp_folder.h"
 
@@ -661,6 +662,88 @@ TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
   EXPECT_THROW(ConvertSource(file, scan, TextEncoding::Utf8, [](std::string_view) {}, lost, malformed, 4), Error);
 }
 
+// With paragraph marks, each run of empty lines between lines with content becomes one
+// line holding the mark, ended as the run's first empty line was; empty lines first and
+// last, and every other byte, stay. The same wherever the pieces are cut.
+TEST(ParagraphMarker, MarksEachRunOfEmptyLinesBetweenContent) {
+  const std::string m(kParagraphMark);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"two paragraphs", "Die Katze schl\xE4" "ft.\n\nDer Hund bellt.\n", "Die Katze schl\xE4" "ft.\n" + m + "\nDer Hund bellt.\n"},
+      {"several empty lines, of blanks and TABs", "A\n \t\n\n  \nB", "A\n" + m + "\nB"},
+      {"CR LF", "A\r\n\r\n\r\nB\r\nC\r\n", "A\r\n" + m + "\r\nB\r\nC\r\n"},
+      {"a lone CR", "A\r\rB", "A\r" + m + "\rB"},
+      {"the first empty line's break ends the mark's line", "A\n\t\r\n\nB", "A\n" + m + "\r\nB"},
+      {"blanks before content stay", "A\n\n  B\n \tC", "A\n" + m + "\n  B\n \tC"},
+      {"leading and trailing empty lines stay", "\n \r\n\tA\n\nB\n\n \n\t", "\n \r\n\tA\n" + m + "\nB\n\n \n\t"},
+      {"no empty line", "A\nB\r\n  C\rD\n", "A\nB\r\n  C\rD\n"},
+      {"nothing but empty lines", " \n\n\t\r\n", " \n\n\t\r\n"},
+      {"empty", "", ""},
+      {"one line", "A", "A"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t first = 0; first <= c.text.size(); ++first) {
+      for (std::size_t second = first; second <= c.text.size(); ++second) {
+        std::string out;
+        ParagraphMarker marker([&](std::string_view piece) { out += piece; });
+        marker.Feed(c.text.substr(0, first));
+        marker.Feed(c.text.substr(first, second - first));
+        marker.Feed(c.text.substr(second));
+        marker.Finish();
+        EXPECT_EQ(out, c.marked) << c.what << ", cut at " << first << " and " << second;
+      }
+    }
+  }
+  // A run longer than is held goes as it stands, the mark after it; memory stays flat.
+  const std::string longRun(ParagraphMarker::kHeldAtMost + 10, '\n');
+  const std::string longBlanks(ParagraphMarker::kHeldAtMost + 10, ' ');
+  const Case longCases[] = {
+      {"a long run", "A\n" + longRun + "B", "A\n" + longRun + m + "\nB"},
+      {"a long run at the end", "A\n" + longRun, "A\n" + longRun},
+      {"a long line of blanks in a run", "A\n\n" + longBlanks + "\nB", "A\n\n" + longBlanks + "\n" + m + "\nB"},
+      {"long blanks before content: the mark's line where they were cut", "A\n\n" + longBlanks + "B",
+       "A\n\n" + longBlanks.substr(0, ParagraphMarker::kHeldAtMost) + "\n" + m + "\n" +
+           longBlanks.substr(ParagraphMarker::kHeldAtMost) + "B"},
+  };
+  for (const Case& c : longCases) {
+    for (const std::size_t chunk : {std::size_t{1000}, c.text.size()}) {
+      std::string out;
+      ParagraphMarker marker([&](std::string_view piece) { out += piece; });
+      for (std::size_t at = 0; at < c.text.size(); at += chunk) marker.Feed(std::string_view(c.text).substr(at, chunk));
+      marker.Finish();
+      EXPECT_TRUE(out == c.marked) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
+// The tagger's input with paragraph marks, from a source in its encoding and from one
+// that is converted: the mark is ASCII, the same in ANSI and UTF-8.
+TEST(ParagraphMarker, TaggerInputOfEveryEncoding) {
+  const std::string m(kParagraphMark);
+  const std::string utf8 = "Die Katze schl\xC3\xA4" "ft.\r\n\r\n\r\nDer Hund bellt.\r\n";
+  test::TempFolder folder;
+  const fs::path file = folder / "source.txt";
+  for (const TextEncoding source : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE}) {
+    std::size_t lost = 0;
+    WriteBytes(file, (source == TextEncoding::Utf16LE ? std::string(ByteOrderMark(source)) : std::string()) +
+                         TextFromUtf8(utf8, source, lost));
+    const SourceScan scan = ScanSource(file, EncodingChoice::kAuto);
+    for (const TextEncoding tagger : {TextEncoding::Ansi, TextEncoding::Utf8}) {
+      std::string input, plain;
+      std::size_t malformed = 0;
+      FeedTaggerInput(file, scan, tagger, [&](std::string_view piece) { input += piece; }, lost, malformed, true);
+      FeedTaggerInput(file, scan, tagger, [&](std::string_view piece) { plain += piece; }, lost, malformed);
+      EXPECT_EQ(input, TextFromUtf8("Die Katze schl\xC3\xA4" "ft.\r\n" + m + "\r\nDer Hund bellt.\r\n", tagger, lost))
+          << EncodingName(source) << " to " << EncodingName(tagger);
+      EXPECT_EQ(plain, TextFromUtf8(utf8, tagger, lost)) << EncodingName(source) << " to " << EncodingName(tagger);
+    }
+  }
+}
+
 // One text in every encoding and line ending, through a tagger of either encoding: the
 // same tags and lemmas, texts in their source's encoding with the same characters, no
 // invalid UTF-8, and every character an encoding could not hold counted.
@@ -825,6 +908,7 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
       {"no-break-at-the-end.txt", "Der Regen fiel."},
       {"markup.txt", "<Arne> Die Katzen schliefen.\n<SNIP>\n"},
       {"forged.txt", "<lexmora-text_1_0123456789abcdef/>\nDer Regen fiel.\n"},
+      {"paragraphs.txt", "Der Regen fiel.\r\n\r\n \r\nDie Katzen schliefen.\r\n\r\n"},
       {"last.txt", "Die Weiden."},
   };
   fs::remove_all(folder_ / "source");
@@ -845,9 +929,15 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     }
     return files;
   };
-  for (const char* tagger : {LEXMORA_DEMO_TAGGER, LEXMORA_DEMO_UTF8_TAGGER}) {
+  // Each tagger, and each with paragraph marks.
+  const std::pair<const char*, bool> runs[] = {{LEXMORA_DEMO_TAGGER, false}, {LEXMORA_DEMO_UTF8_TAGGER, false},
+                                               {LEXMORA_DEMO_TAGGER, true}, {LEXMORA_DEMO_UTF8_TAGGER, true}};
+  for (const auto& [tagger, paragraphs] : runs) {
     inputs_.taggerPath = tagger;
+    inputs_.keepParagraphs = paragraphs;
     inputs_.filesPerCall = 1;
+    fs::remove_all(Lists());
+    fs::remove_all(Texts());
     const CorpusRunOutcome alone = Run();
     const auto expected = outputs(alone);
     ASSERT_EQ(alone.filesTagged, static_cast<int>(std::size(texts))) << tagger;
@@ -868,6 +958,7 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     EXPECT_TRUE(host_.Lines("groups given up").empty());
     EXPECT_NE(expected.at("markup.txt").find("<SNIP>"), std::string::npos);
     EXPECT_NE(expected.at("forged.txt").find("<lexmora-text_1_0123456789abcdef/>"), std::string::npos);
+    EXPECT_EQ(expected.at("tf_paragraphs.txt").find('\n') != std::string::npos, paragraphs) << tagger;
   }
 }
 

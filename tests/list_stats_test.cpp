@@ -42,6 +42,16 @@ TEST(ListStats, CountsTokensAndUnknownLemmasPerTag) {
   }
 }
 
+// Markup lines are counted for the summary; the paragraph marks a run puts where its
+// source had empty lines are its own, not the text's markup.
+TEST(ListStats, ParagraphMarksAreNoMarkup) {
+  test::TempFolder folder;
+  test::WriteBytes(folder / "list.txt", "<Arne>\r\nHallo\tITJ\thallo\r\n<lexmora-paragraph/>\r\n<SNIP>\r\n");
+  const ListStats stats = CountTaggedList(folder / "list.txt");
+  EXPECT_EQ(stats.markupLines, 2u);
+  EXPECT_EQ(stats.byTag, (Counts{{"ITJ", {1, 0}}}));
+}
+
 // A row makes a tag known whatever its target or check: only a tag without a row is one
 // for which the recombination has no rule at all.
 TEST(ListStats, TagsNotInTableAreThoseWithoutARow) {

@@ -489,10 +489,13 @@ TEST_F(RunRecord, AResumeRedoesWhatAChangeAffects) {
     std::string flags;  // of the resume and the whole run it is compared with
     int tagged;         // files tagged again
   };
+  // A text of two paragraphs, whose lists differ with and without their mark.
+  test::WriteBytes(folder_ / "corpus" / "text5.txt", "Die Katzen schliefen.\n\nDer PROAV.\n");
   const Case cases[] = {
       {"nothing", [](const fs::path&) {}, "", 0},
       {"the table", [](const fs::path&) {}, "--set NN=token", 0},
       {"an option", [](const fs::path&) {}, "--sentence-per-line", 0},
+      {"paragraphs kept: the tagger reads marks", [](const fs::path&) {}, "--keep-paragraphs", 6},
       {"the template", [&](const fs::path& f) { append(f / "app" / "batchvorl_g.cfg", "rem changed\r\n"); }, "", 6},
       {"the parameter file", [&](const fs::path& f) { append(f / "TT" / "lib" / "german.par", "\n"); }, "", 6},
       {"the abbreviations", [&](const fs::path& f) { append(f / "TT" / "lib" / "german-abbreviations", "usw.\n"); }, "", 6},

@@ -7,6 +7,7 @@
 #include "platform/line_splitter.h"
 #include "profiles/tag_transfer_table.h"
 #include "temp_folder.h"
+#include "transfer/corpus_format.h"
 #include "transfer/line_converter.h"
 #include "transfer/stream_transfer.h"
 
@@ -27,7 +28,8 @@ std::string Streamed(std::string_view text, std::size_t chunk, const TargetSets&
 // seven bytes and lemmas of 1 to 16 moved wide, lemmas a token may replace, bars, and
 // every kind of break, with empty lines, lines of one TAB or none, and a last line
 // without break. Two token_POS tags put the empty tag in that set, so that an empty
-// line writes " _": a CR LF taken for two breaks shows.
+// line writes " _": a CR LF taken for two breaks shows. Paragraph marks stand first, in
+// a row and before the last line.
 TargetSets MixedSets() {
   TagTransferTable table;
   table.SetTarget(table.Find("NN"), "token_POS");
@@ -39,9 +41,10 @@ TargetSets MixedSets() {
   return BuildTargetSets(table.Rows());
 }
 const std::string kMixedList =
+    "<lexmora-paragraph/>\r\n"
     "Die\tART\tdie\r\nHunde\tNN\tHund\r\nund\tKON\tund\rdie\tART\tdie\n"
     "Weiden\tNN\tWeide|Weiden\r\n\r\nohne Tab\nX\tNE\t<UNKNOWN>\n3\tCARD\t@card@\r\n"
-    "Brelloh\tNE\t<UnKnOwN>\rCaesar\tNE\tCaesar\nC\tNE\tCARDS\n@\tXY\t@ord@\r\n"
+    "Brelloh\tNE\t<UnKnOwN>\rCaesar\tNE\tCaesar\n<lexmora-paragraph/>\r<lexmora-paragraph/>\nC\tNE\tCARDS\n@\tXY\t@ord@\r\n"
     "Donaudampfschiff\tNN\tDonaudampfschifffahrt|Donau\n"                   // a lemma of more than 16
     "x\tVERYLONGTAG\ty\nx\tAPPRART\ty\nx\tPPOSATX\ty\nx\t12345678\ty\n"  // tags of 11, 7, 7, 8
     "a\tART\tb\tc\td\n\t\t\n\tART\t\nnur ein\tTab\n"
@@ -51,6 +54,7 @@ const std::string kMixedList =
     "sehr lange Zeile ohne Tab, mehr als zweiunddreissig Bytes\r"
     "noch eine, laenger als die vierundsechzig Bytes eines Fensters\tNN\tx\r\n"
     "<Arne>\r\n<SNIP>\n<arne@example.org>\r<>\n<\n<nicht>zu\n\t<x>\n"  // markup, and lines that are not
+    "\t<lexmora-paragraph/>\n<lexmora-paragraph/>\r\n"
     ".\t$.\t.";
 std::vector<TransferOptions> EveryOption() {
   TransferOptions lines;
@@ -61,7 +65,14 @@ std::vector<TransferOptions> EveryOption() {
   markup.keepMarkup = true;
   TransferOptions markupLines = lines;
   markupLines.keepMarkup = true;
-  return {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign, markup, markupLines};
+  TransferOptions paragraphs;
+  paragraphs.keepParagraphs = true;
+  TransferOptions paragraphLines = lines;
+  paragraphLines.keepParagraphs = true;
+  TransferOptions paragraphMarkupLines = markupLines;
+  paragraphMarkupLines.keepParagraphs = true;
+  return {TransferOptions{}, TransferOptions{false, false, false}, lines, utf8Sign, markup, markupLines,
+          paragraphs, paragraphLines, paragraphMarkupLines};
 }
 
 // The stream converts lines where a chunk holds them whole and joins the rest.
@@ -93,15 +104,15 @@ TEST(LineConverter, PaddedLoopsEqualTheWholeText) {
         const char* from = in.data();
         const char* const end = in.data() + size;
         std::string text;
-        bool atLineStart = true;
+        LineState state;
         for (bool full = true; full;) {
           const LineConverter::Result result = converter.Convert(
-              from, end, end + LineConverter::kInputSlack, out.data(), out.data() + out.size(), true, atLineStart);
+              from, end, end + LineConverter::kInputSlack, out.data(), out.data() + out.size(), true, state);
           text.append(out.data(), result.out);
           from = result.in;
           full = result.outputFull;
         }
-        FinishLines(text, options, atLineStart);
+        FinishLines(text, options, state);
         EXPECT_EQ(text, TransferTaggedList(kMixedList.substr(0, size), sets, options))
             << (wide ? "AVX2, " : "") << size << " bytes";
       }
@@ -190,9 +201,9 @@ TEST(StreamTransfer, ListThatCannotBeReadLeavesTheTextAsItWas) {
 // never change a byte, whatever the line ends and wherever the megabytes fall.
 TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
   const std::string kinds[] = {"Hund\tNN\tHund|Hunde\r\n", "der\tART\tdie\n", "ganz ohne Tab\r",
-                               "\r\n", "x\tCARD\t@card@\r", "<SNIP>\r\n"};
+                               "\r\n", "x\tCARD\t@card@\r", "<SNIP>\r\n", "<lexmora-paragraph/>\n"};
   std::string list;
-  for (std::size_t i = 0; list.size() < 3'500'000; ++i) list += kinds[(i * 7 + i / 3) % 6];
+  for (std::size_t i = 0; list.size() < 3'500'000; ++i) list += kinds[(i * 7 + i / 3) % 7];
   std::string crOnly;
   while (crOnly.size() < 2'500'000) crOnly += "nur\tCR\tnur\r";
   TagTransferTable table;
@@ -202,10 +213,12 @@ TEST(StreamTransfer, FileInBlocksEqualsTheWholeText) {
   lines.sentencePerLine = true;
   TransferOptions markup;
   markup.keepMarkup = true;
+  TransferOptions paragraphs;
+  paragraphs.keepParagraphs = true;
   test::TempFolder folder;
   for (const std::string& text : {list, crOnly, list + "ohne Umbruch am Ende"}) {
     test::WriteBytes(folder / "in.txt", text);
-    for (const TransferOptions& options : {TransferOptions{}, lines, markup}) {
+    for (const TransferOptions& options : {TransferOptions{}, lines, markup, paragraphs}) {
       TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
       EXPECT_EQ(test::ReadBytes(folder / "out.txt"), TransferTaggedList(text, sets, options));
     }
@@ -308,6 +321,85 @@ TEST(StreamTransfer, MarkupLinesLeftOutOrKept) {
     TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
     EXPECT_EQ(test::ReadBytes(folder / "out.txt"), c.text) << what;
     EXPECT_EQ(LeavesMarkupOut(sets, options), c.leftOut) << what;
+  }
+}
+
+// Paragraph marks write breaks: in one line of text the next piece comes after a "\n"
+// instead of its blank, a line a sentence has an empty line between paragraphs. Marks in
+// a row give one break, those before the first piece or after the last none, and a mark
+// is never markup, whatever the table or keepMarkup. The plain rules, an ANSI file, a
+// UTF-8 list through a converter and a stream of it alike; without the option a mark is
+// markup as before.
+TEST(StreamTransfer, ParagraphMarksBreakTheText) {
+  const std::string mark(kParagraphMark);
+  const std::string two = "Die\tART\tdie\nKatze\tNN\tKatze\n.\t$.\t.\n" + mark + "\nDer\tART\tdie\nHund\tNN\tHund\n.\t$.\t.\n";
+  const auto allTo = [](const char* target) {
+    TagTransferTable table;
+    for (std::size_t row = 0; row < table.Rows().size(); ++row) table.SetTarget(row, target);
+    return table.Rows();
+  };
+  TagTransferTable noConjunctions;
+  noConjunctions.SetChecked(noConjunctions.Find("KON"), false);
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<TagRow> rows;
+    bool paragraphs;
+    bool sentences;
+    bool keepMarkup;
+    std::string text;
+  };
+  const std::vector<TagRow> lemmas = TagTransferTable().Rows();
+  const Case cases[] = {
+      {"two paragraphs", two, lemmas, true, false, false, " die Katze .\ndie Hund ."},
+      {"two paragraphs, a line a sentence", two, lemmas, true, true, false, "die Katze .\n\ndie Hund .\n"},
+      {"without the option the mark is markup", two, lemmas, false, false, false,
+       " die Katze . " + mark + " die Hund ."},
+      {"a token table leaves markup out, not the break", two, allTo("token"), true, false, false,
+       " Die Katze .\nDer Hund ."},
+      {"lemma_POS", two, allTo("lemma_POS"), true, false, false, " die_ART Katze_NN ._$.\ndie_ART Hund_NN ._$."},
+      {"marks first, last and in a row give one break, CR LF",
+       mark + "\r\n" + mark + "\r\na\tNN\ta\r\n" + mark + "\r\n" + mark + "\rb\tNN\tb\r\n" + mark + "\r\n", lemmas,
+       true, false, false, " a\nb"},
+      {"a line a sentence, a paragraph that ends without a full stop",
+       "Kapitel\tNN\tKapitel\n" + mark + "\nJa\tITJ\tja\n.\t$.\t.\n" + mark + "\n", lemmas, true, true, false,
+       "Kapitel\n\nja .\n"},
+      {"kept markup is written, the mark is not", "<Arne>\n" + mark + "\nhallo\tITJ\thallo\n<SNIP>\n", lemmas, true,
+       false, true, " <Arne>\nhallo <SNIP>"},
+      {"kept markup, a line a sentence", "<Arne>\n" + mark + "\n<SNIP>\n", allTo("token"), true, true, true,
+       "<Arne>\n\n<SNIP>\n"},
+      {"nothing written before the mark: no break", "und\tKON\tund\n" + mark + "\na\tNN\ta\n", noConjunctions.Rows(),
+       true, false, false, " a"},
+      {"a line left out after the mark: the break before the next piece",
+       "a\tNN\ta\n" + mark + "\nund\tKON\tund\nb\tNN\tb", noConjunctions.Rows(), true, false, false, " a\nb"},
+      {"not a mark: a token, a tag, another lemma", "a\tNN\ta\nx\t\t" + mark + "\n" + mark + "x\nb\tNN\tb\n",
+       allTo("lemma"), true, false, false, " a " + mark + " " + mark + "x b"},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    TransferOptions options;
+    options.keepParagraphs = c.paragraphs;
+    options.sentencePerLine = c.sentences;
+    options.keepMarkup = c.keepMarkup;
+    const TargetSets sets = BuildTargetSets(c.rows);
+    EXPECT_EQ(TransferTaggedList(c.list, sets, options), c.text) << c.what;
+    test::WriteBytes(folder / "in.txt", c.list);
+    TransferTaggedListFile(folder / "in.txt", folder / "out.txt", sets, options);
+    EXPECT_EQ(test::ReadBytes(folder / "out.txt"), c.text) << c.what << ", ANSI file";
+    const Utf8Rules utf8 = RulesForUtf8(c.rows, options);
+    TaggedListConverter converter(utf8.sets, utf8.options);
+    converter.Convert(folder / "in.txt", folder / "out.txt", {TextEncoding::Utf8, {TextEncoding::Utf8, false}});
+    EXPECT_EQ(test::ReadBytes(folder / "out.txt"), c.text) << c.what << ", UTF-8 file";
+    std::string streamed;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, c.list.size()}) {
+      streamed.clear();
+      converter.ConvertStream(
+          [&](const auto& sink) {
+            for (std::size_t at = 0; at < c.list.size(); at += chunk) sink(std::string_view(c.list).substr(at, chunk));
+          },
+          [&](std::string_view part) { streamed += part; }, {TextEncoding::Utf8, {TextEncoding::Utf8, false}});
+      EXPECT_EQ(streamed, c.text) << c.what << ", UTF-8 stream in chunks of " << chunk;
+    }
   }
 }
 

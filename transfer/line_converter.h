@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "corpus_format.h"
 #include "platform/line_splitter.h"
 #include "stream_transfer.h"
 
@@ -50,8 +51,10 @@ class LineConverter {
         microFactor_(microLength_ > 1 ? microLength_ : 1),
         perByte_(11 + 5 * microFactor_),
         wideBytes_(wideBytes) {
-    // Lines of the empty tag leave the quick path, so only they are looked at for markup.
+    // Lines of the empty tag leave the quick path, so only they are looked at for markup
+    // and for paragraph marks.
     if (options.keepMarkup) cache.MarkMarkupTag();
+    if (options.keepParagraphs) cache.MarkParagraphMarkTag();
   }
 
   // Room enough for a line of that many bytes (its break not counted): five pieces, each
@@ -68,18 +71,18 @@ class LineConverter {
 
   // Converts the lines of [in, end): every line that ends with a break, and with final
   // the last one without one too. Bytes up to readable (at least end) may be read; when
-  // they are kInputSlack or more, the first kInputSlack of them are zeroes. atLineStart
-  // is as AppendLine has it.
+  // they are kInputSlack or more, the first kInputSlack of them are zeroes. state is as
+  // AppendLine has it.
   Result Convert(const char* in, const char* end, const char* readable, char* out, const char* outEnd, bool final,
-                 bool& atLineStart) {
+                 LineState& state) {
     // With the slack after end readable, every wide read of a line is too: no test for it.
     if (readable - end < static_cast<std::ptrdiff_t>(kInputSlack)) {
-      return ConvertLines<false>(in, end, readable, out, outEnd, final, atLineStart);
+      return ConvertLines<false>(in, end, readable, out, outEnd, final, state);
     }
 #if defined(LEXMORA_WIDE_BYTES)
-    if (wideBytes_) return ConvertLinesWide(in, end, readable, out, outEnd, final, atLineStart);
+    if (wideBytes_) return ConvertLinesWide(in, end, readable, out, outEnd, final, state);
 #endif
-    return ConvertLines<true>(in, end, readable, out, outEnd, final, atLineStart);
+    return ConvertLines<true>(in, end, readable, out, outEnd, final, state);
   }
 
  private:
@@ -96,15 +99,16 @@ class LineConverter {
   [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] Result ConvertLinesWide(const char* in, const char* end,
                                                                           const char* readable, char* out,
                                                                           const char* outEnd, bool final,
-                                                                          bool& atLineStart) {
-    return ConvertLines<true, true>(in, end, readable, out, outEnd, final, atLineStart);
+                                                                          LineState& state) {
+    return ConvertLines<true, true>(in, end, readable, out, outEnd, final, state);
   }
 #endif
 
   template <bool kPadded, bool kWide = false>
   Result ConvertLines(const char* in, const char* end, const char* readable, char* out, const char* outEnd,
-                      bool final, bool& atLineStart) {
-    const bool sentences = options_.sentencePerLine;
+                      bool final, LineState& state) {
+    // Whether a line's output may need a break before or after it (one test a line).
+    const bool textBreaks = options_.sentencePerLine || options_.keepParagraphs;
     const char* const begin = in;
     // A line that ends at or before fits has room: a byte of a line, its break included,
     // writes at most perByte_ bytes.
@@ -154,7 +158,7 @@ class LineConverter {
             ++next;
             breaks &= breaks - 1;
           }
-          out = WriteLine<kPadded>(out, FieldsOf(in, tab1, tab2, at), readable, atLineStart, sentences);
+          out = WriteLine<kPadded>(out, FieldsOf(in, tab1, tab2, at), readable, state, textBreaks);
           in = next;
         } while (breaks != 0);
         continue;
@@ -173,8 +177,7 @@ class LineConverter {
         fits = FitsUpTo(in, out, outEnd);
         if (next > fits) return {in, out, true, false};
       }
-      out = WriteLine<kPadded>(out, FieldsOf(in, found.tab1, found.tab2, found.at), readable, atLineStart,
-                               sentences);
+      out = WriteLine<kPadded>(out, FieldsOf(in, found.tab1, found.tab2, found.at), readable, state, textBreaks);
       in = next;
     }
     // A CR that ends the text may have its LF in what comes next.
@@ -228,10 +231,10 @@ class LineConverter {
     return {in, 0, at, 0, in, static_cast<std::size_t>(at - in)};
   }
 
-  // Writes a line's pieces, and with sentences its break.
+  // Writes a line's pieces, and with textBreaks the breaks of sentences and paragraphs.
   template <bool kPadded>
-  [[gnu::always_inline]] char* WriteLine(char* out, const Fields& line, const char* readable, bool& atLineStart,
-                                         bool sentences) {
+  [[gnu::always_inline]] char* WriteLine(char* out, const Fields& line, const char* readable, LineState& state,
+                                         bool textBreaks) {
     // A tag the cache keeps, of which eight bytes may be read: one load finds it, and one
     // move writes it.
     const bool shortTag = line.posLength <= MembershipCache::kLongestKept && CanRead<kPadded>(line.pos, 8, readable);
@@ -256,22 +259,48 @@ class LineConverter {
       std::memcpy(after + 1, line.pos, 8);
       out = withPos ? after + 1 + line.posLength : after;
     } else if (membership != 0) {
+      if ((membership & kMayBeParagraphMark) && IsParagraphMarkLine(line)) {
+        state.paragraphPending = state.wrotePiece;  // as AppendLine has it
+        return out;
+      }
       out = WritePieces(out, line, membership, readable);
     }
-    if (sentences) {
-      if (out != start) {
-        if (atLineStart) {
-          std::memmove(start, start + 1, static_cast<std::size_t>(out - start - 1));
-          --out;
+    if (textBreaks) out = WriteBreaks(start, out, line, state);
+    return out;
+  }
+
+  // The breaks around the pieces of a line written from start to out, as AppendLine
+  // writes them; returns the new end.
+  char* WriteBreaks(char* start, char* out, const Fields& line, LineState& state) const {
+    const bool sentences = options_.sentencePerLine;
+    if (out != start) {
+      // Every piece begins with its blank: a break takes its place, or at a line's start
+      // it goes.
+      if (state.paragraphPending) {
+        *start = '\n';
+        if (sentences && !state.atLineStart) {  // the open line ends first
+          std::memmove(start + 1, start, static_cast<std::size_t>(out - start));
+          ++out;
         }
-        atLineStart = false;
+        state.paragraphPending = false;
+      } else if (sentences && state.atLineStart) {
+        std::memmove(start, start + 1, static_cast<std::size_t>(out - start - 1));
+        --out;
       }
-      if (line.posLength == 2 && line.pos[0] == '$' && line.pos[1] == '.') {
-        *out++ = '\n';
-        atLineStart = true;
-      }
+      state.atLineStart = false;
+      state.wrotePiece = true;
+    }
+    if (sentences && line.posLength == 2 && line.pos[0] == '$' && line.pos[1] == '.') {
+      *out++ = '\n';
+      state.atLineStart = true;
     }
     return out;
+  }
+
+  // A line of no token and no tag whose lemma is the paragraph mark.
+  static bool IsParagraphMarkLine(const Fields& line) {
+    return line.tokenLength == 0 && line.posLength == 0 && line.lemmaLength == kParagraphMark.size() &&
+           std::memcmp(line.lemma, kParagraphMark.data(), kParagraphMark.size()) == 0;
   }
 
   // Where the lines that end at or before it surely fit in the output.

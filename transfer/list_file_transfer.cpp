@@ -65,7 +65,7 @@ struct Lane {
   LineConverter converter;
   ByteBuffer in;
   ByteBuffer out;
-  bool atLineStart = true;  // as the converter wants it; blocks never break sentences
+  LineState lineState;  // as the converter wants it; blocks never break sentences or paragraphs
 };
 
 // A line longer than a lane's block holds, by its offsets in the file: it is converted
@@ -273,7 +273,7 @@ struct TaggedListConverter::Lanes {
     for (;;) {
       char* const out = lane.out.Data();
       const LineConverter::Result result =
-          lane.converter.Convert(in, end, readable, out + size, out + lane.out.Capacity(), final, lane.atLineStart);
+          lane.converter.Convert(in, end, readable, out + size, out + lane.out.Capacity(), final, lane.lineState);
       size = static_cast<std::size_t>(result.out - out);
       if (!result.outputFull) return size;
       // A block's text is written whole in its turn: the buffer grows, within bounds.
@@ -505,7 +505,8 @@ std::size_t TaggedListConverter::Convert(const std::filesystem::path& input, con
 namespace {
 
 // The plain way, a chunk after another: for a list with a byte-order mark (read in its
-// encoding, as ANSI) and for sentencePerLine, whose breaks follow from the lines before.
+// encoding, as ANSI) and for sentencePerLine and keepParagraphs, whose breaks follow from
+// the lines before.
 void ConvertAsStream(const std::filesystem::path& input, const std::filesystem::path& output, const TargetSets& sets,
                      const TransferOptions& options) {
   FileReplacement file(output);
@@ -519,7 +520,7 @@ void ConvertAsStream(const std::filesystem::path& input, const std::filesystem::
 
 void TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output,
                                   std::optional<std::string_view> held) {
-  if (options_.sentencePerLine) {
+  if (options_.sentencePerLine || options_.keepParagraphs) {
     ConvertAsStream(input, output, sets_, options_);
     return;
   }

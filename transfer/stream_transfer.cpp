@@ -68,8 +68,14 @@ void MembershipCache::DecideTableTags() {
 }
 
 void MembershipCache::MarkMarkupTag() {
-  emptyTagMark_ = kMayBeMarkup;
+  emptyTagMark_ |= kMayBeMarkup;
   // Decided again when next seen, now with the mark.
+  const std::uint64_t key = KeyOf(0, 0);
+  if (keys_[IndexOf(key)] == key) keys_[IndexOf(key)] = kEmpty;
+}
+
+void MembershipCache::MarkParagraphMarkTag() {
+  emptyTagMark_ |= kMayBeParagraphMark;
   const std::uint64_t key = KeyOf(0, 0);
   if (keys_[IndexOf(key)] == key) keys_[IndexOf(key)] = kEmpty;
 }
@@ -122,7 +128,7 @@ void StreamTransfer::Flush() {
 const char* StreamTransfer::ConvertLines(const char* begin, const char* end, bool final) {
   while (true) {
     const LineConverter::Result result =
-        converter_->Convert(begin, end, end, out_.get() + outSize_, out_.get() + kStreamOutput, final, atLineStart_);
+        converter_->Convert(begin, end, end, out_.get() + outSize_, out_.get() + kStreamOutput, final, lineState_);
     outSize_ = static_cast<std::size_t>(result.out - out_.get());
     begin = result.in;
     if (result.crAtEnd) afterCr_ = true;
@@ -137,7 +143,7 @@ const char* StreamTransfer::ConvertLines(const char* begin, const char* end, boo
     std::string text;
     const std::string_view raw(begin, static_cast<std::size_t>(lineEnd - begin));
     const TaggedLine line = SplitTaggedLine(raw);
-    AppendLine(text, line, cache_.Of(line.pos), options_, atLineStart_);
+    AppendLine(text, line, cache_.Of(line.pos), options_, lineState_);
     writer_(text);
     begin = lineEnd;
     if (begin != end) {
@@ -186,7 +192,7 @@ void StreamTransfer::Finish() {
   partial_.clear();
   afterCr_ = false;
   // FinishLines' break, written where the rest is (ConvertLines left room for it).
-  if (options_.sentencePerLine && !atLineStart_) out_[outSize_++] = '\n';
+  if (options_.sentencePerLine && !lineState_.atLineStart) out_[outSize_++] = '\n';
   Flush();
 }
 

@@ -37,6 +37,9 @@ class MembershipCache {
   }
   // From now on the empty tag, the tag of markup lines, also carries kMayBeMarkup.
   void MarkMarkupTag();
+  // From now on the empty tag, the tag of paragraph marks too, also carries
+  // kMayBeParagraphMark.
+  void MarkParagraphMarkTag();
   // The longest tag the cache keeps; longer ones are decided each time.
   static constexpr std::size_t kLongestKept = 7;
   // Of for a tag of up to kLongestKept bytes of which eight may be read: one load.
@@ -127,7 +130,7 @@ class StreamTransfer {
   std::size_t outSize_ = 0;
   std::string partial_;  // the start of a line that the end of a chunk cut
   bool afterCr_ = false;  // the last chunk ended with a CR: an LF first is its pair
-  bool atLineStart_ = true;
+  LineState lineState_;
 };
 
 // The encodings of a list and of the text made from it.
@@ -200,8 +203,8 @@ class TaggedListConverter {
 // converted on several cores while the next are read and the last written. A line
 // longer than two blocks is read again field by field, so memory stays flat and time
 // linear however long it is. A list with a byte-order mark is read in its encoding,
-// converted to ANSI; with sentencePerLine, whose breaks follow from the lines before,
-// a list goes a chunk after another. Throws Error when either file cannot be had.
+// converted to ANSI; with sentencePerLine or keepParagraphs, whose breaks follow from the
+// lines before, a list goes a chunk after another. Throws Error when either file cannot be had.
 void TransferTaggedListFile(const std::filesystem::path& input, const std::filesystem::path& output,
                             const TargetSets& sets, const TransferOptions& options);
 

@@ -33,6 +33,8 @@ enum MembershipBit : std::uint8_t {
   // Not a set: the mark a cache gives the empty tag when markup is kept, so that the
   // converter looks at those lines alone (see LineConverter).
   kMayBeMarkup = 32,
+  // Not a set either: the mark of the empty tag when paragraph marks are kept.
+  kMayBeParagraphMark = 64,
 };
 std::uint8_t MembershipOf(const TargetSets& sets, std::string_view pos);
 

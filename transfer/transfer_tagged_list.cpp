@@ -1,5 +1,6 @@
 #include "transfer_tagged_list.h"
 
+#include "corpus_format.h"
 #include "platform/ascii.h"
 #include "platform/code_page.h"
 #include "platform/line_splitter.h"
@@ -94,36 +95,49 @@ void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t mem
 }
 
 void AppendLine(std::string& out, const TaggedLine& line, std::uint8_t membership, const TransferOptions& options,
-                bool& atLineStart) {
+                LineState& state) {
+  if (options.keepParagraphs && IsParagraphMark(line)) {
+    state.paragraphPending = state.wrotePiece;  // nothing written yet: no break before the text
+    return;
+  }
   const std::size_t before = out.size();
   AppendLinePieces(out, line, membership, options);
-  if (!options.sentencePerLine) return;
+  if (!options.sentencePerLine && !options.keepParagraphs) return;
   if (out.size() > before) {
-    if (atLineStart) out.erase(before, 1);  // every piece begins with its blank
-    atLineStart = false;
+    // Every piece begins with its blank: a break takes its place, or at a line's start
+    // it goes.
+    if (state.paragraphPending) {
+      out[before] = '\n';
+      if (options.sentencePerLine && !state.atLineStart) out.insert(before, 1, '\n');  // ends the open line
+      state.paragraphPending = false;
+    } else if (options.sentencePerLine && state.atLineStart) {
+      out.erase(before, 1);
+    }
+    state.atLineStart = false;
+    state.wrotePiece = true;
   }
-  if (line.pos == "$.") {
+  if (options.sentencePerLine && line.pos == "$.") {
     out += '\n';
-    atLineStart = true;
+    state.atLineStart = true;
   }
 }
 
-void FinishLines(std::string& out, const TransferOptions& options, bool atLineStart) {
-  if (options.sentencePerLine && !atLineStart) out += '\n';
+void FinishLines(std::string& out, const TransferOptions& options, const LineState& state) {
+  if (options.sentencePerLine && !state.atLineStart) out += '\n';
 }
 
 std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
                                const TransferOptions& options) {
   std::string result;
   LineSplitter splitter;
-  bool atLineStart = true;
+  LineState state;
   auto convert = [&](std::string_view raw, LineTabs tabs) {
     const TaggedLine line = SplitTaggedLine(raw, tabs);
-    AppendLine(result, line, MembershipOf(sets, line.pos), options, atLineStart);
+    AppendLine(result, line, MembershipOf(sets, line.pos), options, state);
   };
   splitter.Feed(text, convert);
   splitter.Finish(convert);
-  FinishLines(result, options, atLineStart);
+  FinishLines(result, options, state);
   return result;
 }
 

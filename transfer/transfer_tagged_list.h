@@ -29,6 +29,21 @@ struct TransferOptions {
   // belongs to every set of two tags or more), which leaves them out unless lemmas are
   // written.
   bool keepMarkup = false;
+  // Paragraph marks (IsParagraphMark: where the source had empty lines) each write a
+  // line break instead of a piece: in one line of text a "\n", after which the next piece
+  // goes without its blank ("… schläft .\nDer Hund …"); with sentencePerLine an empty
+  // line. Marks in a row give one break, marks before the first piece or after the last
+  // none, and a mark is never written as markup, whatever the table or keepMarkup say.
+  // Off: a mark is a markup line like any other.
+  bool keepParagraphs = false;
+};
+
+// Where the text stands between one line of a list and the next: what the breaks of
+// sentencePerLine and keepParagraphs follow from. A text starts with the default.
+struct LineState {
+  bool atLineStart = true;        // at the start of a line of text (sentencePerLine)
+  bool wrotePiece = false;        // a piece has been written (keepParagraphs)
+  bool paragraphPending = false;  // a paragraph mark came after the last piece written
 };
 
 // The table and options as the rules take them for a UTF-8 list: tags in UTF-8, "µ" as
@@ -57,15 +72,15 @@ std::string ResolveLemma(const TaggedLine& line, const TransferOptions& options)
 void AppendLinePieces(std::string& out, const TaggedLine& line, std::uint8_t membership,
                       const TransferOptions& options);
 
-// AppendLinePieces, and with sentencePerLine the sentence breaks. atLineStart tells
-// whether the output stands at the start of a line (true at the start of the text).
+// AppendLinePieces, and with sentencePerLine and keepParagraphs their breaks; state is
+// where the text stands (LineState{} at its start).
 void AppendLine(std::string& out, const TaggedLine& line, std::uint8_t membership, const TransferOptions& options,
-                bool& atLineStart);
+                LineState& state);
 // The final break of a text in sentencePerLine: when its last line has content.
-void FinishLines(std::string& out, const TransferOptions& options, bool atLineStart);
+void FinishLines(std::string& out, const TransferOptions& options, const LineState& state);
 
 // The whole list as one line: empty, or beginning with a blank; never a line break
-// (unless sentencePerLine).
+// (unless sentencePerLine or keepParagraphs).
 std::string TransferTaggedList(std::string_view text, const TargetSets& sets,
                                const TransferOptions& options);
 
