@@ -27,11 +27,17 @@ std::optional<OutputFormat> FormatNamed(std::string_view word) {
 }
 
 std::string FolderPrefixOf(OutputFormat format) {
-  return format == OutputFormat::kText ? "tagged_plaintext_" : "tagged_" + std::string(FormatWord(format)) + "_";
+  if (format == OutputFormat::kText) return "tagged_plaintext_";
+  std::string prefix = "tagged_";
+  (prefix += FormatWord(format)) += '_';
+  return prefix;
 }
 
 std::string ExtensionOf(OutputFormat format) {
-  return format == OutputFormat::kText ? ".txt" : "." + std::string(FormatWord(format));
+  if (format == OutputFormat::kText) return ".txt";
+  std::string extension = ".";
+  extension += FormatWord(format);
+  return extension;
 }
 
 std::string OutputNameOf(OutputFormat format, const std::string& sourceName) {

@@ -606,7 +606,9 @@ TEST(Cli, RunRefusesAnIrregularParameterFile) {
     fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
     const fs::path parameters = folder / "TT" / "lib" / "german.par";
     fs::remove(parameters);
-    if (c.made == Kind::kFifo) ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    if (c.made == Kind::kFifo) {
+      ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    }
     if (c.made == Kind::kFolder) fs::create_directory(parameters);
     fs::create_directories(folder / "src");
     test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
