@@ -30,12 +30,14 @@ struct ListToConvert {
 
 // The lists a run tagged, by their names below its list folder, with the metadata it
 // recorded; the lists' encoding is the tagger's.
-std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<TextEncoding>& encoding) {
+std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<TextEncoding>& encoding,
+                                      bool& paragraphs) {
   fs::path manifestFile = PathFromUtf8(fromRun);
   std::error_code ec;
   if (fs::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
   const json run = ReadManifest(manifestFile);
   if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  paragraphs = KeepsParagraphs(run);  // its lists hold the marks
   encoding = run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8
                                                                                     : TextEncoding::Ansi;
   std::vector<ListToConvert> lists;
@@ -72,8 +74,11 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
   }
   std::optional<TextEncoding> encoding;  // none: each line as it reads
   std::vector<ListToConvert> lists;
+  bool paragraphs = words.keepParagraphs;
   if (!words.fromRun.empty()) {
-    lists = ListsOfRun(words.fromRun, encoding);
+    bool runKeptParagraphs = false;
+    lists = ListsOfRun(words.fromRun, encoding, runKeptParagraphs);
+    paragraphs = paragraphs || runKeptParagraphs;
   } else {
     std::map<std::string, std::string> named;  // the text's name, by the list that has it
     for (const std::string& list : words.lists) {
@@ -103,7 +108,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
   options.lemmas = settings.options;
   options.lemmaSets = words.lemmaSets;
   options.keepMarkup = words.keepMarkup;
-  options.paragraphs = words.keepParagraphs;
+  options.paragraphs = paragraphs;
   const fs::path outputFolder = PathFromUtf8(words.outputFolder);
   std::error_code ec;
   fs::create_directories(outputFolder, ec);

@@ -118,6 +118,7 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
   WarnOfUnknownTargets(settings.table);
   TransferOptions options = settings.options;
   options.sentencePerLine = words.sentencePerLine;
+  options.keepMarkup = words.keepMarkup;
   // The lists of a run that kept paragraphs hold their marks: never written as markup.
   options.keepParagraphs = words.keepParagraphs || KeepsParagraphs(run);
   const TargetSets sets = BuildTargetSets(settings.table.Rows());
