@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "unicode_nfc_data.h"
 
 namespace lexmora {
@@ -56,20 +57,8 @@ std::uint32_t Decode(std::string_view text, std::size_t at, std::size_t& length)
 void Encode(std::string& out, std::uint32_t cp) {
   if (cp & kRawByte) {
     out += static_cast<char>(cp & 0xFF);
-  } else if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    AppendUtf8(out, static_cast<char32_t>(cp));
   }
 }
 
