@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "table_flags.h"
+#include "tagging/text_metadata.h"
 
 namespace lexmora::cli {
 
@@ -102,5 +103,10 @@ int ProfileShowCommand(const std::string& file);
 int ProfileWriteCommand(const std::string& file, const TableSettings& settings);
 int SettingsShowCommand();
 int SettingsSetTaggerCommand(const std::string& path);
+
+// The --metadata table's rows for the files (run, convert): what does not fit is named on
+// stderr, the first few and then how many more, and the command goes on. A table that
+// cannot be read throws UsageError.
+TextMetadata ReadMetadataTable(const std::string& table, const std::vector<std::string>& files);
 
 }  // namespace lexmora::cli

@@ -25,6 +25,7 @@ namespace {
 // A list to convert and the names of its text.
 struct ListToConvert {
   fs::path list;
+  std::string name;  // its text's name, as its output is named
   FormatText text;
 };
 
@@ -40,6 +41,16 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
   paragraphs = KeepsParagraphs(run);  // its lists hold the marks
   encoding = run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8
                                                                                     : TextEncoding::Ansi;
+  std::map<std::string, std::size_t> places;  // of the metadata's columns in the table
+  if (run.contains("metadataColumns") && run["metadataColumns"].is_array()) {
+    for (const json& column : run["metadataColumns"]) {
+      if (column.is_string()) places.emplace(column.get<std::string>(), places.size());
+    }
+  }
+  const auto placeOf = [&](const std::string& column) {
+    const auto found = places.find(column);
+    return found == places.end() ? places.size() : found->second;
+  };
   std::vector<ListToConvert> lists;
   for (const auto& [key, entry] : run["files"].items()) {
     const std::string status = TextIn(entry, "status");
@@ -50,11 +61,13 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
       std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
       continue;
     }
-    ListToConvert item{list, FormatTextOf(name)};
+    ListToConvert item{list, name, FormatTextOf(name)};
     if (entry.contains("metadata") && entry["metadata"].is_object()) {
       for (const auto& [column, value] : entry["metadata"].items()) {
         if (value.is_string()) item.text.metadata.emplace_back(column, value.get<std::string>());
       }
+      // In the table's order, as the run wrote them (the manifest keeps them by name).
+      std::ranges::stable_sort(item.text.metadata, {}, [&](const auto& pair) { return placeOf(pair.first); });
     }
     lists.push_back(std::move(item));
   }
@@ -88,19 +101,13 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       if (const auto [at, fresh] = named.emplace(name, list); !fresh) {
         throw UsageError(Shown(list) + " and " + Shown(at->second) + " would give files of one name; convert them apart");
       }
-      lists.push_back({PathFromUtf8(list), FormatTextOf(name)});
+      lists.push_back({PathFromUtf8(list), name, FormatTextOf(name)});
     }
   }
   if (!words.metadata.empty()) {
     std::vector<std::string> names;
     for (const ListToConvert& item : lists) names.push_back(item.text.file);
-    TextMetadata metadata;
-    try {
-      metadata = ReadTextMetadata(PathFromUtf8(words.metadata), names);
-    } catch (const Error& error) {
-      throw UsageError("--metadata: " + std::string(error.English()));
-    }
-    for (const std::string& problem : metadata.problems) std::fprintf(stderr, "lexmora-cli: %s\n", Shown(problem, false).c_str());
+    TextMetadata metadata = ReadMetadataTable(words.metadata, names);
     for (ListToConvert& item : lists) item.text.metadata = std::move(metadata.byFile[item.text.file]);
   }
 
@@ -133,7 +140,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       continue;
     }
     for (const ListToConvert& item : lists) {
-      const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.text.file)));
+      const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.name)));
       try {
         fs::create_directories(output.parent_path(), ec);
         markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output);

@@ -213,12 +213,10 @@ int MergeReportsCommand(const MergeWords& words) {
   return 0;
 }
 
-// The metadata table's rows for the run's files; what does not fit is named (the first
-// few of each kind) and the run goes on. A table that cannot be read stops it (exit 2).
-void TakeMetadata(const std::string& table, const std::vector<std::string>& allFiles, CorpusRunInputs& inputs) {
+TextMetadata ReadMetadataTable(const std::string& table, const std::vector<std::string>& files) {
   TextMetadata metadata;
   try {
-    metadata = ReadTextMetadata(PathFromUtf8(table), allFiles);
+    metadata = ReadTextMetadata(PathFromUtf8(table), files);
   } catch (const Error& error) {
     throw UsageError("--metadata: " + std::string(error.English()));
   }
@@ -230,6 +228,12 @@ void TakeMetadata(const std::string& table, const std::vector<std::string>& allF
     std::fprintf(stderr, "lexmora-cli: %s: %zu more rows or texts that do not fit\n", Shown(table).c_str(),
                  metadata.problems.size() - kNamed);
   }
+  return metadata;
+}
+
+// The metadata table's rows for the run's files.
+void TakeMetadata(const std::string& table, const std::vector<std::string>& allFiles, CorpusRunInputs& inputs) {
+  TextMetadata metadata = ReadMetadataTable(table, allFiles);
   for (const std::string& file : inputs.files) {
     if (auto found = metadata.byFile.find(file); found != metadata.byFile.end()) {
       inputs.metadata[file] = std::move(found->second);

@@ -40,17 +40,27 @@ std::string ExtensionOf(OutputFormat format) {
   return extension;
 }
 
+namespace {
+
+// The name without ".txt": "briefe/a.txt" is "briefe/a".
+std::string WithoutTxt(std::string name) {
+  if (name.size() > 4 && name.ends_with(".txt")) name.resize(name.size() - 4);
+  return name;
+}
+
+}  // namespace
+
 std::string OutputNameOf(OutputFormat format, const std::string& sourceName) {
   if (format == OutputFormat::kText) return TextNameOf(sourceName);
-  const std::string id = FormatTextOf(sourceName).id;
-  return id + ExtensionOf(format);
+  return WithoutTxt(sourceName) + ExtensionOf(format);  // the file keeps the source's very bytes
 }
 
 FormatText FormatTextOf(const std::string& sourceName) {
+  // The formats are UTF-8 throughout: a name's bytes that are no UTF-8 (a Windows-1252
+  // "k\xE4se.txt" from an old disk) are written as the manifest writes them.
   FormatText text;
-  text.file = sourceName;
-  text.id = sourceName;
-  if (text.id.size() > 4 && text.id.ends_with(".txt")) text.id.resize(text.id.size() - 4);
+  text.file = Utf8WithBadBytesEscaped(sourceName);
+  text.id = WithoutTxt(text.file);
   return text;
 }
 

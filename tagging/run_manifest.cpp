@@ -155,6 +155,12 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
     for (const OutputFormat format : in.formats) json_["formats"].push_back(FormatWord(format));
     if (in.lemmaSets) json_["lemmaSets"] = true;
   }
+  // A text's metadata is kept by name, which loses the table's order: kept here, so that
+  // the formats written again from the manifest name their columns as the run did.
+  if (!in.metadata.empty()) {
+    json& columns = json_["metadataColumns"] = json::array();
+    for (const auto& [column, value] : in.metadata.begin()->second) columns.push_back(JsonText(column));
+  }
   for (const std::string& file : in.files) {
     json& entry = Entry(file);
     entry = {{"status", "pending"}};
@@ -191,7 +197,11 @@ void RunManifest::SetTextFolder(const std::string& folder) {
 void RunManifest::TakeOver(const std::string& file, const json& earlier) {
   json entry = earlier;
   entry["status"] = "skipped";  // done by an earlier run, still standing
-  Entry(file) = entry;
+  // Its metadata is this run's table's, as the formats are written again with it.
+  json& slot = Entry(file);
+  entry.erase("metadata");
+  if (slot.contains("metadata")) entry["metadata"] = std::move(slot["metadata"]);
+  slot = std::move(entry);
 }
 
 void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& list) {

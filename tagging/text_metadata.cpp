@@ -102,10 +102,16 @@ TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vec
   }
   std::vector<Row> rows = RowsOf(text, SeparatorOf(text));
   if (rows.empty()) throw Error(name + ": no header row (the columns' names, the file's first)");
+  // Each column's name once: a text's values are kept by name (in the manifest too), so a
+  // second "Autor" is "Autor_2" rather than lost.
   std::vector<std::string> columns;
+  std::set<std::string> taken;
   for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
     std::string column = Trimmed(rows[0].fields[i]);
-    columns.push_back(column.empty() ? "column" + std::to_string(i + 1) : column);
+    if (column.empty()) column = "column" + std::to_string(i + 1);
+    std::string name = column;
+    for (int number = 2; !taken.insert(name).second; ++number) name = column + "_" + std::to_string(number);
+    columns.push_back(std::move(name));
   }
   const std::set<std::string> known(files.begin(), files.end());
   TextMetadata metadata;

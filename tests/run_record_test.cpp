@@ -672,22 +672,25 @@ TEST_F(RunRecord, ARecursiveRunKeepsTheFoldersOfTheCorpus) {
 // the text's metadata, and every file passes the outside checker of its format's rules;
 // convert --one-file gives the texts' files joined; a source gone takes its files along.
 TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
-  test::WriteBytes(folder_ / "meta.csv", "Datei;Autor;Jahr\ntext0;\"M\xC3\xBCller & \"\"S\xC3\xB6hne\"\"\";1901\n"
-                                         "text1.txt;Ben;1902\nnope.txt;x;1\n");
+  // Columns not in the order of their names, one name twice, a cell of two lines.
+  test::WriteBytes(folder_ / "meta.csv", "Datei;Jahr;Autor;Autor\n"
+                                         "text0;1901;\"M\xC3\xBCller & \"\"S\xC3\xB6hne\"\"\";\"zwei\r\nZeilen\"\n"
+                                         "text1.txt;1902;Ben;\nnope.txt;1;x;\n");
   const std::string run = std::string(LEXMORA_CLI) + " " +
                           Run("out", "--stamp S --format text,vrt,conllu --metadata " + (folder_ / "meta.csv").string());
   const std::string said = test::OutputOf(run + " 2>&1; echo exit $?");
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
-  EXPECT_NE(said.find("line 4: no text nope.txt among the files of the run"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 5: no text nope.txt among the files of the run"), std::string::npos) << said;
   EXPECT_NE(said.find("no row for text5.txt"), std::string::npos) << said;
   const fs::path out = folder_ / "out";
   const json manifest = json::parse(test::ReadBytes(out / "tagged_cl_S" / "lexmora-run.json"));
   EXPECT_EQ(manifest["vrtFolder"], (out / "tagged_vrt_S").string());
   EXPECT_EQ(manifest["files"]["text0.txt"]["conllu"], (out / "tagged_conllu_S" / "text0.conllu").string());
   EXPECT_EQ(manifest["files"]["text0.txt"]["metadata"]["Autor"], "M\xC3\xBCller & \"S\xC3\xB6hne\"");
+  EXPECT_EQ(manifest["files"]["text0.txt"]["metadata"]["Autor_2"], "zwei\r\nZeilen");
   EXPECT_NE(test::ReadBytes(out / "tagged_vrt_S" / "text0.vrt")
-                .find("<text id=\"text0\" file=\"text0.txt\" autor=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot;\" "
-                      "jahr=\"1901\">\n<s>\n"),
+                .find("<text id=\"text0\" file=\"text0.txt\" jahr=\"1901\" autor=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot;\" "
+                      "autor_2=\"zwei  Zeilen\">\n<s>\n"),
             std::string::npos);
   EXPECT_EQ(Outputs("out").size(), 12u);  // lists and texts, as without the formats
   std::string vrt, conllu;
@@ -717,6 +720,9 @@ TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
   EXPECT_FALSE(fs::exists(out / "tagged_vrt_S" / "text2.vrt"));
   EXPECT_FALSE(fs::exists(out / "tagged_conllu_S" / "text2.conllu"));
   EXPECT_TRUE(fs::exists(out / "tagged_vrt_S" / "text3.vrt"));
+  // Without the table now: the manifest tells the metadata the files were written with.
+  EXPECT_EQ(test::ReadBytes(out / "tagged_vrt_S" / "text1.vrt").substr(0, 39), "<text id=\"text1\" file=\"text1.txt\">\n<s>\n");
+  EXPECT_FALSE(json::parse(test::ReadBytes(out / "tagged_cl_S" / "lexmora-run.json"))["files"]["text1.txt"].contains("metadata"));
   EXPECT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "none").string() + " --format vrt --tagger " +
                 Tagger()),
             2);  // the formats are what recombining writes
@@ -724,13 +730,14 @@ TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
 
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,
 // written into the manifest in a form every JSON reader takes, and found again by a
-// resume; a name with a line break stays on one line of the messages.
+// resume, and in the UTF-8 of the corpus formats as the manifest writes it; a name with a
+// line break stays on one line of the messages.
 TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
   test::WriteBytes(folder_ / "corpus" / "k\xE4se.txt", "Der K\xE4se.\n");
   test::WriteBytes(folder_ / "corpus" / "k\\xE4se.txt", "Der Name schreibt die Maske aus.\n");  // backslash, x, E, 4
   test::WriteBytes(folder_ / "corpus" / "a\nlexmora-cli: forged.txt", "Das ist KAPUTT.\n");
   test::WriteBytes(folder_ / "corpus" / "b\x1b[2J\xc2\x9b" "2J.txt", "Das ist KAPUTT.\n");  // ESC and CSI clear the screen
-  const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S") + " 2>&1");
+  const std::string output = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --format text,vrt") + " 2>&1");
   EXPECT_NE(output.find("\"a\\nlexmora-cli: forged.txt\": the tagger ended with exit code 3"), std::string::npos) << output;
   EXPECT_EQ(output.find("\nlexmora-cli: forged"), std::string::npos) << output;
   EXPECT_NE(output.find("\"b\\x1B[2J\\u009B2J.txt\": the tagger"), std::string::npos) << output;
@@ -741,8 +748,10 @@ TEST_F(RunRecord, OddNamesAreTaggedRecordedAndResumed) {
   EXPECT_EQ(entry["status"], "tagged");
   EXPECT_TRUE(entry["pathBytes"].get<std::string>().ends_with("2f6be473652e747874")) << entry;  // "/k\xE4se.txt"
   EXPECT_EQ(test::ReadBytes(folder_ / "out" / "tagged_plaintext_S" / "tf_k\xE4se.txt"), " die K\xE4se .");
+  EXPECT_EQ(test::ReadBytes(folder_ / "out" / "tagged_vrt_S" / "k\xE4se.vrt").substr(0, 46),
+            "<text id=\"k\\xE4se\" file=\"k\\xE4se.txt\">\n<s>\nDer");
   fs::remove(folder_ / "TT" / "bin" / "calls");
-  EXPECT_EQ(Cli(Run("out", "--stamp S --resume")), 1);
+  EXPECT_EQ(Cli(Run("out", "--stamp S --resume --format text,vrt")), 1);
   EXPECT_EQ(Calls(), 2);  // the failing texts only
 }
 

@@ -29,6 +29,8 @@ TEST(TextMetadata, TablesAsSpreadsheetsWriteThem) {
       {"Windows-1252", "file,autor\na.txt,M\xFCller\nbriefe/b.txt,B\n", {{"autor", "M\xC3\xBCller"}}, {}},
       {"short and long rows, an empty header, blank lines", "file,,x\n\na.txt,1\nbriefe/b.txt,1,2,3\n",
        {{"column2", "1"}, {"x", ""}}, {"T: line 4: 1 fields more than the header has columns; left out"}},
+      {"a name given twice, and once more with its number", "file,Autor,Autor,Autor_2\na.txt,A1,A2,A3\nbriefe/b.txt,B\n",
+       {{"Autor", "A1"}, {"Autor_2", "A2"}, {"Autor_2_2", "A3"}}, {}},
       {"a row for no text, a text without a row", "file,autor\na.txt,Anna\nc.txt,Carl\n", {{"autor", "Anna"}},
        {"T: line 3: no text c.txt among the files of the run", "T: no row for briefe/b.txt"}},
   };

@@ -82,7 +82,9 @@ TEST(VerticalText, MetadataBecomesAttributesOfTheText) {
   EXPECT_EQ(Vertical("", {}, text).first,
             "<text id=\"briefe/&quot;1901&quot;\" file=\"briefe/&quot;1901&quot;.txt\" "
             "autor_name=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot; &lt;GmbH&gt;\" m_1901=\"ja\" id_2=\"x\" jahr=\"\">\n"
-            "</text>\n");
+            "</text>\n");  // A cell of two lines, a file name with a TAB or a line feed: the tag stays one line.
+  const FormatText odd{"a\tb\n.txt", "a\tb\n", {{"Notiz", "zwei\r\nZeilen\x01"}}};
+  EXPECT_EQ(Vertical("", {}, odd).first, "<text id=\"a b \" file=\"a b .txt\" notiz=\"zwei  Zeilen \">\n</text>\n");
 }
 
 }  // namespace

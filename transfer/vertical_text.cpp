@@ -9,9 +9,15 @@
 namespace lexmora {
 namespace {
 
-// The text with & < > " as entities: a token or attribute value can then hold anything.
+// The text with & < > " as entities, and a blank for each control character: a token or
+// attribute value can then hold anything, and a line break in a metadata field (a
+// spreadsheet's cell of two lines) or a file name cannot end the line early.
 void AppendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      out += ' ';
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
