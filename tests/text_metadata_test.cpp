@@ -39,8 +39,12 @@ TEST(TextMetadata, TablesAsSpreadsheetsWriteThem) {
     WriteBytes(folder / "T", c.table);
     const TextMetadata metadata = ReadTextMetadata(folder / "T", files);
     EXPECT_EQ(metadata.byFile.at("a.txt"), c.a) << c.what;
-    std::vector<std::string> problems = metadata.problems;
-    for (std::string& problem : problems) problem.replace(0, (folder / "T").string().size(), "T");
+    // Each problem names the table: shown here by its last part.
+    std::vector<std::string> problems;
+    for (const std::string& problem : metadata.problems) {
+      problems.push_back("T");
+      problems.back() += std::string_view(problem).substr((folder / "T").string().size());
+    }
     EXPECT_EQ(problems, c.problems) << c.what;
   }
   for (const std::string refused : {"", "\n\n", "file,x\na.txt,1\na,2\n"}) {
