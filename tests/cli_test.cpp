@@ -466,12 +466,6 @@ TEST(Cli, RunsAtOnceOnOneInstallationGiveTheListsOfSingleRuns) {
   }
 }
 
-// Whether a process has ended (gone, or a zombie that init has yet to reap).
-bool Ended(const std::string& pid) {
-  const std::string stat = test::ReadBytes("/proc/" + pid + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
-}
 
 // A tagger installation whose tagger never ends by itself and notes its process number.
 fs::path HangingTagger(const fs::path& root) {
@@ -576,9 +570,9 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
     std::istringstream started(test::ReadBytes(pids));
     int seen = 0;
     for (std::string pid; started >> pid; ++seen) {
-      for (int tries = 0; tries < 200 && !Ended(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_TRUE(Ended(pid)) << c.what << ": tagger " << pid << " still runs";
-      if (!Ended(pid)) kill(std::stoi(pid), SIGKILL);
+      for (int tries = 0; tries < 200 && !test::ProcessEnded(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(test::ProcessEnded(pid)) << c.what << ": tagger " << pid << " still runs";
+      if (!test::ProcessEnded(pid)) kill(std::stoi(pid), SIGKILL);
     }
     EXPECT_GE(seen, c.running) << c.what;
   }

@@ -57,12 +57,6 @@ TEST_F(RunAndWaitTest, FalseOnlyWhenNothingCouldStart) {
   EXPECT_TRUE(RunAndWait(Batch("@echo off\r\nexit 7\r\n"), "a", "b"));
 }
 
-// Whether a process has ended (gone, or a zombie waiting for a parent that is not us).
-bool Ended(const std::string& pid) {
-  const std::string stat = ReadBytes("/proc/" + pid + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
-}
 
 TEST_F(RunAndWaitTest, WatchTellsHowTheBatchEnded) {
   using std::chrono::milliseconds;
@@ -122,8 +116,8 @@ TEST_F(RunAndWaitTest, NothingTheBatchStartedOutlivesIt) {
     std::istringstream pids(ReadBytes(folder_ / "pids.txt"));
     int seen = 0;
     for (std::string pid; pids >> pid; ++seen) {
-      for (int tries = 0; tries < 100 && !Ended(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_TRUE(Ended(pid)) << c.what << ": " << pid;
+      for (int tries = 0; tries < 100 && !test::ProcessEnded(pid); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(test::ProcessEnded(pid)) << c.what << ": " << pid;
     }
     EXPECT_EQ(seen, 2) << c.what;
   }
@@ -138,7 +132,7 @@ TEST_F(RunAndWaitTest, NothingRunsWithoutAGuard) {
   ASSERT_NE(first, 0);
   const auto killGuard = [](int guard) {
     kill(guard, SIGKILL);
-    for (int tries = 0; tries < 200 && !Ended(std::to_string(guard)); ++tries) {
+    for (int tries = 0; tries < 200 && !test::ProcessEnded(std::to_string(guard)); ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
@@ -171,7 +165,7 @@ TEST_F(RunAndWaitTest, NothingRunsWithoutAGuard) {
   EXPECT_EQ(ended.exitCode, 128 + SIGKILL);
   EXPECT_NE(ended.errorOutput.find("guard"), std::string::npos) << ended.errorOutput;
   const std::string slow = ReadBytes(folder_ / "pids.txt");
-  EXPECT_TRUE(Ended(slow.substr(0, slow.find('\n')))) << slow;
+  EXPECT_TRUE(test::ProcessEnded(slow.substr(0, slow.find('\n')))) << slow;
 }
 
 // A run told to end now: the program running ends at once, the batch starts none of its

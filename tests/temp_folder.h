@@ -40,4 +40,17 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether a process (Linux) has ended: gone, or a zombie that init has yet to reap. A
+// process that goes while its entry is read has ended too.
+inline bool ProcessEnded(const std::string& pid) {
+  std::string stat;
+  try {
+    stat = ReadBytes("/proc/" + pid + "/stat");
+  } catch (const std::exception&) {
+    return true;  // "No such process" in the middle of the read
+  }
+  const std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
 }  // namespace lexmora::test
