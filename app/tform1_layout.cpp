@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "tagging/tagger_batch.h"
 #include "texts.h"
@@ -75,6 +76,27 @@ void FocusOrder(std::initializer_list<QWidget*> widgets) {
   }
 }
 
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminance(const QColor& colour) {
+  const auto linear = [](double value) {
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& one, const QColor& other) {
+  const double a = Luminance(one), b = Luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The system's ink for selected text, unless it is hard to read on the highlight (white on
+// the light blue some themes have): then black or white, whichever reads better.
+QColor InkOn(const QColor& highlight, const QColor& ink) {
+  if (Contrast(ink, highlight) >= 4.5) return ink;
+  const QColor black(Qt::black), white(Qt::white);
+  return Contrast(black, highlight) >= Contrast(white, highlight) ? black : white;
+}
+
 // The tag table's cells. The selected row is filled with the active highlight here, not
 // by the style, so that it stands out in every state (focused or not, enabled or not, as
 // during a single update): the Windows style draws it in a pale tint that a disabled table
@@ -86,9 +108,10 @@ class TagTableDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem cell = option;
     if (option.state & QStyle::State_Selected) {
-      painter->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Highlight));
+      const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+      painter->fillRect(option.rect, highlight);
       cell.state &= ~QStyle::State_Selected;
-      const QColor ink = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+      const QColor ink = InkOn(highlight, option.palette.color(QPalette::Active, QPalette::HighlightedText));
       for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         cell.palette.setColor(group, QPalette::Text, ink);
       }
