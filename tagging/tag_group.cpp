@@ -100,11 +100,11 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
     std::vector<Member> members;
     FileReplacement input(UserTemporaryFolder() / "tagger-group.txt");
     const std::string mark = MarkerEnd(runMark);
-    std::string text;
+    std::string converted;  // a text as the tagger reads it
     for (std::size_t i = 0; i < texts.size(); ++i) {
       Member member;
       member.index = i;
-      text.clear();
+      converted.clear();
       try {
         const fs::path source = PathFromUtf8(texts[i].source);
         member.source = FileIdOf(source);
@@ -112,15 +112,15 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
         member.verdict.source = scan.facts;
         member.verdict.sourceForm = scan.form;
         member.holdsAWord = scan.holdsAWord;
-        FeedTaggerInput(source, scan, tagger.encoding, [&](std::string_view bytes) { text.append(bytes); },
+        FeedTaggerInput(source, scan, tagger.encoding, [&](std::string_view bytes) { converted.append(bytes); },
                         member.verdict.unrepresentable, member.verdict.malformed, tagger.paragraphMarks);
       } catch (const std::exception&) {
         continue;  // alone, it fails with its name and TagFile's words
       }
-      if (text.find(mark) != std::string::npos) continue;
-      if (!text.empty() && text.back() != '\n') text += '\n';
+      if (converted.find(mark) != std::string::npos) continue;
+      if (!converted.empty() && converted.back() != '\n') converted += '\n';
       WriteAll(input.Stream(), GroupMarker(runMark, members.size() + 1) + "\n", input.TemporaryPath());
-      WriteAll(input.Stream(), text, input.TemporaryPath());
+      WriteAll(input.Stream(), converted, input.TemporaryPath());
       members.push_back(std::move(member));
     }
     if (members.empty()) return result;
