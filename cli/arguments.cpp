@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include "platform/code_page.h"
+#include "tagging/run_manifest.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -60,6 +61,15 @@ std::string Shown(const std::string& text, bool quoted) {
   }
   if (plain) return text;
   return quoted ? '"' + escaped + '"' : escaped;
+}
+
+nlohmann::json ManifestFromRun(const std::string& fromRun) {
+  std::filesystem::path manifestFile = PathFromUtf8(fromRun);
+  std::error_code ec;
+  if (std::filesystem::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
+  nlohmann::json run = ReadManifest(manifestFile);
+  if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  return run;
 }
 
 }  // namespace lexmora::cli

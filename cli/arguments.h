@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace CLI {
 class Validator;
 }
@@ -31,5 +33,9 @@ CLI::Validator WholeNumber(long long min, long long max);
 // of ours, with line breaks, other control characters and bytes that are no UTF-8
 // escaped ("\n", "\x1B", "\xE4"), and (when quoted) in double quotes.
 std::string Shown(const std::string& text, bool quoted = true);
+
+// The manifest --from-run names: a run's list folder (its lexmora-run.json) or the
+// manifest itself. UsageError when there is none.
+nlohmann::json ManifestFromRun(const std::string& fromRun);
 
 }  // namespace lexmora::cli

@@ -33,14 +33,9 @@ struct ListToConvert {
 // recorded; the lists' encoding is the tagger's.
 std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<TextEncoding>& encoding,
                                       bool& paragraphs) {
-  fs::path manifestFile = PathFromUtf8(fromRun);
-  std::error_code ec;
-  if (fs::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
-  const json run = ReadManifest(manifestFile);
-  if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  const json run = ManifestFromRun(fromRun);
   paragraphs = KeepsParagraphs(run);  // its lists hold the marks
-  encoding = run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8
-                                                                                    : TextEncoding::Ansi;
+  encoding = ListEncodingOf(run);
   std::map<std::string, std::size_t> places;  // of the metadata's columns in the table
   if (run.contains("metadataColumns") && run["metadataColumns"].is_array()) {
     for (const json& column : run["metadataColumns"]) {
@@ -52,11 +47,8 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
     return found == places.end() ? places.size() : found->second;
   };
   std::vector<ListToConvert> lists;
-  for (const auto& [key, entry] : run["files"].items()) {
-    const std::string status = TextIn(entry, "status");
-    if (status != "tagged" && status != "skipped") continue;
-    const fs::path list = PathFromUtf8(NameIn(entry, "list"));
-    const std::string name = NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list);
+  for (const auto& [list, name, found] : TaggedListsOf(run)) {
+    const json& entry = *found;
     if (name.empty()) {
       std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
       continue;

@@ -107,12 +107,9 @@ TextForm RecordedForm(const std::string& recorded, const fs::path& source) {
 // recombine --from-run: every list a run tagged, under this table, into a text in its
 // source's encoding.
 int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
-  fs::path manifestFile = PathFromUtf8(words.fromRun);
-  std::error_code ec;
-  if (fs::is_directory(manifestFile, ec)) manifestFile /= kManifestName;
-  const nlohmann::json run = ReadManifest(manifestFile);
-  if (run.is_null()) throw UsageError("--from-run: no run manifest in " + Shown(Utf8Path(manifestFile)));
+  const nlohmann::json run = ManifestFromRun(words.fromRun);
   const fs::path outputFolder = PathFromUtf8(words.outputFolder);
+  std::error_code ec;
   fs::create_directories(outputFolder, ec);
   if (ec) throw CannotCreateError(outputFolder, ec);
   WarnOfUnknownTargets(settings.table);
@@ -125,16 +122,12 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
   TaggedListConverter converter(sets, options);
   TaggedListConverter utf8Converter(utf8.sets, utf8.options);
-  const TextEncoding tagger =
-      run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8" ? TextEncoding::Utf8 : TextEncoding::Ansi;
+  const TextEncoding tagger = ListEncodingOf(run);
   int written = 0, failed = 0;
-  for (const auto& [key, entry] : run["files"].items()) {
-    const std::string status = TextIn(entry, "status");
-    if (status != "tagged" && status != "skipped") continue;
-    const fs::path list = PathFromUtf8(NameIn(entry, "list"));
+  for (const auto& [list, name, found] : TaggedListsOf(run)) {
+    const nlohmann::json& entry = *found;
     // In the subfolder its list is in, below the run's list folder; a list the manifest
     // places elsewhere is not the run's and is left alone.
-    const std::string name = NameBelow(PathFromUtf8(NameIn(run, "listFolder")), list);
     if (name.empty()) {
       std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
       ++failed;

@@ -425,6 +425,25 @@ json TaggingFingerprint(const json& manifest) {
   return fingerprint;
 }
 
+TextEncoding ListEncodingOf(const json& run) {
+  return run.is_object() && run.contains("tagger") && TextIn(run["tagger"], "encoding") == "UTF-8"
+             ? TextEncoding::Utf8
+             : TextEncoding::Ansi;
+}
+
+std::vector<RunList> TaggedListsOf(const json& run) {
+  std::vector<RunList> lists;
+  if (!run.is_object() || !run.contains("files") || !run["files"].is_object()) return lists;
+  const fs::path listFolder = PathFromUtf8(NameIn(run, "listFolder"));
+  for (const auto& [key, entry] : run["files"].items()) {
+    const std::string status = TextIn(entry, "status");
+    if (status != "tagged" && status != "skipped") continue;
+    const fs::path list = PathFromUtf8(NameIn(entry, "list"));
+    lists.push_back({list, NameBelow(listFolder, list), &entry});
+  }
+  return lists;
+}
+
 bool KeepsParagraphs(const json& manifest) {
   if (!manifest.is_object() || !manifest.contains("options") || !manifest["options"].is_object()) return false;
   const json& options = manifest["options"];

@@ -123,6 +123,18 @@ nlohmann::json TaggingFingerprint(const nlohmann::json& manifest);
 // Those that decide whether its text still stands once its list does: the table and the
 // options, by hash.
 std::string RecombiningFingerprint(const nlohmann::json& manifest);
+// The encoding of a run's lists, the tagger's: ANSI unless the run recorded UTF-8.
+TextEncoding ListEncodingOf(const nlohmann::json& run);
+// A list a run tagged (its file's status "tagged" or "skipped"), with its name below the
+// run's list folder: "" when the manifest places it elsewhere, where it is not the run's
+// and nothing may be written beside it.
+struct RunList {
+  std::filesystem::path list;
+  std::string name;
+  const nlohmann::json* entry;  // its file's entry in the run's manifest
+};
+std::vector<RunList> TaggedListsOf(const nlohmann::json& run);
+
 // Whether the run's tagger read paragraph marks (its lists hold them where the sources
 // had empty lines), so that its texts break there.
 bool KeepsParagraphs(const nlohmann::json& manifest);
