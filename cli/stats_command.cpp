@@ -156,24 +156,24 @@ struct ListCount {
   Frequencies frequencies;
 };
 
-// Counts one list. The list is read a second time only where its encoding shows or its
-// entries are counted, that is for the frequencies and types or for a tag outside ASCII:
-// a list that is not valid UTF-8 is ANSI.
+// Counts one list, in one reading where its entries are counted (the frequencies and
+// types). Its encoding shows only where they are, or a tag is outside ASCII (then it is
+// read a second time): a list that is not valid UTF-8 is ANSI.
 ListCount CountList(const fs::path& path, const std::string& keyOf, const TransferOptions& options,
                     const TagSet& excluded) {
-  const ListStats counted = CountTaggedList(path);
-  const bool tagsAscii =
-      std::none_of(counted.byTag.begin(), counted.byTag.end(), [](const auto& tag) { return HasNonAscii(tag.first); });
   bool utf8 = true;
   Frequencies own;
-  if (!keyOf.empty() || !tagsAscii) {
-    ForEachTaggedLine(path, [&](const TaggedLine& line) {
-      utf8 = utf8 && IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
-      if (!keyOf.empty() && IsTokenLine(line) && !excluded.contains(line.pos)) {
-        ++own[FrequencyKey(line, keyOf, options)];
-      }
-    });
-  }
+  const auto visit = [&](const TaggedLine& line) {
+    utf8 = utf8 && IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
+    if (!keyOf.empty() && IsTokenLine(line) && !excluded.contains(line.pos)) {
+      ++own[FrequencyKey(line, keyOf, options)];
+    }
+  };
+  const ListStats counted =
+      CountTaggedList(path, nullptr, keyOf.empty() ? std::function<void(const TaggedLine&)>() : visit);
+  const bool tagsAscii =
+      std::none_of(counted.byTag.begin(), counted.byTag.end(), [](const auto& tag) { return HasNonAscii(tag.first); });
+  if (keyOf.empty() && !tagsAscii) ForEachTaggedLine(path, visit);
   ListCount count;
   count.stats.total = counted.total;
   count.stats.markupLines = counted.markupLines;

@@ -43,13 +43,15 @@ bool IsTokenLine(const TaggedLine& line) {
   return !line.token.empty() || !line.pos.empty() || (!line.lemma.empty() && line.lemma.front() != '<');
 }
 
-ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash) {
+ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash,
+                          const std::function<void(const TaggedLine&)>& alsoVisit) {
   ListStats stats;
   ContentHasher hasher;
   // Counted per distinct tag as it comes, so a line costs a map look-up only on a new tag.
   std::string lastTag;
   TagCounts* last = nullptr;
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
+    if (alsoVisit) alsoVisit(line);
     if (!IsTokenLine(line)) {
       // A paragraph mark is the run's own, no markup of the text.
       stats.markupLines += IsMarkupLine(line) && !IsParagraphMark(line);

@@ -36,9 +36,10 @@ void ForEachTaggedLine(const std::filesystem::path& list, const std::function<vo
 // token and no tag that begins with "<") are not.
 bool IsTokenLine(const TaggedLine& line);
 
-// The counts of a list; with contentHash, also its content hash (FileFacts::hash) from
-// the same one reading.
-ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash = nullptr);
+// The counts of a list; with contentHash, also its content hash (FileFacts::hash), and
+// with alsoVisit every line handed on as well, from the same one reading.
+ListStats CountTaggedList(const std::filesystem::path& list, std::string* contentHash = nullptr,
+                          const std::function<void(const TaggedLine&)>& alsoVisit = nullptr);
 
 // The list's tags that no row of the table has, with their counts: the recombination
 // writes nothing for them.
