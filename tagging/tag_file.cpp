@@ -249,6 +249,10 @@ void ParagraphMarker::EndRun() {
   } else {
     sink_(held_);  // the blanks before the content
   }
+  ForgetRun();
+}
+
+void ParagraphMarker::ForgetRun() {
   held_.clear();
   lineStart_ = 0;
   emptyLine_ = lineCut_ = afterCr_ = firstBreakOpen_ = handedOn_ = false;
@@ -271,11 +275,8 @@ void ParagraphMarker::HandOnHeld() {
 
 void ParagraphMarker::Finish() {
   if (!held_.empty()) sink_(held_);
-  held_.clear();
+  ForgetRun();
   state_ = State::kLead;
-  lineStart_ = 0;
-  emptyLine_ = lineCut_ = afterCr_ = firstBreakOpen_ = handedOn_ = false;
-  markBreak_.clear();
 }
 
 void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncoding taggerEncoding,

@@ -66,6 +66,8 @@ class ParagraphMarker {
  private:
   void EndRun();
   void HandOnHeld();
+  // Forgets the run of empty lines in hand (it was handed on).
+  void ForgetRun();
 
   std::function<void(std::string_view)> sink_;
   // Before the first content; in a line with content; after a CR that ended one (its LF
