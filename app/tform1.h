@@ -128,6 +128,9 @@ class TForm1 : public QWidget {
   void FitIntoScreen();
   // The cancel is told at once: the run stops only after the file in hand.
   void AcknowledgeCancel();
+  // Asked on a second cancel or a close while files are being tagged: whether their
+  // taggers are ended now. Ends them when the answer is not No.
+  void AskToStopTaggerNow();
   void LoadHelpFile();
 
   // Runs a handler; an error that escapes it is shown as the platform shows errors.
@@ -147,6 +150,9 @@ class TForm1 : public QWidget {
   EditControl edit1State_;     // name and geometry as settings.dat holds them
   ListViewControl listState_;  // name, geometry and column as profiles hold them
   bool cancelRequested_ = false;
+  // A run's taggers ended at the user's request: not asked yet, being asked, ended.
+  enum class StopNow { kNotAsked, kAsking, kStopped } stopNow_ = StopNow::kNotAsked;
+  bool tagging_ = false;  // a run is in its first task, with taggers running
   Command busy_ = Command::kNone;
   bool closeRequested_ = false;  // while a command runs: no more boxes, close at its end
   bool showingTable_ = false;

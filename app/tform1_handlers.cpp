@@ -3,6 +3,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "rtf_reader.h"
 #include "tagging/paths.h"
 #include "tagging/tag_file.h"
@@ -306,27 +307,52 @@ void TForm1::Button6Click() {
   RunCommand(Command::kRun, [this] {
     RunHost host(*this);
     RunCorpus(RunInputs(), host);
+    // Taggers ended at the user's request keep no later program from starting.
+    if (AllProgramsEnded()) StartProgramsAgain();
   });
 }
 
 void TForm1::Button1Click() {
+  if (cancelRequested_ && Running()) {
+    AskToStopTaggerNow();
+    return;
+  }
   cancelRequested_ = true;
   AcknowledgeCancel();
 }
 
 void TForm1::AcknowledgeCancel() {
   if (!Running()) return;
+  // Cancel stays usable while taggers run: a second click offers to end them now.
+  Button1->setEnabled(tagging_ && stopNow_ == StopNow::kNotAsked);
+  RunStatus->setText(tagging_ ? "Cancelled: the run stops after the file in hand. Cancel again to stop the tagger now."
+                              : "Cancelled: the run stops after the file in hand.");
+}
+
+void TForm1::AskToStopTaggerNow() {
+  if (!tagging_ || stopNow_ != StopNow::kNotAsked) return;
+  stopNow_ = StopNow::kAsking;  // one question at a time, however often the user clicks
+  if (dialogs_.AskQuestion("Stop the tagger now? The file in hand is not tagged.") == BoxAnswer::kNo) {
+    stopNow_ = StopNow::kNotAsked;
+    return;
+  }
+  stopNow_ = StopNow::kStopped;
+  cancelRequested_ = true;
+  EndAllPrograms();
   Button1->setEnabled(false);
-  RunStatus->setText("Cancelled: the run stops after the file in hand.");
+  RunStatus->setText("Stopping the tagger...");
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (busy_ != Command::kNone) {
-    // A run finishes the file in hand first and shows no end box; any command ends
-    // before the window closes (the handler closes it then).
-    closeRequested_ = true;
+    // A run finishes the file in hand first, unless the user has its taggers ended now,
+    // and shows no end box; any command ends before the window closes (the handler
+    // closes it then).
+    const bool askedBefore = closeRequested_;
     cancelRequested_ = true;
     AcknowledgeCancel();
+    if (!askedBefore && Running()) AskToStopTaggerNow();
+    closeRequested_ = true;
     event->ignore();
     return;
   }

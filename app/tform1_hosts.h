@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <exception>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/folders.h"
@@ -90,9 +92,21 @@ class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
   void ClearTaggedLists() override { form_.Memo3->clear(); }
   void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
   void OpenFolder(const std::string& folder) override { dialogs_.OpenFolder(folder); }
+  void ShowDeletingLists(const std::string& folder) override {
+    form_.RunStatus->setText("Deleting the tagged lists: " + FromUtf8(folder));
+    barBeforeDeleting_ = {form_.ProgressBar1->maximum(), form_.ProgressBar1->value()};
+    form_.ProgressBar1->setMaximum(0);  // an endless busy bar: the deletion's length is not known
+  }
+  // The bar as it stood after the last list, where the deletion's busy bar was shown.
+  void RestoreProgress() {
+    if (!barBeforeDeleting_) return;
+    form_.ProgressBar1->setMaximum(barBeforeDeleting_->first);
+    form_.ProgressBar1->setValue(barBeforeDeleting_->second);
+  }
 
  private:
   TForm1& form_;
+  std::optional<std::pair<int, int>> barBeforeDeleting_;
 };
 
 class TForm1::RunHost : public WindowRunHost {
@@ -101,9 +115,19 @@ class TForm1::RunHost : public WindowRunHost {
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void RunBlocking(const std::function<void()>& work) override { RunKeepingWindowAlive(work); }
   bool CancelRequested() override { return form_.cancelRequested_; }
-  void ClearCancel() override { form_.cancelRequested_ = false; }
+  bool EndNowRequested() override { return form_.stopNow_ == StopNow::kStopped; }
+  void ClearCancel() override {
+    form_.cancelRequested_ = false;
+    form_.stopNow_ = StopNow::kNotAsked;
+  }
+  void TaskStarted(RunTask task, int files, const std::string& folder) override {
+    form_.tagging_ = task == RunTask::kTagging;
+    WindowRunHost::TaskStarted(task, files, folder);
+  }
   void RunEnded(const CorpusRunOutcome& outcome) override {
+    form_.tagging_ = false;
     form_.RunStatus->clear();  // the run has stopped; its boxes tell how
+    controls_.RestoreProgress();
     WindowRunHost::RunEnded(outcome);
   }
 

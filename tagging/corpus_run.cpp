@@ -375,6 +375,7 @@ class CorpusRun {
     }
     outcome_.listFolder = outputFolder_;
     HoldSubfolders(outputFolder_, in_.files, true);
+    RefuseUnwritableOutputFolders();
     // What runs killed before left: in the folders this run writes, and the copies
     // converted for the tagger.
     RemoveTemporaryFilesOfEndedProcesses(PathFromUtf8(outputFolder_));
@@ -384,6 +385,33 @@ class CorpusRun {
     } catch (const Error&) {
       // No folder of the user's to clear: a copy is needed only for some sources, and
       // making it tells why it cannot be.
+    }
+  }
+
+  // Every folder the run will write is tried before the first file is tagged, so that a
+  // folder that cannot be written ends the run at once with the error its first write
+  // would give, not after hours of tagging. The dated folders the run claims are tried
+  // by their claims; here the lists' target, and the folders that recombining makes only
+  // after tagging (made and removed again, so that a run cancelled while tagging leaves
+  // none).
+  void RefuseUnwritableOutputFolders() const {
+    const fs::path firstName = PathFromUtf8(NativePath(in_.files.front())).filename();
+    // A folder that cannot be written is told as its first file's write would tell it.
+    const auto refuseUnwritable = [](const fs::path& folder, const fs::path& firstFile) {
+      if (!IsWritableFolder(folder)) FileReplacement probe(folder / firstFile);
+    };
+    if (!in_.listsInSubfolder) refuseUnwritable(PathFromUtf8(outputFolder_), firstName);
+    if (!Recombining() || in_.recombineAsListsCome) return;
+    for (const OutputFormat format : in_.formats) {
+      const fs::path folder = PathFromUtf8(DayFolder(FolderPrefixOf(format).c_str()) + NumberSuffix(listFolder_.number));
+      std::error_code ec;
+      if (CreateFolderIn(folder.parent_path(), folder.filename(), ec)) {
+        fs::remove(folder, ec);
+      } else if (ec) {
+        throw CannotCreateError(folder, ec);
+      } else if (EntryIn(folder.parent_path(), folder.filename(), true).type == fs::file_type::directory) {
+        refuseUnwritable(folder, PathFromUtf8(OutputNameOf(format, Utf8Path(firstName))));
+      }
     }
   }
 
@@ -576,6 +604,7 @@ class CorpusRun {
       ListToRecombine({list, verdict.sourceForm, in_.files[index]}, index);
     } else if (host_.EndNowRequested()) {
       // Its tagger was ended by the request: the file is neither tagged nor failed.
+      outcome_.filesStopped.push_back(in_.files[index]);
     } else {
       outcome_.failures.push_back(verdict.failure);
       host_.FileFailed(RunTask::kTagging, static_cast<int>(index), verdict.failure);
@@ -693,7 +722,9 @@ class CorpusRun {
       if (in_.deleteLists == ListDeletion::kAtEveryEnd) {
         ReleaseFolders();
         listFolder_.held.reset();  // a held folder cannot be deleted on Windows
-        outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder));
+        // Thousands of lists take seconds to delete: the window goes on meanwhile.
+        host_.ListsBeingDeleted(outcome_.listFolder);
+        host_.RunBlocking([&] { outcome_.listsDeleted = DeleteFolderTree(PathFromUtf8(outcome_.listFolder)); });
       } else if (in_.deleteLists == ListDeletion::kAfterACompleteRun && everyListRecombined) {
         // Under the claim, so no resume that starts meanwhile counts on them.
         outcome_.listsDeleted = DeleteListsOfTheRun();

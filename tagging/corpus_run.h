@@ -118,6 +118,7 @@ struct CorpusRunOutcome {
   bool refused = false;               // kFailed before any file was tagged: its folders are in
                                       // use by another run, or would put outputs among the sources
   bool endedNow = false;              // kCancelled by a request to end now: taggers were ended
+  std::vector<std::string> filesStopped;  // whose taggers the request ended: not tagged
 };
 
 inline constexpr const char* kRunCaption = "Tag and recombine corpus";

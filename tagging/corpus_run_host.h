@@ -64,6 +64,8 @@ class CorpusRunHost : public MessageBoxes {
   virtual void GroupsGivenUp(const std::string& /*why*/) {}
   // Some of the file's characters could not be held (they are never dropped unsaid).
   virtual void CharactersNotHeld(const CharacterLoss& loss) = 0;
+  // The dated folder of tagged lists is being deleted at the run's end (RunBlocking).
+  virtual void ListsBeingDeleted(const std::string& /*folder*/) {}
   // The run is over: done, cancelled, or ended by an error of the run itself.
   virtual void RunEnded(const CorpusRunOutcome& outcome) = 0;
 

@@ -18,7 +18,7 @@ constexpr std::size_t kFailuresNamed = 5;
 std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   const std::size_t count = outcome.failures.size();
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
-                        " failed and " + (count == 1 ? "was" : "were") + " left out:";
+                        " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
   for (std::size_t i = 0; i < count && i < kFailuresNamed; ++i) {
     message += "\n" + outcome.failures[i].file + ": " + outcome.failures[i].reason;
   }
@@ -27,6 +27,17 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
     if (failure.taggerWords.empty()) continue;
     message += "\n\nThe tagger's words for " + failure.file + ":\n" + failure.taggerWords;
     break;
+  }
+  return message;
+}
+
+std::string StoppedFilesMessage(const CorpusRunOutcome& outcome) {
+  std::string message = "The tagger was stopped; not tagged:";
+  for (std::size_t i = 0; i < outcome.filesStopped.size() && i < kFailuresNamed; ++i) {
+    message += "\n" + outcome.filesStopped[i];
+  }
+  if (outcome.filesStopped.size() > kFailuresNamed) {
+    message += "\n(and " + std::to_string(outcome.filesStopped.size() - kFailuresNamed) + " more)";
   }
   return message;
 }
@@ -98,6 +109,8 @@ void WindowRunHost::FileFailed(RunTask task, int index, const FileFailure& failu
   if (failure.listMissing) controls_.ShowError(kMissingOutputMessage);
 }
 
+void WindowRunHost::ListsBeingDeleted(const std::string& folder) { controls_.ShowDeletingLists(folder); }
+
 void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   using End = CorpusRunOutcome::End;
   if (outcome.end == End::kFailed) {
@@ -114,15 +127,24 @@ void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   controls_.SetCancelEnabled(false);
   controls_.ShowTarget(savedTarget_);
   SetRunButton(kRunCaption, true);
-  if (!outcome.failures.empty()) controls_.ShowError(FailedFilesMessage(outcome));
   if (!outcome.losses.empty()) controls_.ShowInformation(CharacterLossMessage(outcome));
+  // A run whose every file failed made nothing: that is an error, never a success.
+  const int made = recombining_ ? outcome.listsRecombined : outcome.filesTagged;
+  if (outcome.end == End::kDone && made == 0 && !outcome.failures.empty()) {
+    controls_.ShowError("Transfer failed: no file could be " + std::string(recombining_ ? "recombined" : "tagged") +
+                        ".\n\n" + FailedFilesMessage(outcome));
+    return;
+  }
   const char* words = outcome.end == End::kDone                        ? kDone
                       : outcome.lastTask == RunTask::kRecombining ? kTaskTwoCancelled
                                                                      : kTaskOneCancelled;
   // The message names a folder that exists: the texts, else the tagged lists.
   std::string folder = !outcome.textFolder.empty() ? outcome.textFolder : outcome.listFolder;
   if (outcome.listsDeleted && outcome.textFolder.empty()) folder = sourceFolder_;
-  if (controls_.ShowInformation(words + folder) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
+  std::string message = words + folder;
+  if (!outcome.failures.empty()) message += "\n\n" + FailedFilesMessage(outcome);
+  if (!outcome.filesStopped.empty()) message += "\n\n" + StoppedFilesMessage(outcome);
+  if (controls_.ShowInformation(message) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
 }
 
 }  // namespace lexmora

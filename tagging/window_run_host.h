@@ -28,6 +28,9 @@ class RunControls : public MessageBoxes {
   virtual void AddTaggedList(const std::string& path) = 0;
   // Opens the folder in the file manager.
   virtual void OpenFolder(const std::string& folder) = 0;
+  // The dated folder of tagged lists is being deleted: shown as work going on until the
+  // run ends.
+  virtual void ShowDeletingLists(const std::string& folder) = 0;
 };
 
 // The window's side of a run. The services (events, cancel, blocking work, the date)
@@ -47,6 +50,7 @@ class WindowRunHost : public CorpusRunHost {
   void ListRecombined(int index, const std::string& list, const std::string& text) override;
   void FileFailed(RunTask task, int index, const FileFailure& failure) override;
   void CharactersNotHeld(const CharacterLoss&) override {}  // told once, before the end box
+  void ListsBeingDeleted(const std::string& folder) override;
   void RunEnded(const CorpusRunOutcome& outcome) override;
 
  private:
@@ -61,9 +65,12 @@ class WindowRunHost : public CorpusRunHost {
   int taskTwoFirst_ = 0;  // the bar's position for Task 2's first list
 };
 
-// The error box shown before the end box when files failed: how many, the first few
-// with their reasons, and the tagger's own words for the first one that has any.
+// What the end box adds when files failed: how many, the first few with their reasons,
+// and the tagger's own words for the first one that has any. A run that made nothing
+// ends with these in an error box instead.
 std::string FailedFilesMessage(const CorpusRunOutcome& outcome);
+// What the end box adds when the tagger was stopped: the files it left untagged.
+std::string StoppedFilesMessage(const CorpusRunOutcome& outcome);
 
 // The warning shown before the end box when characters could not be held: how many in
 // how many files, the first few files named.

@@ -180,7 +180,14 @@ TEST_F(CorpusRunTest, DeletingListsKeepsOnlyTheTexts) {
   inputs_.mode = RunMode::kRecombining;
   inputs_.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;
   Run();
+  // The deletion is told, then done as blocking work, which the window does off its
+  // thread: thousands of lists take seconds.
+  bool deletedAsBlockingWork = false;
+  host_.onBlocking = [&](test::FakeRunHost& host) {
+    if (host.log.back() == "deleting " + Lists()) deletedAsBlockingWork = fs::exists(Lists());
+  };
   Run();  // the same day: same folders, files replaced
+  EXPECT_TRUE(deletedAsBlockingWork);
   EXPECT_FALSE(fs::exists(Lists()));
   EXPECT_EQ(ReadBytes(Texts() + "/tf_a.txt"), " A");
   EXPECT_TRUE(fs::exists(folder_ / "source" / "a.txt"));
@@ -277,13 +284,61 @@ TEST_F(CorpusRunTest, FailingTaggerFailsItsFilesAndKeepsEarlierLists) {
     EXPECT_TRUE(fs::is_empty(Texts())) << c.what;
     // The window: the German message for a missing list, then the count before the end.
     EXPECT_EQ(host_.Lines("error: Achtung").size(), std::string(c.what) == "deletes its output" ? 3u : 0u);
-    const Lines errors = host_.Lines("error: 3 files failed");
+    // Nothing was made: an error box in place of the end box.
+    const Lines errors = host_.Lines("error: Transfer failed: no file could be recombined.\n\n3 files failed");
     ASSERT_EQ(errors.size(), 1u) << c.what;
     EXPECT_NE(errors[0].find("\nb.txt: " + c.reason), std::string::npos) << errors[0];
+    EXPECT_TRUE(host_.Lines("information").empty()) << c.what;
     WriteBytes(folder_ / "source" / "a.txt", "a\tNN\tA\n");
     WriteBytes(folder_ / "source" / "b.txt", "b\tNN\tB\n");
     WriteBytes(folder_ / "source" / "c.txt", "c\tNN\tC|D\n");
   }
+}
+
+// The end box tells the truth: the specified words where files came out, the failed
+// files named after them, and an error box where nothing came out.
+TEST_F(CorpusRunTest, EndBoxTellsWhatFailed) {
+  struct Case {
+    const char* what;
+    RunMode mode;
+    const char* batchTemplate;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"all tagged", RunMode::kRecombining, kCopyTagger,
+       "information: Transfer successfull. Rest of recombined corpus in: " + Texts()},
+      {"one failed", RunMode::kRecombining, "cat %1 > %2\ngrep -qv B %1\n",
+       "information: Transfer successfull. Rest of recombined corpus in: " + Texts() +
+           "\n\n1 file failed and is not in the corpus:\nb.txt: the tagger ended with exit code 1"},
+      {"all failed, tagging only", RunMode::kTaggingOnly, kFailingTagger,
+       "error: Transfer failed: no file could be tagged.\n\n3 files failed and are not in the corpus:\n"
+       "a.txt: the tagger ended with exit code 1\nb.txt: the tagger ended with exit code 1\n"
+       "c.txt: the tagger ended with exit code 1"},
+  };
+  for (const Case& c : cases) {
+    inputs_.mode = c.mode;
+    UseTemplate(c.batchTemplate);
+    host_.log.clear();
+    Run();
+    Lines boxes = host_.Lines("information");
+    for (const std::string& error : host_.Lines("error")) boxes.push_back(error);
+    EXPECT_EQ(boxes, Lines{c.box}) << c.what;
+    EXPECT_EQ(host_.Lines("open").size(), c.box.starts_with("information") ? 1u : 0u) << c.what;
+  }
+}
+
+// A folder the run cannot write ends it before the first file is tagged, with the error
+// its first write would have given: here a text folder whose name is too long to be made.
+TEST_F(CorpusRunTest, UnwritableTextFolderRefusedBeforeTagging) {
+  inputs_.mode = RunMode::kRecombining;
+  inputs_.listsInSubfolder = false;
+  host_.date = std::string(250, '1');
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kFailed);
+  EXPECT_EQ(outcome.filesTagged, 0);
+  EXPECT_TRUE(host_.Lines("progress 1").empty());
+  EXPECT_TRUE(outcome.error.starts_with("Datei \"" + Source() + "/tagged_plaintext_1111")) << outcome.error;
+  EXPECT_TRUE(fs::is_empty(Target()));
 }
 
 TEST_F(CorpusRunTest, TargetsThatAliasTheSourcesAreRefused) {

@@ -24,10 +24,16 @@ class FakeRunHost : public WindowRunHost {
   // at a chosen moment.
   std::function<void(FakeRunHost&, int)> onProgress;
   std::function<void(FakeRunHost&)> onEvents;
+  // Called before each piece of blocking work, which a window does off its thread.
+  std::function<void(FakeRunHost&)> onBlocking;
 
   bool CancelRequested() override { return cancel; }
   void ProcessEvents() override {
     if (onEvents) onEvents(*this);
+  }
+  void RunBlocking(const std::function<void()>& work) override {
+    if (onBlocking) onBlocking(*this);
+    work();
   }
   void ClearCancel() override { cancel = false; }
   std::string ShortDate() override { return date; }
@@ -74,6 +80,7 @@ class FakeRunHost : public WindowRunHost {
     void ClearTaggedLists() override { host_.taggedLists.clear(); }
     void AddTaggedList(const std::string& path) override { host_.taggedLists.push_back(path); }
     void OpenFolder(const std::string& folder) override { log.push_back("open " + folder); }
+    void ShowDeletingLists(const std::string& folder) override { log.push_back("deleting " + folder); }
 
    private:
     FakeRunHost& host_;

@@ -22,6 +22,8 @@
 #include <QScrollBar>
 
 #include "platform/error.h"
+#include "platform/file_handle.h"
+#include "platform/process.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "tform1.h"
@@ -530,22 +532,89 @@ class WindowTest : public QObject {
     QCOMPARE(form->Busy(), TForm1::Command::kNone);
   }
 
-  // Closing the window during a run: the file in hand is finished, no end box, then the
-  // window closes.
-  void closeDuringARunEndsAfterTheFileInHand() {
+  // A tagger that hangs is ended at the user's word, by a second Cancel or by closing
+  // the window: the file in hand is then told as not tagged, and no process is left. A
+  // No lets the file in hand finish.
+  void taggerStoppedOnRequest_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("second cancel") << "cancel" << int(BoxAnswer::kYes);
+    QTest::newRow("close") << "close" << int(BoxAnswer::kYes);
+    QTest::newRow("close, file finished") << "close" << int(BoxAnswer::kNo);
+  }
+  void taggerStoppedOnRequest() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    const bool stop = BoxAnswer(answer) == BoxAnswer::kYes;
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / (stop ? "hang.cfg" : "slow_copy.cfg")));
+    const fs::path pidFile = fs::path(LEXMORA_DEMO_TAGGER).parent_path() / "hang.pid";
+    fs::remove(pidFile);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->show();
     form->Label16->setText(QString::fromStdString(target_.string()));
-    dialogs.answers = {BoxAnswer::kYes};
-    QTimer::singleShot(300, form.get(), [&] { form->close(); });
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer(answer), BoxAnswer::kClosed};
+    const QString question = "question: Stop the tagger now? The file in hand is not tagged.";
+    // Asked once the tagger runs (a hanging one has noted its process).
+    std::function<void(int)> askWhenTagging = [&](int triesLeft) {
+      if (stop && !fs::exists(pidFile) && triesLeft > 0) {
+        QTimer::singleShot(50, form.get(), [&, triesLeft] { askWhenTagging(triesLeft - 1); });
+        return;
+      }
+      if (how == "cancel") {
+        form->Button1->click();
+        form->Button1->click();
+      } else {
+        form->close();
+      }
+    };
+    QTimer::singleShot(300, form.get(), [&] { askWhenTagging(200); });
     form->Button6->click();
-    QVERIFY(!form->isVisible());
-    QCOMPARE(Shown(dialogs).size(), 1);  // the question only
-    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
-    QVERIFY(Read(form->Memo3->toPlainText().toStdString()).size() > 100);
+    const QStringList shown = Shown(dialogs);
+    QCOMPARE(shown.value(1), question);
+    if (how == "close") {
+      QVERIFY(!form->isVisible());
+      QCOMPARE(shown.size(), 2);  // no end box once the window is closing
+    } else {
+      QVERIFY(shown.value(2).startsWith("information: Transfer canceled. Recombined corpus in: "));
+      QVERIFY2(shown.value(2).endsWith("\n\nThe tagger was stopped; not tagged:\ngarten.txt"), qPrintable(shown.value(2)));
+    }
+    QCOMPARE(form->Memo3->toPlainText().isEmpty(), stop);
+    if (fs::exists(pidFile)) {
+      const int pid = std::stoi(Read(pidFile));
+      QTRY_VERIFY2_WITH_TIMEOUT(!lexmora::IsProcessRunning(pid), "the hanging tagger still runs", 10000);
+      fs::remove(pidFile);
+    }
+  }
+
+  // A source folder that cannot be written, with the lists going to the target: the run
+  // is refused before the first file, with the error the texts' folder would have given
+  // after all were tagged.
+  void unwritableSourceRefusedBeforeTagging() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    form->CheckBox1->setChecked(false);
+    const auto writable = fs::status(corpus_).permissions();
+    fs::permissions(corpus_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const bool refused = lexmora::IsWritableFolder(corpus_);
+    if (!refused) {
+      dialogs.answers = {BoxAnswer::kYes};
+      form->Button6->click();
+    }
+    fs::permissions(corpus_, writable);
+    if (refused) QSKIP("this user may write a read-only folder (root)");
+    const QStringList shown = Shown(dialogs);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].startsWith("failure: Datei \"" + QString::fromStdString(corpus_.string()) + "/tagged_plaintext_"),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains("kann nicht erstellt werden"), qPrintable(shown[1]));
+    QVERIFY(fs::is_empty(target_));
+    QVERIFY(form->Button6->isEnabled());
   }
 
   // A damaged settings file: its error, then the rest of the start-up all the same.
@@ -560,8 +629,8 @@ class WindowTest : public QObject {
     QCOMPARE(form->RichEdit1->toPlainText(), QString("Hilfe"));
   }
 
-  // A tagger that fails: the run goes on, one error box names the files before the end
-  // box, and the preview shows the tagger's words.
+  // A tagger that fails: the run goes on, and ends in an error box that names the files,
+  // and the preview shows the tagger's words.
   void failingTaggerIsReported() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
     Write(program_ / "batchvorl_g.cfg", ">&2 echo kein Lexikon\nexit 3\n");
@@ -573,13 +642,13 @@ class WindowTest : public QObject {
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
     form->Button6->click();
     const QStringList shown = Shown(dialogs);
-    QCOMPARE(shown.size(), 3);
-    QCOMPARE(shown[1], QString("error: 3 files failed and were left out:\n"
+    QCOMPARE(shown.size(), 2);  // nothing came out: an error box, not the end box
+    QCOMPARE(shown[1], QString("error: Transfer failed: no file could be recombined.\n\n"
+                               "3 files failed and are not in the corpus:\n"
                                "garten.txt: the tagger ended with exit code 3\n"
                                "regen.txt: the tagger ended with exit code 3\n"
                                "termine.txt: the tagger ended with exit code 3\n\n"
                                "The tagger's words for garten.txt:\nkein Lexikon"));
-    QVERIFY(shown[2].startsWith("information: Transfer successfull."));
     QVERIFY(form->Memo3->toPlainText().isEmpty());
     form->Button24->click();
     QCOMPARE(form->Memo2->toPlainText(), QString("the tagger ended with exit code 3:\nkein Lexikon"));
@@ -627,8 +696,8 @@ class WindowTest : public QObject {
       handledDuringRun = form->Running() && form->Button1->isEnabled();
       form->Button1->click();
       // Told at once, while the file in hand is still being tagged.
-      acknowledged = form->Running() && !form->Button1->isEnabled() &&
-                     form->RunStatus->text() == "Cancelled: the run stops after the file in hand.";
+      acknowledged = form->Running() && form->RunStatus->text() ==
+                     "Cancelled: the run stops after the file in hand. Cancel again to stop the tagger now.";
     });
     form->Button6->click();
     QVERIFY(handledDuringRun);
