@@ -63,20 +63,28 @@ std::filesystem::path UserConfigFolderName() {
 std::filesystem::path UserConfigFolder() {
   const std::filesystem::path folder = UserConfigFolderName();
   if (folder.empty()) {
-    throw Error("no folder for settings: HOME is not set and the account has no home folder; "
+    // The window's words are German, as its other errors about files and folders are.
+    throw Error("Kein Ordner für die Einstellungen: HOME ist nicht gesetzt, und das Konto hat keinen "
+                "Home-Ordner. Setzen Sie HOME oder XDG_CONFIG_HOME auf einen Ordner, in den Sie schreiben dürfen",
+                "no folder for settings: HOME is not set and the account has no home folder; "
                 "set HOME or XDG_CONFIG_HOME to a folder you may write");
   }
   std::error_code ec;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (const std::filesystem::path home = HomeFolder();
       (config == nullptr || config[0] != '/') && !std::filesystem::is_directory(home, ec)) {
-    throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": the home folder " +
+    throw Error("Der Ordner für die Einstellungen \"" + Utf8Path(folder) + "\" kann nicht erstellt werden: der "
+                "Home-Ordner \"" + Utf8Path(home) + "\" existiert nicht. Setzen Sie HOME oder XDG_CONFIG_HOME auf "
+                "einen Ordner, in den Sie schreiben dürfen",
+                "cannot create the folder for settings " + Utf8Path(folder) + ": the home folder " +
                 Utf8Path(home) + " does not exist; set HOME or XDG_CONFIG_HOME to a folder you may write");
   }
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    throw Error("cannot create the folder for settings " + Utf8Path(folder) + ": " + ec.message() +
-                "; set XDG_CONFIG_HOME to a folder you may write");
+    throw Error("Der Ordner für die Einstellungen \"" + Utf8Path(folder) + "\" kann nicht erstellt werden. " +
+                    ec.message() + ". Setzen Sie XDG_CONFIG_HOME auf einen Ordner, in den Sie schreiben dürfen",
+                "cannot create the folder for settings " + Utf8Path(folder) + ": " + ec.message() +
+                    "; set XDG_CONFIG_HOME to a folder you may write");
   }
   return folder;
 }
