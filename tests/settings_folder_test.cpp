@@ -136,7 +136,7 @@ TEST_F(SettingsFolderTest, HomeFolderMissingOrUnset) {
       ADD_FAILURE() << what << " was made";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.English()).find(c.error), std::string::npos) << e.English();
     }
     EXPECT_FALSE(fs::exists(folder_ / "nonexistent")) << what;
   }
