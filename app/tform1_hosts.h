@@ -94,6 +94,7 @@ class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
   void OpenFolder(const std::string& folder) override { dialogs_.OpenFolder(folder); }
   void ShowDeletingLists(const std::string& folder) override {
     form_.RunStatus->setText("Deleting the tagged lists: " + FromUtf8(folder));
+    form_.Button1->setEnabled(false);  // nothing is left to cancel
     barBeforeDeleting_ = {form_.ProgressBar1->maximum(), form_.ProgressBar1->value()};
     form_.ProgressBar1->setMaximum(0);  // an endless busy bar: the deletion's length is not known
   }
