@@ -15,6 +15,10 @@ namespace {
 constexpr qsizetype kPartSize = 1 << 16;
 // Where a part may end early so that it ends with a whole line.
 constexpr qsizetype kLineEndSearched = 1 << 12;
+// The reader turns UTF-8 into the memo's text this many bytes at a time, in whole lines.
+constexpr qsizetype kConvertedAtOnce = 1 << 16;
+// Room made for a text ahead, in characters: its file's size, but no more than this.
+constexpr std::uintmax_t kReservedAtMost = std::uintmax_t(1) << 28;
 
 // Thrown from the reader's sink when a newer request has come.
 struct Abandoned {};
@@ -45,6 +49,7 @@ void FilePreview::Show(std::filesystem::path file, EncodingChoice choice,
   const std::uint64_t generation = ++generation_;
   failed_ = std::move(failed);
   text_.clear();  // the text still being added is abandoned
+  added_ = 0;
   nextPart_.stop();
   ++unfinished_;
   {
@@ -66,36 +71,53 @@ void FilePreview::Work() {
       request = std::move(*waiting_);
       waiting_.reset();
     }
-    auto outcome = std::make_shared<Outcome>();
+    const auto send = [this, generation = request.generation](Outcome outcome) {
+      // Queued to the window's thread; a call still queued when the preview is destroyed
+      // is dropped with it.
+      auto sent = std::make_shared<Outcome>(std::move(outcome));
+      QMetaObject::invokeMethod(
+          this, [this, generation, sent] { Take(generation, *sent); }, Qt::QueuedConnection);
+    };
+    Outcome outcome;
     try {
-      std::string text;
+      QString text;
+      std::error_code unknownSize;  // then the text grows as it comes
+      const std::uintmax_t size = std::filesystem::file_size(request.file, unknownSize);
+      if (!unknownSize) text.reserve(static_cast<qsizetype>(std::min<std::uintmax_t>(size, kReservedAtMost)));
+      std::string lines;  // UTF-8 of whole lines, not yet in text
       bool first = true;
+      bool headSent = false;
       SourceLines(request.file, request.choice, [&](std::string_view line) {
         if (generation_ != request.generation) throw Abandoned();
-        if (!first) text += '\n';
+        if (!first) lines += '\n';
         first = false;
-        text += line;
+        lines += line;
+        if (static_cast<qsizetype>(lines.size()) < kConvertedAtOnce) return;
+        text += QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+        lines.clear();
+        if (!headSent && text.size() >= kPartSize) {
+          send(Outcome{text, std::nullopt, false});  // its beginning shows while the rest is read
+          headSent = true;
+        }
       });
-      outcome->text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      text += QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+      outcome.text = std::move(text);
     } catch (const Abandoned&) {
       --unfinished_;
       continue;
     } catch (const std::exception& error) {
-      outcome->failure = error.what();
+      outcome.failure = error.what();
     }
     if (generation_ != request.generation) {
       --unfinished_;
       continue;
     }
-    // Queued to the window's thread; a call still queued when the preview is destroyed is
-    // dropped with it.
-    QMetaObject::invokeMethod(
-        this, [this, generation = request.generation, outcome] { Take(generation, *outcome); }, Qt::QueuedConnection);
+    send(std::move(outcome));
   }
 }
 
 void FilePreview::Take(std::uint64_t generation, Outcome& outcome) {
-  --unfinished_;
+  if (outcome.whole) --unfinished_;
   if (generation != generation_) return;  // a newer request came after it was sent
   if (outcome.failure) {
     // The callback may open a box, in which events (a newer request too) are handled.
@@ -103,9 +125,16 @@ void FilePreview::Take(std::uint64_t generation, Outcome& outcome) {
     if (failed) failed(*outcome.failure);
     return;
   }
+  if (!outcome.whole) {
+    memo_.setPlainText(outcome.text);
+    added_ = outcome.text.size();
+    return;
+  }
   text_ = std::move(outcome.text);
-  added_ = PartEnd(0, kPartSize);
-  memo_.setPlainText(text_.left(added_));
+  if (added_ == 0) {
+    added_ = PartEnd(0, kPartSize);
+    memo_.setPlainText(text_.left(added_));
+  }
   if (added_ < text_.size()) {
     nextPart_.start();
   } else {

@@ -47,9 +47,12 @@ class FilePreview : public QObject {
     EncodingChoice choice;
     std::uint64_t generation;
   };
+  // What the reader sends: the text's beginning once it has a part of it, then the
+  // whole text or the error.
   struct Outcome {
     QString text;
     std::optional<std::string> failure;
+    bool whole = true;
   };
 
   void Work();
@@ -71,7 +74,8 @@ class FilePreview : public QObject {
   bool stopping_ = false;
   std::thread worker_;  // started by the first request
 
-  // The text being put into the memo, on the window's thread, and how much of it is in.
+  // The latest request's whole text while it is being put into the memo, on the window's
+  // thread, and how much of it is in (its beginning may be in before it is whole).
   QString text_;
   qsizetype added_ = 0;
   QTimer nextPart_;

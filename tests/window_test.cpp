@@ -1108,6 +1108,21 @@ class WindowTest : public QObject {
     QVERIFY(Shown(dialogs).isEmpty());
   }
 
+  // Closing the window while a large file is read: the read stops, and nothing it sends
+  // reaches the window that is gone.
+  void closingTheWindowDuringAFilePreview() {
+    std::string large;
+    for (int line = 0; large.size() < (8u << 20); ++line) large += "Zeile " + std::to_string(line) + "\n";
+    Write(corpus_ / "a.txt", large);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    Select(*form, "a.txt");
+    form->close();
+    form.reset();
+    QTest::qWait(10);
+  }
+
   // A file that cannot be read when clicked: with no command running its error in a box
   // and Memo1 keeping its text; during a run its error in Memo1, as a box would hold the
   // run up. The run goes on all the same.
