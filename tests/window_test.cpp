@@ -1061,11 +1061,13 @@ class WindowTest : public QObject {
   }
 
   // A large text is read off the window's thread and put into Memo1 in parts, the event
-  // loop running between them; a click on another file meanwhile, while the text is read
-  // or while it is being added, shows that file and never the first one's late text.
+  // loop running between them; a click on another file meanwhile (before the text is
+  // read, while it is read, or while it is being added) shows that file and never the
+  // first one's late text.
   void filePreviewLeavesTheWindowAnswering_data() {
     QTest::addColumn<QString>("secondClick");
     QTest::newRow("none") << "";
+    QTest::newRow("before the large file is read") << "at once";
     QTest::newRow("while the large file is read") << "read";
     QTest::newRow("while its text is being added") << "added";
   }
@@ -1080,30 +1082,37 @@ class WindowTest : public QObject {
     dialogs.shown.clear();
     QTextDocument& memo = *form->Memo1->document();
     const QString whole = QString::fromStdString(large).chopped(1);
-    int partsSeen = 0;  // ticks of a timer that found part of the text in Memo1
+    QSet<int> partsSeen;  // how much of the text a timer found in Memo1, while not all
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       const int shown = memo.characterCount() - 1;
-      if (shown > 0 && shown < whole.size()) ++partsSeen;
+      if (shown > 0 && shown < whole.size()) partsSeen.insert(shown);
     });
     ticker.start();
     Select(*form, "a.txt");
     bool answeredBeforeRead = false;
     QTimer::singleShot(0, form.get(), [&] { answeredBeforeRead = memo.isEmpty(); });
-    if (secondClick == "read") Select(*form, "b.txt");
-    if (secondClick == "added") {
-      QVERIFY(QTest::qWaitFor([&] { return partsSeen > 0; }, 60000));
+    // Its beginning shows while the rest is read; more parts show once it is read whole.
+    if (secondClick == "read") QVERIFY(QTest::qWaitFor([&] { return !partsSeen.isEmpty(); }, 60000));
+    if (secondClick == "added") QVERIFY(QTest::qWaitFor([&] { return partsSeen.size() >= 2; }, 60000));
+    int lateText = 0;  // changes after the second click that added text other than its file's
+    if (!secondClick.isEmpty()) {
+      const int atClick = memo.characterCount();
+      QObject::connect(&memo, &QTextDocument::contentsChanged, form.get(), [&] {
+        if (memo.characterCount() > atClick && memo.toPlainText() != "klein") ++lateText;
+      });
       Select(*form, "b.txt");
     }
     QVERIFY(PreviewDone(*form));
     QVERIFY(answeredBeforeRead);
     if (secondClick.isEmpty()) {
-      QVERIFY(partsSeen > 0);
+      QVERIFY2(partsSeen.size() >= 2, "the text grew in one step after its beginning");
       QCOMPARE(memo.characterCount() - 1, whole.size());
       QVERIFY(form->Memo1->toPlainText() == whole);
     } else {
       QCOMPARE(form->Memo1->toPlainText(), QString("klein"));
+      QCOMPARE(lateText, 0);
     }
     QVERIFY(Shown(dialogs).isEmpty());
   }
