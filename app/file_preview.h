@@ -34,8 +34,9 @@ class FilePreview : public QObject {
   // Reads the file as a run decodes it for the tagger and shows its text in the memo, its
   // lines joined by line breaks: its beginning as soon as it is read, the rest once all of
   // it is. When it cannot be read, the memo keeps what it shows and failed gets the
-  // error's message, on the window's thread, unless a newer request came meanwhile. (Only
-  // a file that changes while it is read fails after its beginning shows.)
+  // error's message, on the window's thread, unless a newer request came meanwhile. (A file
+  // that changes while it is read, or whose reading breaks off, may fail after its
+  // beginning shows.)
   void Show(std::filesystem::path file, EncodingChoice choice, std::function<void(const std::string&)> failed);
 
   // Nothing left to do: no request waiting or being read, no outcome on its way to the
