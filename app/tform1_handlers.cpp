@@ -140,16 +140,21 @@ void TForm1::DirectoryListBox1Change() {
 // hold the command up.
 void TForm1::filelistClick() {
   if (filelist->currentItem() == nullptr) return;
-  const std::string path = JoinPath(ToUtf8(filelist->Directory()), filelist->CurrentName());
-  if (preview_ == nullptr) preview_ = new FilePreview(*Memo1);
-  // Decoded as the run decodes the text for the tagger, so the preview shows what it gets.
-  preview_->Show(PathFromUtf8(path), RunInputs().sourceEncoding, [this](const std::string& message) {
+  const auto failed = [this](const std::string& message) {
     if (busy_ != Command::kNone) {
       Memo1->setPlainText(FromUtf8(WithFullStop(message)));
     } else {
       dialogs_.ShowFailure(WithFullStop(message));
     }
-  });
+  };
+  try {
+    const std::string path = JoinPath(ToUtf8(filelist->Directory()), filelist->CurrentName());
+    if (preview_ == nullptr) preview_ = new FilePreview(*Memo1);
+    // Decoded as the run decodes the text for the tagger, so the preview shows what it gets.
+    preview_->Show(PathFromUtf8(path), RunInputs().sourceEncoding, failed);
+  } catch (const std::exception& error) {
+    failed(error.what());
+  }
 }
 
 void TForm1::Button4Click() {
