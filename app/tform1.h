@@ -27,6 +27,8 @@
 
 namespace lexmora {
 
+class FilePreview;
+
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -156,6 +158,7 @@ class TForm1 : public QWidget {
   Command busy_ = Command::kNone;
   bool closeRequested_ = false;  // while a command runs: no more boxes, close at its end
   bool showingTable_ = false;
+  FilePreview* preview_ = nullptr;  // Memo1's, made by the first click on a file
   bool placed_ = false;   // fitted into its screen when first shown
   QMargins fittedFrame_;  // the window manager's frame as it was then
 };

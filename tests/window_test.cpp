@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "file_preview.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
@@ -189,6 +190,27 @@ class SamplingDialogs : public ScriptedDialogs {
   }
 };
 
+// The file list's entries as the user sees them.
+QStringList Listed(const TForm1& form) {
+  QStringList names;
+  for (int row = 0; row < form.filelist->count(); ++row) names << form.filelist->item(row)->text();
+  return names;
+}
+
+// Clicks a file in the file list, by the name it is shown under.
+void Select(TForm1& form, const QString& shown) { form.filelist->setCurrentRow(Listed(form).indexOf(shown)); }
+
+// Waits until the file preview has done all it was asked: every read ended and the
+// latest text wholly in Memo1 (or its error told), and what an abandoned read may have
+// sent handled too.
+bool PreviewDone(TForm1& form) {
+  const lexmora::FilePreview* preview = form.Memo1->findChild<lexmora::FilePreview*>();
+  if (preview == nullptr) return false;
+  if (!QTest::qWaitFor([&] { return preview->Idle(); }, 60000)) return false;
+  QCoreApplication::processEvents();
+  return true;
+}
+
 QStringList Shown(const ScriptedDialogs& dialogs) {
   QStringList lines;
   for (const std::string& line : dialogs.shown) lines << QString::fromStdString(line);
@@ -257,7 +279,7 @@ class WindowTest : public QObject {
                                          "bevor choosing source- and target folder!"});
     QCOMPARE(form->PageControl1->currentIndex(), page);
     QCOMPARE(form->Label9->text(), QString::fromStdString(corpus_.string()));
-    QCOMPARE(form->filelist->Names(), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
+    QCOMPARE(Listed(*form), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
   }
 
   void startupChecksTheSavedPath() {
@@ -439,7 +461,7 @@ class WindowTest : public QObject {
     const QString rootEntry = form->DirectoryListBox1->item(0)->text();
     QCOMPARE(rootEntry, folder == root ? "[" + root + "]" : root);
     if (folder.endsWith("corpus")) {
-      QCOMPARE(form->filelist->Names(), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
+      QCOMPARE(Listed(*form), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
     }
   }
 
@@ -1033,8 +1055,171 @@ class WindowTest : public QObject {
     Write(corpus_ / "a.txt", bytes.toStdString());
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
-    form->filelist->setCurrentRow(form->filelist->Names().indexOf("a.txt"));
+    Select(*form, "a.txt");
+    QVERIFY(PreviewDone(*form));
     QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8("Grüße\nZeile €"));
+  }
+
+  // A large text is read off the window's thread and put into Memo1 in parts, the event
+  // loop running between them; a click on another file meanwhile (before the text is
+  // read, while it is read, or while it is being added) shows that file and never the
+  // first one's late text.
+  void filePreviewLeavesTheWindowAnswering_data() {
+    QTest::addColumn<QString>("secondClick");
+    QTest::newRow("none") << "";
+    QTest::newRow("before the large file is read") << "at once";
+    QTest::newRow("while the large file is read") << "read";
+    QTest::newRow("while its text is being added") << "added";
+  }
+  void filePreviewLeavesTheWindowAnswering() {
+    QFETCH(QString, secondClick);
+    std::string large;
+    for (int line = 0; large.size() < (8u << 20); ++line) large += "Zeile " + std::to_string(line) + " der großen Datei\n";
+    Write(corpus_ / "a.txt", large);
+    Write(corpus_ / "b.txt", "klein\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();
+    QTextDocument& memo = *form->Memo1->document();
+    const QString whole = QString::fromStdString(large).chopped(1);
+    QSet<int> partsSeen;  // how much of the text a timer found in Memo1, while not all
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const int shown = memo.characterCount() - 1;
+      if (shown > 0 && shown < whole.size()) partsSeen.insert(shown);
+    });
+    ticker.start();
+    Select(*form, "a.txt");
+    bool answeredBeforeRead = false;
+    QTimer::singleShot(0, form.get(), [&] { answeredBeforeRead = memo.isEmpty(); });
+    // Its beginning shows while the rest is read; more parts show once it is read whole.
+    if (secondClick == "read") QVERIFY(QTest::qWaitFor([&] { return !partsSeen.isEmpty(); }, 60000));
+    if (secondClick == "added") QVERIFY(QTest::qWaitFor([&] { return partsSeen.size() >= 2; }, 60000));
+    int lateText = 0;  // changes after the second click that added text other than its file's
+    if (!secondClick.isEmpty()) {
+      const int atClick = memo.characterCount();
+      QObject::connect(&memo, &QTextDocument::contentsChanged, form.get(), [&] {
+        if (memo.characterCount() > atClick && memo.toPlainText() != "klein") ++lateText;
+      });
+      Select(*form, "b.txt");
+    }
+    QVERIFY(PreviewDone(*form));
+    QVERIFY(answeredBeforeRead);
+    if (secondClick.isEmpty()) {
+      QVERIFY2(partsSeen.size() >= 2, "the text grew in one step after its beginning");
+      QCOMPARE(memo.characterCount() - 1, whole.size());
+      QVERIFY(form->Memo1->toPlainText() == whole);
+    } else {
+      QCOMPARE(form->Memo1->toPlainText(), QString("klein"));
+      QCOMPARE(lateText, 0);
+    }
+    QVERIFY(Shown(dialogs).isEmpty());
+  }
+
+  // Closing the window while a large file is read: the read stops, and nothing it sends
+  // reaches the window that is gone.
+  void closingTheWindowDuringAFilePreview() {
+    std::string large;
+    for (int line = 0; large.size() < (8u << 20); ++line) large += "Zeile " + std::to_string(line) + "\n";
+    Write(corpus_ / "a.txt", large);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    Select(*form, "a.txt");
+    form->close();
+    form.reset();
+    QTest::qWait(10);
+  }
+
+  // A file that cannot be read when clicked: with no command running its error in a box
+  // and Memo1 keeping its text; during a run its error in Memo1, as a box would hold the
+  // run up. The run goes on all the same.
+  void filePreviewOfAFileThatCannotBeRead_data() {
+    QTest::addColumn<bool>("duringARun");
+    QTest::newRow("no command") << false;
+    QTest::newRow("during a run") << true;
+  }
+  void filePreviewOfAFileThatCannotBeRead() {
+    QFETCH(bool, duringARun);
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    Select(*form, "garten.txt");
+    QVERIFY(PreviewDone(*form));
+    const QString garten = form->Memo1->toPlainText();
+    fs::remove(corpus_ / "regen.txt");
+    dialogs.shown.clear();
+    QStringList boxes = {"not sampled"};
+    bool done = false, running = false;
+    const auto click = [&] {
+      Select(*form, "regen.txt");
+      done = PreviewDone(*form);
+      running = form->Running();
+      boxes = Shown(dialogs);
+    };
+    const QString error = "Datei " + QString::fromStdString((corpus_ / "regen.txt").string()) + " kann nicht";
+    if (duringARun) {
+      dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+      QTimer::singleShot(300, form.get(), click);
+      form->Button6->click();
+      QVERIFY(done && running);
+      QCOMPARE(boxes.size(), 1);  // the run's question only
+      QVERIFY2(form->Memo1->toPlainText().startsWith(error), qPrintable(form->Memo1->toPlainText()));
+      QVERIFY(Shown(dialogs).last().startsWith("information: Transfer successfull."));
+    } else {
+      click();
+      QVERIFY(done);
+      QCOMPARE(boxes.size(), 1);
+      QVERIFY2(boxes.front().startsWith("failure: " + error), qPrintable(boxes.front()));
+      QCOMPARE(form->Memo1->toPlainText(), garten);
+    }
+  }
+
+  // During a run a click on a file shows it in Memo1 at once, and starts nothing.
+  void filePreviewDuringARun() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    QString shownDuring;
+    QTimer::singleShot(300, form.get(), [&] {
+      Select(*form, "regen.txt");
+      if (PreviewDone(*form) && form->Running()) shownDuring = form->Memo1->toPlainText();
+    });
+    form->Button6->click();
+    QCOMPARE(shownDuring, QString::fromStdString(Read(corpus_ / "regen.txt")).remove(QChar(0xFEFF)).trimmed());
+    QCOMPARE(Shown(dialogs).size(), 2);  // the question and the end box
+  }
+
+  // A name that is not UTF-8 (a Windows-1252 name on a UTF-8 system) is listed readably,
+  // previewed and run under its own bytes, as the command line runs it.
+  void fileNameInTheAnsiCodePage() {
+    if (QSysInfo::kernelType() == "winnt") QSKIP("Windows gives every file name as Unicode");
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const std::string name = "k\xE4se.txt";
+    Write(corpus_ / name, "Der K\xE4se reift.\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QCOMPARE(Listed(*form), (QStringList{"garten.txt", QString::fromUtf8("käse.txt"), "regen.txt", "termine.txt"}));
+    Select(*form, QString::fromUtf8("käse.txt"));
+    QVERIFY(PreviewDone(*form));
+    QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8("Der Käse reift."));
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    const QStringList shown = Shown(dialogs);
+    QCOMPARE(shown.size(), 2);  // no failure between the question and the end box
+    const fs::path texts = shown.last().section(": ", 2).toStdString();
+    const std::string date = texts.filename().string().substr(std::string("tagged_plaintext_").size());
+    QVERIFY(Read(texts.parent_path() / ("tagged_cl_" + date) / name).starts_with("Der\tART\tdie\nK\xE4se\t"));
+    QCOMPARE(Read(texts / ("tf_" + name)), std::string(" die K\xE4se reift ."));
   }
 
   // A folder label shows a long path cut in the middle, inside the window, and the whole
