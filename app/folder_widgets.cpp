@@ -84,9 +84,7 @@ void DirectoryListBox::Refresh() {
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
 
-QString ShownFileName(const std::string& name) {
-  return IsValidUtf8(name) ? FromUtf8(name) : FromAnsi(name);
-}
+QString ShownFileName(const std::string& name) { return FromUtf8(ReadableName(name)); }
 
 void FileListBox::SetDirectory(const QString& folder) {
   directory_ = folder;

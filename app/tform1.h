@@ -24,10 +24,12 @@
 #include "folder_widgets.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
+#include "tagging/run_manifest.h"
 
 namespace lexmora {
 
 class FilePreview;
+class OutputsPage;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -37,7 +39,8 @@ class TForm1 : public QWidget {
   TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* parent = nullptr);
 
   // Page indexes, counting the hidden page.
-  enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5 };
+  enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5,
+              kOutputsPage = 6 };
 
   const TagTransferTable& Table() const { return table_; }
   // The commands that must never overlap: a corpus run, a preview, an installation check.
@@ -81,6 +84,9 @@ class TForm1 : public QWidget {
   QPushButton *Button7, *Button10, *Button16, *Button17;
   QTextEdit* RichEdit1;
   QMenu* PopupMenu2;
+  // After the specified pages: what a run writes besides the texts, and how it tags.
+  QWidget* TabSheet8;
+  OutputsPage* Outputs;
   QAction *Allitemschecked1, *Allitemsunchecked1;
 
   // Handlers.
@@ -126,6 +132,9 @@ class TForm1 : public QWidget {
   void BuildOptionsPage();
   void BuildControlsPage();
   void BuildHelpAndAboutPages();
+  void BuildOutputsPage();
+  // Before a run: whether to go on with an unfinished run into the same folders.
+  void OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest);
   void ConnectHandlers();
   void FitIntoScreen();
   // The cancel is told at once: the run stops only after the file in hand.

@@ -90,7 +90,7 @@ class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
   void SetProgressMaximum(int maximum) override { form_.ProgressBar1->setMaximum(maximum); }
   void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
   void ClearTaggedLists() override { form_.Memo3->clear(); }
-  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
+  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(ReadableName(path))); }
   void OpenFolder(const std::string& folder) override { dialogs_.OpenFolder(folder); }
   void ShowDeletingLists(const std::string& folder) override {
     form_.RunStatus->setText("Deleting the tagged lists: " + FromUtf8(folder));

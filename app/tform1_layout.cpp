@@ -13,6 +13,8 @@
 #include "tagging/tagger_batch.h"
 #include "texts.h"
 #include "tform1.h"
+#include "outputs_page.h"
+#include "profiles/settings_commands.h"
 
 namespace lexmora {
 namespace {
@@ -299,6 +301,17 @@ void TForm1::BuildHelpAndAboutPages() {
   Memo5->setPlainText(QString::fromUtf8(kLicenceText));
 }
 
+void TForm1::BuildOutputsPage() {
+  TabSheet8 = AddPage(PageControl1, "TabSheet8", "Outputs");
+  Outputs = new OutputsPage(
+      dialogs_,
+      [this](const RunChoices& choices) {
+        Guard([&] { WriteRunChoices(WorkFolder(programFolder_) / kRunChoicesFileName, choices); });
+      },
+      TabSheet8);
+  Outputs->setGeometry(0, 0, 658, 513);
+}
+
 TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -329,6 +342,7 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildOptionsPage();
   BuildControlsPage();
   BuildHelpAndAboutPages();
+  BuildOutputsPage();
   ShowTable();
   ConnectHandlers();
   // Enter and Return press the focused button, as on Windows; the message boxes are

@@ -309,15 +309,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (k > 0) {
     manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
   }
-  // An installation that is not whole stops the run at its first check: nothing of it
-  // is read before.
-  if (MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
-    const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
-    manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
-                               : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
-                                                                                : TextEncoding::Ansi,
-                               encodingFound);
-    if (words.resume) PlanResume(inputs, manifestName, manifest);
+  RecordTaggerEncoding(inputs, manifest);
+  if (words.resume && MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
+    PlanResume(inputs, manifestName, manifest);
   }
   if (words.deleteLists && !inputs.listsInSubfolder) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");

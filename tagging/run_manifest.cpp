@@ -523,6 +523,17 @@ std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, co
   return run;
 }
 
+void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest) {
+  // An installation that is not whole stops the run at its first check: nothing of it is
+  // read before.
+  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
+  const bool found = inputs.taggerEncoding == EncodingChoice::kAuto;
+  manifest.SetTaggerEncoding(found ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
+                             : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
+                                                                              : TextEncoding::Ansi,
+                             found);
+}
+
 void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
   const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
   const auto folderName = FolderNameIn;

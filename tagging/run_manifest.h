@@ -151,6 +151,10 @@ struct UnfinishedRun {
 };
 std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, const std::string& manifestName);
 
+// Records the encoding the tagger will be given (decided from its parameter file unless
+// the inputs name one), where the installation is whole: a resume compares it.
+void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest);
+
 // Plans a resume: goes on with the run whose manifest (manifestName) lies in TARGET or
 // beside the lists of a dated folder (in TARGET, or for the window in SOURCE), in its
 // folders. The lists stay where that run put them (in TARGET or its dated folder) whatever

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paths.h"
+#include "platform/code_page.h"
 #include "platform/process.h"
 
 namespace lexmora {
@@ -20,12 +21,12 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
                         " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
   for (std::size_t i = 0; i < count && i < kFailuresNamed; ++i) {
-    message += "\n" + outcome.failures[i].file + ": " + outcome.failures[i].reason;
+    message.append("\n").append(ReadableName(outcome.failures[i].file)).append(": ").append(outcome.failures[i].reason);
   }
   if (count > kFailuresNamed) message += "\n(and " + std::to_string(count - kFailuresNamed) + " more)";
   for (const FileFailure& failure : outcome.failures) {
     if (failure.taggerWords.empty()) continue;
-    message += "\n\nThe tagger's words for " + failure.file + ":\n" + failure.taggerWords;
+    message.append("\n\nThe tagger's words for ").append(ReadableName(failure.file)).append(":\n").append(failure.taggerWords);
     break;
   }
   return message;
@@ -34,7 +35,7 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 std::string StoppedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = "The tagger was stopped; not tagged:";
   for (std::size_t i = 0; i < outcome.filesStopped.size() && i < kFailuresNamed; ++i) {
-    message += "\n" + outcome.filesStopped[i];
+    message.append("\n").append(ReadableName(outcome.filesStopped[i]));
   }
   if (outcome.filesStopped.size() > kFailuresNamed) {
     message += "\n(and " + std::to_string(outcome.filesStopped.size() - kFailuresNamed) + " more)";
@@ -51,7 +52,8 @@ std::string CharacterLossMessage(const CorpusRunOutcome& outcome) {
                         (malformed ? ", or were not well-formed in their source and became U+FFFD (\"?\" in ANSI):" : ":");
   for (std::size_t i = 0; i < outcome.losses.size() && i < kFailuresNamed; ++i) {
     const CharacterLoss& loss = outcome.losses[i];
-    message += "\n" + loss.file + ": " + std::to_string(loss.count) + " in " +
+    message.append("\n").append(ReadableName(loss.file));
+    message += ": " + std::to_string(loss.count) + " in " +
                (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
                (loss.malformed ? "not well-formed " : "") + EncodingName(loss.encoding) + ")";
   }
@@ -99,6 +101,9 @@ void WindowRunHost::FileTagged(int index, const std::string& list) {
   controls_.SetProgress(index + 1);
   controls_.AddTaggedList(list);
 }
+
+// A list that stands from the run gone on with counts as tagged now.
+void WindowRunHost::FileSkipped(int index, const std::string& list) { FileTagged(index, list); }
 
 void WindowRunHost::ListRecombined(int index, const std::string&, const std::string&) {
   controls_.SetProgress(taskTwoFirst_ + index);

@@ -47,6 +47,7 @@ class WindowRunHost : public CorpusRunHost {
   void RunStarted(const CorpusRunInputs& inputs) override;
   void TaskStarted(RunTask task, int files, const std::string& folder) override;
   void FileTagged(int index, const std::string& list) override;
+  void FileSkipped(int index, const std::string& list) override;
   void ListRecombined(int index, const std::string& list, const std::string& text) override;
   void FileFailed(RunTask task, int index, const FileFailure& failure) override;
   void CharactersNotHeld(const CharacterLoss&) override {}  // told once, before the end box
