@@ -167,8 +167,12 @@ void TForm1::BuildSourcePage() {
   CheckBox1 = Make<QCheckBox>(Panel3, "CheckBox1", 264, 408, 257, 25,
                               "Save tagged files in subdirectory (recommended)");
   CheckBox1->setChecked(true);
+  // At 8 pixels smoothed strokes come out light grey, as if the box were disabled: drawn
+  // without smoothing, fitted to the pixel grid, its caption is as dark as the others.
   QFont small = CheckBox1->font();
   small.setPixelSize(8);
+  small.setStyleStrategy(QFont::NoAntialias);
+  small.setHintingPreference(QFont::PreferFullHinting);
   CheckBox1->setFont(small);
   Button3 = Make<QPushButton>(Panel3, "Button3", 520, 440, 115, 25, ">> Tag options");
   FocusOrder({Memo1, filelist, DriveComboBox1, DirectoryListBox1, Button3, Button4, Button5, CheckBox1});

@@ -20,6 +20,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOption>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "platform/error.h"
 #include "qt_dialogs.h"
@@ -335,6 +338,37 @@ class WindowTest : public QObject {
     QVERIFY(form->RichEdit1->toPlainText().contains("Kurzanleitung"));
     QCOMPARE(broken.shown.size(), size_t(2));  // the settings box, then the unreadable file
     QVERIFY(Shown(broken).value(1).startsWith("failure: "));
+  }
+
+  // The help's headings are bold and its sample list is in a font of fixed pitch, as the
+  // system draws them, in the built-in guide and in a help file whose list is set in a
+  // font of fixed pitch.
+  void helpShowsHeadingsAndColumns_data() {
+    QTest::addColumn<QByteArray>("helpFile");  // none: the built-in guide
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("built-in guide") << QByteArray() << "Kurzanleitung";
+    QTest::newRow("help file") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern\\fprq1 Courier New;}}"
+                                            "\\f0 {\\b Hilfe}\\par Eine Liste:\\par {\\f1 Katzen   NN      Katze}\\par "
+                                            "{\\f1 schliefen VVFIN  schlafen}\\par}")
+                                << "Hilfe";
+  }
+  void helpShowsHeadingsAndColumns() {
+    QFETCH(QByteArray, helpFile);
+    QFETCH(QString, heading);
+    if (!helpFile.isEmpty()) Write(program_ / "Lexmora_Kurzanleitung.rtf", helpFile.toStdString());
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QTextDocument* help = form->RichEdit1->document();
+    // The font a block's first character is drawn in.
+    auto fontOf = [&](const QString& text) {
+      const QTextBlock block = help->find(text).block();
+      return QTextCursor(block).block().begin().fragment().charFormat().font().resolve(help->defaultFont());
+    };
+    QVERIFY(!help->find(heading).isNull() && !help->find("schliefen").isNull());
+    const QFontInfo headingFont(fontOf(heading));
+    QVERIFY2(headingFont.weight() >= QFont::DemiBold, qPrintable(headingFont.family()));
+    const QFontMetrics list(fontOf("schliefen"));
+    QCOMPARE(list.horizontalAdvance("iiiii"), list.horizontalAdvance("WWWWW"));
   }
 
   void modeEnablesTheSevenControls() {
@@ -780,6 +814,29 @@ class WindowTest : public QObject {
              qPrintable(selected.name() + " selected, " + plain.name() + " not selected"));
     const QColor ink = Ink(image, cell("ADV"));
     QVERIFY2(Contrast(ink, selected) >= 3.0, qPrintable(ink.name() + " on " + selected.name()));
+  }
+
+  // Check box captions read as enabled ones: dark enough on their background, the small
+  // one too.
+  void checkBoxCaptionsReadAsEnabled_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"CheckBox1", "CheckBox2"}) QTest::newRow(box) << box;
+  }
+  void checkBoxCaptionsReadAsEnabled() {
+    QFETCH(QString, box);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();  // the options of recombining
+    auto* check = form->findChild<QCheckBox*>(box);
+    QVERIFY(check != nullptr && check->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const QRect caption = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check) & check->rect();
+    const QImage image = check->grab().toImage();
+    const QColor background = Background(image, caption);
+    const QColor ink = Ink(image, caption);
+    QVERIFY2(Contrast(ink, background) >= 4.5, qPrintable(ink.name() + " on " + background.name()));
   }
 
   // The run button's caption is red only while the button can be pressed; disabled, it

@@ -91,11 +91,11 @@ void SaveWhenDialogOpens(const QString& file, int triesLeft = 300) {
 }
 
 // Answers every box that opens while it lives, saving each as "box-NAME.png", NAME given
-// by `name` from the box's kind ("" when not to be saved): a question with `answer`, any
-// other box with its OK.
+// by `name` from the box's kind and message ("" when not to be saved): a question with
+// `answer`, any other box with its OK.
 class BoxAnswerer : public QObject {
  public:
-  BoxAnswerer(QString output, std::function<QString(const QString&)> name, QString answer)
+  BoxAnswerer(QString output, std::function<QString(const QString&, const QString&)> name, QString answer)
       : output_(std::move(output)), name_(std::move(name)), answer_(std::move(answer)) {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &BoxAnswerer::Look);
@@ -114,7 +114,7 @@ class BoxAnswerer : public QObject {
                            : icon == QMessageBox::Information ? "information"
                            : icon == QMessageBox::Question    ? "question"
                                                               : "plain";
-      if (const QString file = name_(kind); !file.isEmpty()) WithFrame(*box).save(output_ + "/box-" + file + ".png");
+      if (const QString file = name_(kind, box->text()); !file.isEmpty()) WithFrame(*box).save(output_ + "/box-" + file + ".png");
       const QString press = icon == QMessageBox::Question ? answer_ : "OK";
       for (QAbstractButton* button : box->buttons()) {
         if (button->text() == press) return button->click();
@@ -123,11 +123,11 @@ class BoxAnswerer : public QObject {
   }
 
   QString output_;
-  std::function<QString(const QString&)> name_;
+  std::function<QString(const QString&, const QString&)> name_;
   QString answer_;
 };
 
-void AnswerBoxes(const QString& output, const std::function<QString(const QString&)>& name, const QString& answer,
+void AnswerBoxes(const QString& output, const std::function<QString(const QString&, const QString&)>& name, const QString& answer,
                  const std::function<void()>& step) {
   BoxAnswerer answerer(output, name, answer);
   step();
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
 
     saveDialog("folder", [&] { form.Button4->click(); });
     // The boxes as the program shows them, saved and closed once open.
-    auto same = [](const QString& prefix) { return [prefix](const QString& kind) { return prefix + kind; }; };
+    auto same = [](const QString& prefix) { return [prefix](const QString& kind, const QString&) { return prefix + kind; }; };
     AnswerBoxes(output, same(""), "Nein", [&] { real.ShowPlain("No settings to save."); });
     AnswerBoxes(output, same(""), "Nein", [&] {
       real.AskQuestion("Tagging and recombining could take several minutes. Do you really want to proceed?");
@@ -193,8 +193,10 @@ int main(int argc, char** argv) {
     AnswerBoxes(output, same("missing-tagger-"), "Nein", [&] { form.Button10->click(); });
     form.Edit1->setText(tagger);
     form.PageControl1->setCurrentIndex(lexmora::TForm1::kOptionsPage);
-    saveDialog("open-profile", [&] { form.Button22->click(); });
-    saveDialog("save-profile", [&] { form.Button23->click(); });
+    // Loading a profile asks first: Yes.
+    const auto none = [](const QString&, const QString&) { return QString(); };
+    AnswerBoxes(output, none, "Ja", [&] { saveDialog("open-profile", [&] { form.Button22->click(); }); });
+    AnswerBoxes(output, none, "Ja", [&] { saveDialog("save-profile", [&] { form.Button23->click(); }); });
     // The tagger's dialog as its button opens it; the button itself would save the
     // settings after the dialog.
     saveDialog("tagger", [&] {
@@ -203,8 +205,12 @@ int main(int argc, char** argv) {
     if (run) {
       form.Button5->click();  // "= source directory"
       dialogs.shown.clear();
-      AnswerBoxes(output, [](const QString& kind) { return kind == "information" ? "run-end" : "run-" + kind; }, "Ja",
-                  [&] { form.Button6->click(); });
+      // The run tells of characters its encodings could not hold, then how it ended.
+      const auto runBox = [](const QString& kind, const QString& text) -> QString {
+        if (kind != "information") return "run-" + kind;
+        return text.contains("could not be held") ? "run-losses" : "run-end";
+      };
+      AnswerBoxes(output, runBox, "Ja", [&] { form.Button6->click(); });
       // The lists' page has no tab (it is hidden): the page alone is pictured.
       form.PageControl1->setCurrentIndex(lexmora::TForm1::kListsPage);
       QApplication::processEvents();
