@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 
@@ -107,14 +108,29 @@ class BoxAnswerer : public QObject {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || box->property("answered").toBool()) return;
     box->setProperty("answered", true);
-    // Once the window manager has framed it.
-    QTimer::singleShot(700, box, [this, box] {
+    Answer(box, 25);
+  }
+
+  // Once the window manager has drawn the box's title bar (or after a few seconds
+  // without one): the middle of the title bar is no longer the box's own background.
+  void Answer(QMessageBox* box, int triesLeft) {
+    const int titleBar = box->windowHandle() != nullptr ? box->windowHandle()->frameMargins().top() : 0;
+    const QImage shot = WithFrame(*box).toImage();
+    const bool framed = titleBar > 2 && shot.height() > titleBar &&
+                        QColor(shot.pixel(shot.width() / 2, titleBar / 2)) != box->palette().color(QPalette::Window);
+    if (!framed && triesLeft > 0) {
+      QTimer::singleShot(200, box, [=, this] { Answer(box, triesLeft - 1); });
+      return;
+    }
+    QTimer::singleShot(300, box, [this, box] {
       const QMessageBox::Icon icon = box->icon();
       const QString kind = icon == QMessageBox::Critical      ? "error"
                            : icon == QMessageBox::Information ? "information"
                            : icon == QMessageBox::Question    ? "question"
                                                               : "plain";
-      if (const QString file = name_(kind, box->text()); !file.isEmpty()) WithFrame(*box).save(output_ + "/box-" + file + ".png");
+      if (const QString file = name_(kind, box->text()); !file.isEmpty()) {
+        WithFrame(*box).save(output_ + "/box-" + file + ".png");
+      }
       const QString press = icon == QMessageBox::Question ? answer_ : "OK";
       for (QAbstractButton* button : box->buttons()) {
         if (button->text() == press) return button->click();
@@ -179,7 +195,9 @@ int main(int argc, char** argv) {
 
     saveDialog("folder", [&] { form.Button4->click(); });
     // The boxes as the program shows them, saved and closed once open.
-    auto same = [](const QString& prefix) { return [prefix](const QString& kind, const QString&) { return prefix + kind; }; };
+    auto same = [](const QString& prefix) {
+      return [prefix](const QString& kind, const QString&) { return prefix + kind; };
+    };
     AnswerBoxes(output, same(""), "Nein", [&] { real.ShowPlain("No settings to save."); });
     AnswerBoxes(output, same(""), "Nein", [&] {
       real.AskQuestion("Tagging and recombining could take several minutes. Do you really want to proceed?");
