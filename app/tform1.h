@@ -53,8 +53,6 @@ class TForm1 : public QWidget {
   // frame takes around the window.
   void FitInto(const QRect& available, const QMargins& frame);
 
-  // Holds the pages; scrolls them only on a screen too small for the window.
-  QScrollArea* Pages;
   // Controls, named as in the layout.
   QTabWidget* PageControl1;
   QWidget *TabSheet1, *TabSheet5, *TabSheet7, *TabSheet4, *TabSheet6, *TabSheet3;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtf_reader.h"
 #include "tagging/tagger_batch.h"
 #include "texts.h"
 #include "tform1.h"
@@ -127,10 +128,24 @@ class TagTableDelegate : public QStyledItemDelegate {
   }
 };
 
+// A page keeps the layout's size (the window's, less the tab widget's frame and tab bar).
+// On a screen too small for the window it scrolls inside its tab, so that the tab bar
+// stays in view; the tab's own background shows through, as on a page without scroll bars.
+const QSize kPageSize(658, 513);
+
 QWidget* AddPage(QTabWidget* pages, const char* name, const char* caption) {
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(QString(name) + "Scroller");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setWidgetResizable(true);
   auto* page = new QWidget;
   page->setObjectName(name);
-  pages->addTab(page, caption);
+  page->setMinimumSize(kPageSize);
+  scroller->setWidget(page);
+  page->setAutoFillBackground(false);
+  scroller->viewport()->setAutoFillBackground(false);
+  pages->addTab(scroller, caption);
   return page;
 }
 
@@ -154,8 +169,12 @@ void TForm1::BuildSourcePage() {
   CheckBox1 = Make<QCheckBox>(Panel3, "CheckBox1", 264, 408, 257, 25,
                               "Save tagged files in subdirectory (recommended)");
   CheckBox1->setChecked(true);
+  // At 8 pixels smoothed strokes come out light grey, as if the box were disabled: drawn
+  // without smoothing, fitted to the pixel grid, its caption is as dark as the others.
   QFont small = CheckBox1->font();
   small.setPixelSize(8);
+  small.setStyleStrategy(QFont::NoAntialias);
+  small.setHintingPreference(QFont::PreferFullHinting);
   CheckBox1->setFont(small);
   Button3 = Make<QPushButton>(Panel3, "Button3", 520, 440, 115, 25, ">> Tag options");
   FocusOrder({Memo1, filelist, DriveComboBox1, DirectoryListBox1, Button3, Button4, Button5, CheckBox1});
@@ -287,6 +306,8 @@ void TForm1::BuildHelpAndAboutPages() {
   RichEdit1->setReadOnly(true);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The sample list's columns line up only in a font of fixed pitch that the system has.
+  RichEdit1->document()->setDefaultStyleSheet("pre { font-family: '" + FixedPitchFamily() + "'; }");
   RichEdit1->setHtml(QString::fromUtf8(kHelpGuideHtml));
 
   Panel6 = Make<QWidget>(TabSheet3, "Panel6", 0, 0, 257, 513);
@@ -323,12 +344,8 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   move(259, 56);
 
   // The pages keep the layout's size; the window around them shrinks only to fit a
-  // small screen, and then they scroll.
-  Pages = Make<QScrollArea>(this, "Pages", 0, 0, kWindowSize.width(), kWindowSize.height());
-  Pages->setFrameShape(QFrame::NoFrame);
-  Pages->setFocusPolicy(Qt::NoFocus);
+  // small screen, and then each page scrolls below the tab bar.
   PageControl1 = Make<QTabWidget>(this, "PageControl1", 0, 0, kWindowSize.width(), kWindowSize.height());
-  Pages->setWidget(PageControl1);
   TabSheet1 = AddPage(PageControl1, "TabSheet1", "Source");
   TabSheet5 = AddPage(PageControl1, "TabSheet5", "Tagged corpus as lists");
   TabSheet7 = AddPage(PageControl1, "TabSheet7", "Options, Tagset and Corpuscreating");
@@ -359,7 +376,7 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
 void TForm1::FitInto(const QRect& available, const QMargins& frame) {
   const QSize room = available.size().shrunkBy(frame);
   setFixedSize(std::clamp(room.width(), 1, kWindowSize.width()), std::clamp(room.height(), 1, kWindowSize.height()));
-  Pages->resize(size());
+  PageControl1->resize(size());
   // pos() is where the frame's top-left corner stands.
   const QSize outer = size().grownBy(frame);
   const int left = std::max(available.left(), std::min(x(), available.left() + available.width() - outer.width()));

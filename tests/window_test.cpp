@@ -20,6 +20,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOption>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "file_preview.h"
 #include "platform/error.h"
@@ -70,6 +73,47 @@ void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act, int tries
       WhenFileDialogOpens(act, triesLeft - 1);
     }
   });
+}
+
+// Does to the next dialog or box what a user does, once it is open.
+void WhenDialogOpens(const std::function<void(QDialog&)>& act, int triesLeft = 200) {
+  QTimer::singleShot(10, qApp, [=] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else if (triesLeft > 0) {
+      WhenDialogOpens(act, triesLeft - 1);
+    }
+  });
+}
+
+// What of a dialog lies outside the available area of its screen: the dialog itself,
+// or a button outside the dialog's own area.
+QStringList OffScreen(QDialog& dialog) {
+  QStringList outside;
+  const QRect available = dialog.screen()->availableGeometry();
+  if (!available.contains(dialog.frameGeometry())) {
+    const QRect frame = dialog.frameGeometry();
+    outside << QString("the dialog at %1,%2 %3x%4 on %5,%6 %7x%8")
+                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                   .arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height());
+  }
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && !dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) {
+      outside << "button " + button->text();
+    }
+  }
+  return outside;
+}
+
+// The scroll area that a page of the window scrolls in, on a screen too small for it: the
+// one around the page nearest to it.
+QScrollArea& PageScroller(TForm1& form, int page) {
+  QWidget* widget = form.PageControl1->widget(page);
+  auto* area = qobject_cast<QScrollArea*>(widget);
+  for (QWidget* up = widget; area == nullptr && up != nullptr; up = up->parentWidget()) {
+    area = qobject_cast<QScrollArea*>(up);
+  }
+  return *area;
 }
 
 void ForgetFileDialogState() { QSettings(QSettings::UserScope, "QtProject").remove("FileDialog"); }
@@ -318,6 +362,37 @@ class WindowTest : public QObject {
     QVERIFY(form->RichEdit1->toPlainText().contains("Kurzanleitung"));
     QCOMPARE(broken.shown.size(), size_t(2));  // the settings box, then the unreadable file
     QVERIFY(Shown(broken).value(1).startsWith("failure: "));
+  }
+
+  // The help's headings are bold and its sample list is in a font of fixed pitch, as the
+  // system draws them, in the built-in guide and in a help file whose list is set in a
+  // font of fixed pitch.
+  void helpShowsHeadingsAndColumns_data() {
+    QTest::addColumn<QByteArray>("helpFile");  // none: the built-in guide
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("built-in guide") << QByteArray() << "Kurzanleitung";
+    QTest::newRow("help file") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern\\fprq1 Courier New;}}"
+                                            "\\f0 {\\b Hilfe}\\par Eine Liste:\\par {\\f1 Katzen   NN      Katze}\\par "
+                                            "{\\f1 schliefen VVFIN  schlafen}\\par}")
+                                << "Hilfe";
+  }
+  void helpShowsHeadingsAndColumns() {
+    QFETCH(QByteArray, helpFile);
+    QFETCH(QString, heading);
+    if (!helpFile.isEmpty()) Write(program_ / "Lexmora_Kurzanleitung.rtf", helpFile.toStdString());
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QTextDocument* help = form->RichEdit1->document();
+    // The font a block's first character is drawn in.
+    auto fontOf = [&](const QString& text) {
+      const QTextBlock block = help->find(text).block();
+      return QTextCursor(block).block().begin().fragment().charFormat().font().resolve(help->defaultFont());
+    };
+    QVERIFY(!help->find(heading).isNull() && !help->find("schliefen").isNull());
+    const QFontInfo headingFont(fontOf(heading));
+    QVERIFY2(headingFont.weight() >= QFont::DemiBold, qPrintable(headingFont.family()));
+    const QFontMetrics list(fontOf("schliefen"));
+    QCOMPARE(list.horizontalAdvance("iiiii"), list.horizontalAdvance("WWWWW"));
   }
 
   void modeEnablesTheSevenControls() {
@@ -832,6 +907,29 @@ class WindowTest : public QObject {
     QVERIFY2(Contrast(ink, selected) >= 3.0, qPrintable(ink.name() + " on " + selected.name()));
   }
 
+  // Check box captions read as enabled ones: dark enough on their background, the small
+  // one too.
+  void checkBoxCaptionsReadAsEnabled_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"CheckBox1", "CheckBox2"}) QTest::newRow(box) << box;
+  }
+  void checkBoxCaptionsReadAsEnabled() {
+    QFETCH(QString, box);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();  // the options of recombining
+    auto* check = form->findChild<QCheckBox*>(box);
+    QVERIFY(check != nullptr && check->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const QRect caption = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check) & check->rect();
+    const QImage image = check->grab().toImage();
+    const QColor background = Background(image, caption);
+    const QColor ink = Ink(image, caption);
+    QVERIFY2(Contrast(ink, background) >= 4.5, qPrintable(ink.name() + " on " + background.name()));
+  }
+
   // The run button's caption is red only while the button can be pressed; disabled, it
   // is greyed as the other buttons' captions are.
   void runButtonIsRedOnlyWhileEnabled_data() {
@@ -1267,14 +1365,72 @@ class WindowTest : public QObject {
              qPrintable(QString("%1,%2 %3x%4").arg(form->x()).arg(form->y()).arg(form->width()).arg(form->height())));
     const bool fits = available.width() >= 666 && available.height() >= 541;
     QCOMPARE(form->size() == QSize(666, 541), fits);
-    QCOMPARE(form->Pages->horizontalScrollBar()->isVisible(), !fits);
+    QTRY_COMPARE(PageScroller(*form, form->PageControl1->currentIndex()).horizontalScrollBar()->isVisible(), !fits);
 
     const QRect small(100, 50, 500, 400);
     const QMargins frame(4, 24, 4, 4);
     form->FitInto(small, frame);
     QVERIFY(small.contains(QRect(form->pos(), form->size().grownBy(frame))));  // pos(): the frame's corner
     QCOMPARE(form->size(), QSize(492, 372));
-    QTRY_VERIFY(form->Pages->verticalScrollBar()->isVisible());
+    // Each page scrolls to its far corner below the tab bar, which stays in view.
+    QTabBar* tabBar = form->PageControl1->tabBar();
+    for (int page : {TForm1::kSourcePage, TForm1::kOptionsPage, TForm1::kHelpPage}) {
+      form->PageControl1->setCurrentIndex(page);
+      QScrollBar* down = PageScroller(*form, page).verticalScrollBar();
+      QTRY_VERIFY(down->isVisible());
+      for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+        if (!area->isAncestorOf(form->PageControl1->currentWidget()) && area != form->PageControl1->currentWidget()) continue;
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+      }
+      QApplication::processEvents();
+      QVERIFY(down->value() > 0);
+      const QRect tabs(tabBar->mapTo(form.get(), QPoint()), tabBar->size());
+      QVERIFY2(tabs.top() >= 0 && tabs.left() >= 0 && tabs.bottom() < form->height(),
+               qPrintable(QString("page %1: the tab bar at %2,%3").arg(page).arg(tabs.x()).arg(tabs.y())));
+    }
+  }
+
+  // Every box and dialog fits the available area of the screen it opens on, its buttons
+  // in reach, on a small screen too (window_tests_scaled doubles the scale: 400 x 300).
+  void dialogsFitTheScreen_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString longPath = QDir::toNativeSeparators(QDir::rootPath()) + QString(60, 'a') + QDir::separator() +
+                             QString(60, 'b') + QDir::separator() + "text.txt";
+    QTest::newRow("folder") << "folder" << "";
+    QTest::newRow("open") << "open" << "";
+    QTest::newRow("save") << "save" << "";
+    QTest::newRow("error naming a long path") << "error" << "Die Datei " + longPath + " fehlt.";
+    QTest::newRow("information of many lines") << "information" << QString("Eine Zeile.\n").repeated(40);
+    QTest::newRow("question") << "question" << "Tagging and recombining could take several minutes. Do you really want to proceed?";
+  }
+  void dialogsFitTheScreen() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    ForgetFileDialogState();
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    lexmora::QtDialogs dialogs(&owner);
+    QStringList outside{"not shown"};
+    WhenDialogOpens([&](QDialog& dialog) {
+      QTest::qWait(100);
+      // Windows shows its own file dialogs, which place themselves.
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      outside = files != nullptr && files->findChild<QTreeView*>("treeView") == nullptr ? QStringList() : OffScreen(dialog);
+      dialog.reject();
+      dialog.close();
+    });
+    const std::string text = message.toStdString();
+    const lexmora::FileDialog file{"Datei", "", "Profile|*.dat", ""};
+    if (kind == "folder") dialogs.ChooseFolder("Verzeichnis auswählen:");
+    if (kind == "open") dialogs.ChooseFileToOpen(file);
+    if (kind == "save") dialogs.ChooseFileToSave(file);
+    if (kind == "error") dialogs.ShowError(text);
+    if (kind == "information") dialogs.ShowInformation(text);
+    if (kind == "question") dialogs.AskQuestion(text);
+    QCOMPARE(outside.join("; "), QString());
   }
 
   // Enter and Return press the focused button of the window; in a box they press its
