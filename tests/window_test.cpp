@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
+#include "outputs_page.h"
 #include "tform1.h"
 
 namespace fs = std::filesystem;
@@ -649,6 +650,7 @@ class WindowTest : public QObject {
     fs::remove(pidFile);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
+    form->Outputs->Jobs->setValue(1);  // one file in hand
     form->show();
     form->Label16->setText(QString::fromStdString(target_.string()));
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer(answer), BoxAnswer::kClosed};
@@ -786,6 +788,7 @@ class WindowTest : public QObject {
     Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
+    form->Outputs->Jobs->setValue(1);  // one file in hand
     form->Label16->setText(QString::fromStdString(target_.string()));
     bool handledDuringRun = false;
     bool acknowledged = false;
