@@ -1,6 +1,7 @@
 // The window driven as a user would, with boxes and dialogs answered from a script.
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QProcess>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -685,6 +686,116 @@ class WindowTest : public QObject {
       QTRY_VERIFY2_WITH_TIMEOUT(!lexmora::IsProcessRunning(pid), "the hanging tagger still runs", 10000);
       fs::remove(pidFile);
     }
+  }
+
+  // Every file of a run's dated folders in `folder`, by the folder's kind and its name
+  // below it ("tagged_vrt_/briefe/brief.vrt"): what a run wrote, whatever its date.
+  static std::map<std::string, std::string> RunOutputs(const fs::path& folder) {
+    std::map<std::string, std::string> outputs;
+    for (const auto& dated : fs::directory_iterator(folder)) {
+      const std::string name = dated.path().filename().string();
+      if (!dated.is_directory() || !name.starts_with("tagged_")) continue;
+      const std::string kind = name.substr(0, name.find('_', 7) + 1);
+      for (const auto& file : fs::recursive_directory_iterator(dated.path())) {
+        const std::string below = fs::relative(file.path(), dated.path()).generic_string();
+        if (!file.is_regular_file() || below.starts_with(".lexmora") || below == "lexmora-run.json") continue;
+        outputs[kind + "/" + below] = Read(file.path());
+      }
+    }
+    return outputs;
+  }
+  void RemoveRunOutputs(const fs::path& folder) {
+    for (const auto& dated : fs::directory_iterator(folder)) {
+      if (dated.path().filename().string().starts_with("tagged_")) fs::remove_all(dated.path());
+    }
+  }
+
+  // The Outputs page's choices reach the run: the window writes the files `lexmora-cli
+  // run` writes with the same options, with any number of taggers at once; the metadata
+  // table's problems come before the run; settings.dat stays as it was.
+  void outputChoicesGiveTheCommandLinesFiles() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const std::string settings = Read(program_ / "settings.dat");
+    fs::create_directories(corpus_ / "briefe");
+    Write(corpus_ / "briefe" / "brief.txt", "Liebe Anna,\n\nder Garten blüht.\n<p>\nGrüße\n");
+    const fs::path metadata = program_.parent_path() / "meta.csv";
+    Write(metadata, "file,author\ngarten.txt,Anna\nregen.txt,Ben\ntermine.txt,Cleo\nbriefe/brief.txt,Dora\nfehlt.txt,Emil\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    lexmora::OutputsPage& page = *form->Outputs;
+    for (QCheckBox* box : {page.VerticalText, page.LemmaSets, page.Conllu, page.KeepParagraphs, page.KeepMarkup,
+                           page.IncludeSubfolders}) {
+      box->setChecked(true);
+    }
+    page.MetadataTable->setText(QString::fromStdString(metadata.string()));
+    const auto run = [&](int jobs, bool together) {
+      page.Jobs->setValue(jobs);
+      page.SmallTextsTogether->setChecked(together);
+      RemoveRunOutputs(corpus_);
+      dialogs.shown.clear();
+      dialogs.answers = {BoxAnswer::kOk, BoxAnswer::kYes, BoxAnswer::kClosed};
+      form->Button6->click();
+      return RunOutputs(corpus_);
+    };
+    const auto oneAtATime = run(1, false);
+    QVERIFY2(Shown(dialogs).value(0).startsWith("information: The metadata table does not fit every text"),
+             qPrintable(Shown(dialogs).join("; ")));
+    QVERIFY2(oneAtATime.contains("tagged_vrt_/briefe/brief.vrt") && oneAtATime.contains("tagged_conllu_/garten.conllu"),
+             qPrintable(QStringList(oneAtATime.size(), "").join(",")));
+    QVERIFY(oneAtATime.at("tagged_vrt_/garten.vrt").find("author=\"Anna\"") != std::string::npos);
+    QCOMPARE(run(2, false), oneAtATime);
+    const auto together = run(2, true);
+
+    const fs::path cliTarget = program_.parent_path() / "cli-target";
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::ForwardedChannels);
+    cli.start(LEXMORA_CLI, {"run", QString::fromStdString(corpus_.string()), QString::fromStdString(cliTarget.string()),
+                            "--recombine", "--tagger", LEXMORA_DEMO_TAGGER, "--format", "text,vrt,conllu",
+                            "--lemma-sets", "--keep-paragraphs", "--keep-markup", "--recursive", "--metadata",
+                            QString::fromStdString(metadata.string()), "--files-per-call", "1000", "--jobs", "2", "-q"});
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(together, RunOutputs(cliTarget));
+    QCOMPARE(Read(program_ / "settings.dat"), settings);
+    QVERIFY(fs::exists(program_ / "run-options.json"));
+  }
+
+  // A run cancelled after its first file is gone on with: asked once, only the files
+  // without a list are tagged, and the first file's list stays as it was.
+  void resumeAfterACancelledRun() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Outputs->Jobs->setValue(1);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    QTimer::singleShot(300, form.get(), [&] { form->Button1->click(); });
+    form->Button6->click();
+    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
+    const fs::path firstList = form->Memo3->toPlainText().toStdString();
+    const auto firstWritten = fs::last_write_time(firstList);
+
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    const QStringList shown = Shown(dialogs);
+    QVERIFY2(shown.value(0).startsWith("question: The run into ") &&
+                 shown.value(0).contains("was not finished (cancelled, 1 of 3 files tagged). Continue it?"),
+             qPrintable(shown.value(0)));
+    QVERIFY(shown.value(2).startsWith("information: Transfer successfull."));
+    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 3);
+    QCOMPARE(fs::last_write_time(firstList), firstWritten);
+    const std::string manifest = Read(firstList.parent_path() / "lexmora-run.json");
+    QVERIFY2(manifest.find("\"status\": \"skipped\"") != std::string::npos, manifest.c_str());
+
+    // Done: nothing is offered the next time.
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    QVERIFY(Shown(dialogs).value(0).startsWith("question: Tagging and recombining could take several minutes."));
   }
 
   // A source folder that cannot be written, with the lists going to the target: the run
