@@ -24,7 +24,6 @@
 #include "folder_widgets.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
-#include "tagging/run_manifest.h"
 
 namespace lexmora {
 
@@ -131,8 +130,6 @@ class TForm1 : public QWidget {
   void BuildControlsPage();
   void BuildHelpAndAboutPages();
   void BuildOutputsPage();
-  // Before a run: whether to go on with an unfinished run into the same folders.
-  void OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest);
   void ConnectHandlers();
   void FitIntoScreen();
   // The cancel is told at once: the run stops only after the file in hand.

@@ -11,8 +11,6 @@
 #include "tagging/tagger_batch.h"
 #include "tform1_hosts.h"
 #include "outputs_page.h"
-#include "tagging/recording_run_host.h"
-#include "tagging/run_choices_plan.h"
 
 namespace lexmora {
 
@@ -325,51 +323,13 @@ CorpusRunInputs TForm1::RunInputs() const {
   return inputs;
 }
 
-// The metadata table's problems, shown before the run starts: the first few, and how
-// many more.
-std::string MetadataProblemsMessage(const std::vector<std::string>& problems) {
-  constexpr std::size_t kNamed = 10;
-  std::string message = "The metadata table does not fit every text; the texts it has no row for get none:";
-  for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) message.append("\n").append(problems[i]);
-  if (problems.size() > kNamed) message += "\n(and " + std::to_string(problems.size() - kNamed) + " more)";
-  return message;
-}
-
 void TForm1::Button6Click() {
   RunCommand(Command::kRun, [this] {
-    CorpusRunInputs inputs = RunInputs();
-    if (inputs.files.empty()) return;
-    if (const std::vector<std::string> problems = ApplyRunChoices(Outputs->Choices(), inputs); !problems.empty()) {
-      dialogs_.ShowInformation(MetadataProblemsMessage(problems));
-    }
-    // Kept beside the lists as the command line keeps it, so a run that is cancelled,
-    // stopped or killed can be gone on with.
-    inputs.recordNamesBesideLists = {kManifestName};
-    RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
-    RecordTaggerEncoding(inputs, manifest);
-    OfferToResume(inputs, manifest);
     RunHost host(*this);
-    RecordingRunHost recording(host, manifest);
-    RunCorpus(inputs, recording);
+    RunWindowCorpus(RunInputs(), Outputs->Choices(), host);
     // Taggers ended at the user's request keep no later program from starting.
     if (AllProgramsEnded()) StartProgramsAgain();
   });
-}
-
-void TForm1::OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest) {
-  // Only where the run's own checks would pass: they come first and tell what is wrong.
-  if (!IsExistingFile(inputs.taggerPath) || !IsExistingFolder(inputs.targetFolder)) return;
-  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
-  const std::optional<UnfinishedRun> unfinished = FindUnfinishedRun(inputs, kManifestName);
-  if (!unfinished) return;
-  const std::string question = "The run into " + ReadableName(unfinished->listFolder) + " was not finished (" +
-                               unfinished->end + ", " + std::to_string(unfinished->tagged) + " of " +
-                               std::to_string(unfinished->files) +
-                               " files tagged). Continue it?\n\nYes: only the files without a tagged list are "
-                               "tagged. No: a new run of all files.";
-  if (dialogs_.AskQuestion(question) == BoxAnswer::kNo) return;
-  inputs.datedFolders = CorpusRunInputs::DatedFolders::kExactlyTheStamped;
-  PlanResume(inputs, kManifestName, manifest);
 }
 
 void TForm1::Button1Click() {

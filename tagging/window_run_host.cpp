@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "installation_check.h"
 #include "paths.h"
+#include "recording_run_host.h"
+#include "run_choices_plan.h"
+#include "run_manifest.h"
 #include "platform/code_page.h"
 #include "platform/process.h"
 
@@ -150,6 +154,52 @@ void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   if (!outcome.failures.empty()) message += "\n\n" + FailedFilesMessage(outcome);
   if (!outcome.filesStopped.empty()) message += "\n\n" + StoppedFilesMessage(outcome);
   if (controls_.ShowInformation(message) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
+}
+
+namespace {
+
+// The metadata table's problems, shown before the run starts: the first few, and how
+// many more.
+std::string MetadataProblemsMessage(const std::vector<std::string>& problems) {
+  constexpr std::size_t kNamed = 10;
+  std::string message = "The metadata table does not fit every text; the texts it has no row for get none:";
+  for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) message.append("\n").append(problems[i]);
+  if (problems.size() > kNamed) message += "\n(and " + std::to_string(problems.size() - kNamed) + " more)";
+  return message;
+}
+
+void OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest, MessageBoxes& boxes) {
+  // Only where the run's own checks would pass: they come first and tell what is wrong.
+  if (!IsExistingFile(inputs.taggerPath) || !IsExistingFolder(inputs.targetFolder)) return;
+  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
+  const std::optional<UnfinishedRun> unfinished = FindUnfinishedRun(inputs, kManifestName);
+  if (!unfinished) return;
+  const std::string question = "The run into " + ReadableName(unfinished->listFolder) + " was not finished (" +
+                               unfinished->end + ", " + std::to_string(unfinished->tagged) + " of " +
+                               std::to_string(unfinished->files) +
+                               " files tagged). Continue it?\n\nYes: only the files without a tagged list are "
+                               "tagged. No: a new run of all files.";
+  if (boxes.AskQuestion(question) == BoxAnswer::kNo) return;
+  inputs.datedFolders = CorpusRunInputs::DatedFolders::kExactlyTheStamped;
+  PlanResume(inputs, kManifestName, manifest);
+}
+
+}  // namespace
+
+CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choices, WindowRunHost& host) {
+  // An empty file list: the button does nothing (the subfolders may hold texts).
+  if (inputs.files.empty() && !choices.includeSubfolders) return {};
+  if (const std::vector<std::string> problems = ApplyRunChoices(choices, inputs); !problems.empty()) {
+    host.ShowInformation(MetadataProblemsMessage(problems));
+  }
+  // Kept beside the lists as the command line keeps it, so a run that is cancelled,
+  // stopped or killed can be gone on with.
+  inputs.recordNamesBesideLists = {kManifestName};
+  RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
+  RecordTaggerEncoding(inputs, manifest);
+  OfferToResume(inputs, manifest, host);
+  RecordingRunHost recording(host, manifest);
+  return RunCorpus(inputs, recording);
 }
 
 }  // namespace lexmora

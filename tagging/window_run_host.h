@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corpus_run.h"
+#include "profiles/run_choices.h"
 
 namespace lexmora {
 
@@ -76,5 +77,12 @@ std::string StoppedFilesMessage(const CorpusRunOutcome& outcome);
 // The warning shown before the end box when characters could not be held: how many in
 // how many files, the first few files named.
 std::string CharacterLossMessage(const CorpusRunOutcome& outcome);
+
+// The window's run, toolkit-free: the inputs of the specified controls with the Outputs
+// page's choices applied (the metadata table's problems shown first), the run's manifest
+// kept beside its lists, and, where an unfinished run into the same folders is found,
+// the question whether to go on with it (Yes: only the files without a standing list are
+// tagged).
+CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choices, WindowRunHost& host);
 
 }  // namespace lexmora
