@@ -20,12 +20,15 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "application_setup.h"
 #include "platform/process.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
+#include "outputs_page.h"
+#include "tagging/window_run_host.h"
 #include "tform1.h"
 
 namespace {
@@ -143,6 +146,42 @@ class BoxAnswerer : public QObject {
   QString answer_;
 };
 
+// The window's end of a run, shown through the real boxes: how the window words a run
+// that ended as an outcome says.
+class EndBoxes : public lexmora::RunControls {
+ public:
+  explicit EndBoxes(lexmora::QtDialogs& real) : real_(real) {}
+  void ShowError(const std::string& m) override { real_.ShowError(m); }
+  lexmora::BoxAnswer ShowInformation(const std::string& m) override { return real_.ShowInformation(m); }
+  lexmora::BoxAnswer AskQuestion(const std::string& m) override { return real_.AskQuestion(m); }
+  lexmora::BoxAnswer ShowPlain(const std::string& m) override { return real_.ShowPlain(m); }
+  void ShowFailure(const std::string& m) override { real_.ShowFailure(m); }
+  void SetRunButton(const std::string&, bool) override {}
+  void SetPreviewEnabled(bool) override {}
+  void SetCancelEnabled(bool) override {}
+  void ShowTarget(const std::string&) override {}
+  void SetProgressMaximum(int) override {}
+  void SetProgress(int) override {}
+  void ClearTaggedLists() override {}
+  void AddTaggedList(const std::string&) override {}
+  void OpenFolder(const std::string&) override {}
+  void ShowDeletingLists(const std::string&) override {}
+
+ private:
+  lexmora::QtDialogs& real_;
+};
+
+void ShowRunEnd(lexmora::QtDialogs& real, const lexmora::CorpusRunInputs& inputs,
+                const lexmora::CorpusRunOutcome& outcome) {
+  EndBoxes boxes(real);
+  struct Host : lexmora::WindowRunHost {
+    using WindowRunHost::WindowRunHost;
+    bool CancelRequested() override { return false; }
+  } host(boxes);
+  host.RunStarted(inputs);
+  host.RunEnded(outcome);
+}
+
 void AnswerBoxes(const QString& output, const std::function<QString(const QString&, const QString&)>& name, const QString& answer,
                  const std::function<void()>& step) {
   BoxAnswerer answerer(output, name, answer);
@@ -185,6 +224,13 @@ int main(int argc, char** argv) {
       if (page == lexmora::TForm1::kListsPage) continue;
       savePage(page, names[page], page == lexmora::TForm1::kOptionsPage ? form.ListView1 : nullptr);
     }
+    // The Outputs page with formats chosen (shown, not saved).
+    lexmora::RunChoices choices = form.Outputs->Choices();
+    lexmora::RunChoices shown = choices;
+    shown.verticalText = shown.conllu = shown.keepParagraphs = true;
+    form.Outputs->ShowChoices(shown);
+    savePage(lexmora::TForm1::kOutputsPage, "outputs");
+    form.Outputs->ShowChoices(choices);
     // As during a run: every command button of the page greyed but Cancel.
     QList<QPushButton*> buttons = form.TabSheet7->findChildren<QPushButton*>();
     for (QPushButton* button : buttons) button->setEnabled(button == form.Button1);
@@ -235,6 +281,55 @@ int main(int argc, char** argv) {
       form.PageControl1->currentWidget()->grab().save(output + "/page-1-lists-after-run.png");
       savePage(lexmora::TForm1::kOptionsPage, "options-after-run", form.Button6);
       for (const std::string& line : dialogs.shown) std::printf("%s\n", line.c_str());
+
+      // The end of a run as it deletes its lists, and the boxes of runs that stopped
+      // their tagger or in which files failed.
+      // The run's own folders, as its lists name them.
+      const std::string lists =
+          std::filesystem::path(form.Memo3->toPlainText().split('\n').value(0).toStdString()).parent_path().string();
+      std::string texts = lists;
+      texts.replace(texts.rfind("tagged_cl_"), 10, "tagged_plaintext_");
+      const QString status = form.RunStatus->text();
+      form.RunStatus->setText("Deleting the tagged lists: " + QString::fromStdString(lists));
+      form.ProgressBar1->setMaximum(0);
+      form.Button6->setText("Please wait... (Task 2/2)");
+      for (QPushButton* button : buttons) button->setEnabled(false);
+      savePage(lexmora::TForm1::kOptionsPage, "options-deleting-lists");
+      for (QPushButton* button : buttons) button->setEnabled(button != form.Button1);
+      form.Button6->setText(lexmora::kRunCaption);
+      form.ProgressBar1->setMaximum(3);
+      form.RunStatus->setText(status);
+      AnswerBoxes(output, same("stop-"), "Nein", [&] { real.AskQuestion("Stop the tagger now? The file in hand is not tagged."); });
+      lexmora::CorpusRunInputs inputs;
+      inputs.sourceFolder = form.Label9->text().toStdString();
+      inputs.targetFolder = inputs.sourceFolder;
+      inputs.mode = lexmora::RunMode::kRecombining;
+      lexmora::CorpusRunOutcome outcome;
+      outcome.end = lexmora::CorpusRunOutcome::End::kDone;
+      outcome.lastTask = lexmora::RunTask::kRecombining;
+      outcome.listFolder = lists;
+      outcome.textFolder = texts;
+      outcome.filesTagged = outcome.listsRecombined = 2;
+      const auto failure = [](const char* file, const char* words) {
+        lexmora::FileFailure failed;
+        failed.file = file;
+        failed.reason = "the tagger ended with exit code 3";
+        failed.taggerWords = words;
+        return failed;
+      };
+      outcome.failures = {failure("regen.txt", "Lexikon german.par fehlt")};
+      AnswerBoxes(output, same("run-end-some-failed-"), "OK", [&] { ShowRunEnd(real, inputs, outcome); });
+      outcome.filesTagged = outcome.listsRecombined = 0;
+      outcome.failures = {failure("garten.txt", "Lexikon german.par fehlt"), failure("regen.txt", ""),
+                          failure("termine.txt", "")};
+      AnswerBoxes(output, same("run-all-failed-"), "OK", [&] { ShowRunEnd(real, inputs, outcome); });
+      outcome.end = lexmora::CorpusRunOutcome::End::kCancelled;
+      outcome.lastTask = lexmora::RunTask::kTagging;
+      outcome.textFolder.clear();
+      outcome.filesTagged = 1;
+      outcome.failures.clear();
+      outcome.filesStopped = {"regen.txt"};
+      AnswerBoxes(output, same("run-stopped-"), "OK", [&] { ShowRunEnd(real, inputs, outcome); });
     }
     QApplication::quit();
   });
