@@ -17,23 +17,13 @@ namespace {
 
 using namespace lexmora;
 
-class SilentControls : public RunControls {
+class SilentControls : public BoxesOnlyControls {
  public:
   void ShowError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
   BoxAnswer ShowInformation(const std::string&) override { return BoxAnswer::kClosed; }
   BoxAnswer AskQuestion(const std::string&) override { return BoxAnswer::kYes; }
   BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
   void ShowFailure(const std::string& m) override { std::fprintf(stderr, "failure: %s\n", m.c_str()); }
-  void SetRunButton(const std::string&, bool) override {}
-  void SetPreviewEnabled(bool) override {}
-  void SetCancelEnabled(bool) override {}
-  void ShowTarget(const std::string&) override {}
-  void SetProgressMaximum(int) override {}
-  void SetProgress(int) override {}
-  void ClearTaggedLists() override {}
-  void AddTaggedList(const std::string&) override {}
-  void OpenFolder(const std::string&) override {}
-  void ShowDeletingLists(const std::string&) override {}
 };
 
 class BenchHost : public WindowRunHost {

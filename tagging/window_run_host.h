@@ -34,6 +34,22 @@ class RunControls : public MessageBoxes {
   virtual void ShowDeletingLists(const std::string& folder) = 0;
 };
 
+// Controls that show nothing of a run but its boxes, which are left to the subclass: the
+// window's run without a window (a benchmark, pictures of the end boxes).
+class BoxesOnlyControls : public RunControls {
+ public:
+  void SetRunButton(const std::string&, bool) override {}
+  void SetPreviewEnabled(bool) override {}
+  void SetCancelEnabled(bool) override {}
+  void ShowTarget(const std::string&) override {}
+  void SetProgressMaximum(int) override {}
+  void SetProgress(int) override {}
+  void ClearTaggedLists() override {}
+  void AddTaggedList(const std::string&) override {}
+  void OpenFolder(const std::string&) override {}
+  void ShowDeletingLists(const std::string&) override {}
+};
+
 // The window's side of a run. The services (events, cancel, blocking work, the date)
 // are left to the window's own subclass.
 class WindowRunHost : public CorpusRunHost {

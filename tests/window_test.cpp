@@ -284,6 +284,16 @@ class WindowTest : public QObject {
   QTreeWidgetItem* Row(TForm1& form, const QString& tag) {
     return form.ListView1->findItems(tag, Qt::MatchExactly, 0).value(0);
   }
+  // A window whose tagger runs the test template `script` (slow_copy.cfg a slow copy,
+  // hang.cfg a tagger that never ends), a file at a time, with the target chosen.
+  std::unique_ptr<TForm1> OpenWithTemplate(ScriptedDialogs& dialogs, const char* script) {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / script));
+    auto form = Open(dialogs);
+    form->Outputs->Jobs->setValue(1);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    return form;
+  }
   void Click(TForm1& form, const QString& tag, bool twice = false) {
     form.ListView1->setCurrentItem(Row(form, tag));
     twice ? form.ListView1DblClick() : form.ListView1Click();
@@ -604,11 +614,8 @@ class WindowTest : public QObject {
   // While a preview waits for its tagger, no other command starts, and no box of
   // another command can appear; the same while a run tags.
   void oneCommandAtATime() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     QStringList seenDuring;
     auto pressEverything = [&] {
       for (QPushButton* button : {form->Button6, form->Button24, form->Button10, form->Button7, form->Button16}) {
@@ -645,15 +652,11 @@ class WindowTest : public QObject {
     QFETCH(QString, how);
     QFETCH(int, answer);
     const bool stop = BoxAnswer(answer) == BoxAnswer::kYes;
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / (stop ? "hang.cfg" : "slow_copy.cfg")));
     const fs::path pidFile = fs::path(LEXMORA_DEMO_TAGGER).parent_path() / "hang.pid";
     fs::remove(pidFile);
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Outputs->Jobs->setValue(1);  // one file in hand
+    auto form = OpenWithTemplate(dialogs, stop ? "hang.cfg" : "slow_copy.cfg");
     form->show();
-    form->Label16->setText(QString::fromStdString(target_.string()));
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer(answer), BoxAnswer::kClosed};
     const QString question = "question: Stop the tagger now? The file in hand is not tagged.";
     // Asked once the tagger runs (a hanging one has noted its process).
@@ -765,12 +768,8 @@ class WindowTest : public QObject {
   // A run cancelled after its first file is gone on with: asked once, only the files
   // without a list are tagged, and the first file's list stays as it was.
   void resumeAfterACancelledRun() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Outputs->Jobs->setValue(1);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
     QTimer::singleShot(300, form.get(), [&] { form->Button1->click(); });
     form->Button6->click();
@@ -895,12 +894,8 @@ class WindowTest : public QObject {
 
   // A slow tagger: the window keeps taking events, and Cancel is taken at once.
   void windowStaysResponsiveAndCancels() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Outputs->Jobs->setValue(1);  // one file in hand
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     bool handledDuringRun = false;
     bool acknowledged = false;
     QTimer::singleShot(300, form.get(), [&] {

@@ -148,7 +148,7 @@ class BoxAnswerer : public QObject {
 
 // The window's end of a run, shown through the real boxes: how the window words a run
 // that ended as an outcome says.
-class EndBoxes : public lexmora::RunControls {
+class EndBoxes : public lexmora::BoxesOnlyControls {
  public:
   explicit EndBoxes(lexmora::QtDialogs& real) : real_(real) {}
   void ShowError(const std::string& m) override { real_.ShowError(m); }
@@ -156,16 +156,6 @@ class EndBoxes : public lexmora::RunControls {
   lexmora::BoxAnswer AskQuestion(const std::string& m) override { return real_.AskQuestion(m); }
   lexmora::BoxAnswer ShowPlain(const std::string& m) override { return real_.ShowPlain(m); }
   void ShowFailure(const std::string& m) override { real_.ShowFailure(m); }
-  void SetRunButton(const std::string&, bool) override {}
-  void SetPreviewEnabled(bool) override {}
-  void SetCancelEnabled(bool) override {}
-  void ShowTarget(const std::string&) override {}
-  void SetProgressMaximum(int) override {}
-  void SetProgress(int) override {}
-  void ClearTaggedLists() override {}
-  void AddTaggedList(const std::string&) override {}
-  void OpenFolder(const std::string&) override {}
-  void ShowDeletingLists(const std::string&) override {}
 
  private:
   lexmora::QtDialogs& real_;
