@@ -22,6 +22,7 @@
 
 #include "dialogs.h"
 #include "folder_widgets.h"
+#include "statistics_page.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
 
@@ -79,6 +80,7 @@ class TForm1 : public QWidget {
   QPushButton *Button7, *Button10, *Button16, *Button17;
   QTextEdit* RichEdit1;
   QMenu* PopupMenu2;
+  StatisticsPage* Statistics;  // the last page: what the lists hold
   QAction *Allitemschecked1, *Allitemsunchecked1;
 
   // Handlers.

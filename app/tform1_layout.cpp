@@ -329,6 +329,11 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildOptionsPage();
   BuildControlsPage();
   BuildHelpAndAboutPages();
+  Statistics = new StatisticsPage(dialogs_, [this] {
+    return StatsTable{table_.Rows(), {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()}};
+  });
+  Statistics->setObjectName("Statistics");
+  PageControl1->addTab(Statistics, "Statistics");
   ShowTable();
   ConnectHandlers();
   // Enter and Return press the focused button, as on Windows; the message boxes are
