@@ -162,13 +162,13 @@ QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
   return view;
 }
 
-// Column widths: the first column takes what the others leave; each of the others is as
-// wide as its heading or a number of `digits` digits, whichever is wider.
-void SizeColumns(QTableView* view, int firstStretches, const std::vector<int>& digits) {
+// Column widths: one column takes what the others leave; each of the others is as wide as
+// its heading or `digits` digits, whichever is wider (a column of bars is given room).
+void SizeColumns(QTableView* view, int stretched, const std::vector<int>& digits) {
   QHeaderView* header = view->horizontalHeader();
   const QFontMetrics metrics = view->fontMetrics();
   for (int column = 0; column < header->count(); ++column) {
-    if (column == firstStretches) {
+    if (column == stretched) {
       header->setSectionResizeMode(column, QHeaderView::Stretch);
       continue;
     }
@@ -198,11 +198,13 @@ std::vector<std::vector<std::string>> CellsOf(const StatsTableModel& model) {
 // abandoned.
 struct StatisticsPage::Outcome {
   std::optional<CorpusStats> stats;
+  std::size_t gone = 0;  // lists of the run that are no longer there
   std::string error;
 };
 
-StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> table, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), table_(std::move(table)) {
+StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> table, std::function<bool()> windowBusy,
+                               QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), table_(std::move(table)), windowBusy_(std::move(windowBusy)) {
   setObjectName("StatisticsPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -301,12 +303,17 @@ StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> tab
   buttons->addWidget(SaveTsvButton);
   buttons->addWidget(SaveCsvButton);
   layout->addLayout(buttons);
-  for (QPushButton* button : {CopyButton, SaveTsvButton, SaveCsvButton}) button->setEnabled(false);
+  EnableButtons();
 
-  connect(OpenButton, &QPushButton::clicked, this, [this] { OpenButtonClick(); });
-  connect(CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
-  connect(SaveTsvButton, &QPushButton::clicked, this, [this] { SaveButtonClick(TextFormat::kTsv); });
-  connect(SaveCsvButton, &QPushButton::clicked, this, [this] { SaveButtonClick(TextFormat::kCsv); });
+  const auto unlessBusy = [this](std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+      if (!windowBusy_ || !windowBusy_()) handler();
+    };
+  };
+  connect(OpenButton, &QPushButton::clicked, this, unlessBusy([this] { OpenButtonClick(); }));
+  connect(CopyButton, &QPushButton::clicked, this, unlessBusy([this] { CopyButtonClick(); }));
+  connect(SaveTsvButton, &QPushButton::clicked, this, unlessBusy([this] { SaveButtonClick(TextFormat::kTsv); }));
+  connect(SaveCsvButton, &QPushButton::clicked, this, unlessBusy([this] { SaveButtonClick(TextFormat::kCsv); }));
   connect(FrequencyKind, &QComboBox::currentIndexChanged, this, [this] { Recount(); });
   connect(TagFilter, &QComboBox::currentIndexChanged, this, [this] { ApplyFrequencyFilter(); });
   connect(Search, &QLineEdit::textChanged, this, [this] { ApplyFrequencyFilter(); });
@@ -332,7 +339,7 @@ void StatisticsPage::Recount() {
 }
 
 void StatisticsPage::OpenButtonClick() {
-  const std::optional<std::string> folder = dialogs_.ChooseFolder("Choose a folder of tagged lists:");
+  const std::optional<std::string> folder = dialogs_.ChooseFolder("Verzeichnis der getaggten Listen auswählen:");
   if (folder) OpenLists(*folder);
 }
 
@@ -364,7 +371,7 @@ void StatisticsPage::StartCount() {
   worker_ = std::thread([this, generation, abandon, folder, request = std::move(request)]() mutable {
     auto outcome = std::make_shared<Outcome>();
     try {
-      request.lists = ListsOfListFolder(folder);
+      request.lists = ListsOfListFolder(folder, &outcome->gone);
       std::size_t shownPercent = 101;
       outcome->stats = CountCorpus(request, [&](std::size_t done, std::size_t total) {
         const std::size_t percent = total == 0 ? 100 : done * 100 / total;
@@ -404,13 +411,25 @@ void StatisticsPage::CountEnded(int generation, const std::shared_ptr<Outcome>& 
     return;
   }
   shown_ = std::move(outcome->stats);
+  gone_ = outcome->gone;
   ShowCounts();
 }
 
+void StatisticsPage::CommandRunning(bool running) {
+  commandRunning_ = running;
+  EnableButtons();
+}
+
+void StatisticsPage::EnableButtons() {
+  OpenButton->setEnabled(!commandRunning_);
+  for (QPushButton* button : {CopyButton, SaveTsvButton, SaveCsvButton}) {
+    button->setEnabled(!commandRunning_ && shown_.has_value());
+  }
+}
+
 void StatisticsPage::ShowCounts() {
-  const bool any = shown_.has_value();
-  for (QPushButton* button : {CopyButton, SaveTsvButton, SaveCsvButton}) button->setEnabled(any);
-  if (!any) {
+  EnableButtons();
+  if (!shown_) {
     TotalsLabel->clear();
     MissingTagsLabel->hide();
     tagsModel_->Show({});
@@ -423,10 +442,15 @@ void StatisticsPage::ShowCounts() {
   const StatsSection& all = stats.all;
   const std::string of = stats.frequencyOf;
   const std::string ratio = RatioText(all);
-  TotalsLabel->setText(FromUtf8("Texts: " + std::to_string(stats.lists) + "    Tokens: " +
-                                std::to_string(all.stats.total.tokens) + "    Types (" + of + "): " +
-                                std::to_string(all.types) + "    Hapax: " + std::to_string(all.hapax) +
-                                "    Type/token ratio: " + (ratio.empty() ? "none" : ratio)));
+  std::string totals = "Texts: " + std::to_string(stats.lists) + "    Tokens: " +
+                       std::to_string(all.stats.total.tokens) + "    Types (" + of + "): " + std::to_string(all.types) +
+                       "    Hapax: " + std::to_string(all.hapax) + "    Type/token ratio: " + (ratio.empty() ? "none" : ratio);
+  // A run that deleted its lists after recombining them leaves only its manifest.
+  if (gone_ > 0) {
+    totals += "\n" + std::to_string(gone_) + (gone_ == 1 ? " list" : " lists") +
+              " of the run no longer there (deleted after the run?), not counted";
+  }
+  TotalsLabel->setText(FromUtf8(totals));
 
   // Tokens per tag, the tags the table lacks marked.
   struct TagLine {
@@ -465,7 +489,7 @@ void StatisticsPage::ShowCounts() {
   };
   tagContent.marked = [tags](int row) { return (*tags)[static_cast<std::size_t>(row)].missing; };
   tagsModel_->Show(std::move(tagContent));
-  SizeColumns(TagsView, 0, {0, 9, 8, 7, 20});
+  SizeColumns(TagsView, 1, {11, 0, 8, 7, 22});
   if (all.notInTable.empty()) {
     MissingTagsLabel->hide();
   } else {
@@ -504,7 +528,7 @@ void StatisticsPage::ShowCounts() {
   };
   textContent.marked = [shown](int row) { return !shown->texts[static_cast<std::size_t>(row)].notInTable.empty(); };
   textsModel_->Show(std::move(textContent));
-  SizeColumns(TextsView, 0, {0, 7, 6, 6, 6, 6, 6});
+  SizeColumns(TextsView, 0, {0, 18, 6, 6, 6, 6, 6});
 
   FillTagFilter();
   ApplyFrequencyFilter();
@@ -581,7 +605,7 @@ void StatisticsPage::ApplyFrequencyFilter() {
     return static_cast<double>((*rows)[static_cast<std::size_t>(row)]->count) / static_cast<double>(largest);
   };
   frequencyModel_->Show(std::move(content));
-  SizeColumns(FrequencyView, 1, tagColumn ? std::vector<int>{6, 0, 8, 9} : std::vector<int>{6, 0, 9});
+  SizeColumns(FrequencyView, 1, tagColumn ? std::vector<int>{6, 0, 8, 24} : std::vector<int>{6, 0, 24});
 }
 
 std::vector<std::vector<std::string>> StatisticsPage::CurrentTableCells() const {

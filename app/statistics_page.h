@@ -41,7 +41,11 @@ struct StatsTable {
 class StatisticsPage : public QWidget {
   Q_OBJECT
  public:
-  StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> table, QWidget* parent = nullptr);
+  // windowBusy tells whether the window runs a command (a run, a preview, a check): the
+  // page's buttons are then ignored, as the window's other handlers are, so that no box
+  // of theirs opens inside the command.
+  StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> table, std::function<bool()> windowBusy = nullptr,
+                 QWidget* parent = nullptr);
   ~StatisticsPage() override;
 
   // Counts the lists of a list folder: a run's (its manifest names them, in subfolders
@@ -49,6 +53,9 @@ class StatisticsPage : public QWidget {
   void OpenLists(const std::string& listFolder);
   // Counts the open folder again, under the table as it stands now.
   void Recount();
+  // While the window runs a command, the page's buttons are greyed (and ignored, see
+  // windowBusy); afterwards each is as the counts shown make it.
+  void CommandRunning(bool running);
   // Whether a count is under way.
   bool Counting() const { return counting_; }
   // What the page shows; nothing before a count ended.
@@ -80,6 +87,7 @@ class StatisticsPage : public QWidget {
   void CountEnded(int generation, const std::shared_ptr<Outcome>& outcome);
   void ShowProgress(int generation, std::size_t done, std::size_t total);
   void ShowCounts();
+  void EnableButtons();
   void FillTagFilter();
   void ApplyFrequencyFilter();
   // Abandons the count under way and waits for its thread (which leaves at its next look).
@@ -87,14 +95,17 @@ class StatisticsPage : public QWidget {
 
   Dialogs& dialogs_;
   std::function<StatsTable()> table_;
+  std::function<bool()> windowBusy_;
   std::string folder_;
   std::optional<CorpusStats> shown_;
+  std::size_t gone_ = 0;  // lists of the shown run that were no longer there
   std::vector<const FrequencyEntry*> frequencyRows_;  // the entries the frequency list shows now
   StatsTableModel *tagsModel_, *frequencyModel_, *textsModel_;
   std::thread worker_;
   std::shared_ptr<std::atomic<bool>> abandon_;
   int generation_ = 0;
   bool counting_ = false;
+  bool commandRunning_ = false;
 };
 
 }  // namespace lexmora

@@ -329,9 +329,10 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildOptionsPage();
   BuildControlsPage();
   BuildHelpAndAboutPages();
-  Statistics = new StatisticsPage(dialogs_, [this] {
-    return StatsTable{table_.Rows(), {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()}};
-  });
+  Statistics = new StatisticsPage(
+      dialogs_,
+      [this] { return StatsTable{table_.Rows(), {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()}}; },
+      [this] { return busy_ != Command::kNone; });
   Statistics->setObjectName("Statistics");
   PageControl1->addTab(Statistics, "Statistics");
   ShowTable();

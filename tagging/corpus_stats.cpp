@@ -273,15 +273,26 @@ std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::st
   return lists;
 }
 
-std::vector<StatsList> ListsOfListFolder(const fs::path& folder) {
+std::vector<StatsList> ListsOfListFolder(const fs::path& folder, std::size_t* gone) {
   nlohmann::json run;
   try {
     run = ReadManifest(folder / kManifestName);
   } catch (const Error&) {
     run = nullptr;  // too large to be a manifest: the folder as any other
   }
-  if (!run.is_null()) return ListsOfRun(run);
-  return ListsInFolder(folder, true);
+  if (gone != nullptr) *gone = 0;
+  if (run.is_null()) return ListsInFolder(folder, true);
+  std::vector<StatsList> lists;
+  for (StatsList& list : ListsOfRun(run)) {
+    std::error_code ec;
+    if (!fs::is_regular_file(list.path, ec)) list.path = folder / PathFromUtf8(list.name);
+    if (fs::is_regular_file(list.path, ec)) {
+      lists.push_back(std::move(list));
+    } else if (gone != nullptr) {
+      ++*gone;
+    }
+  }
+  return lists;
 }
 
 }  // namespace lexmora

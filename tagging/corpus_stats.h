@@ -110,7 +110,10 @@ std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::st
 
 // The lists of a list folder as a window opens it: a run's lists when the folder holds
 // its manifest, else every *.txt list in and below it. The manifest's absence or damage
-// is no error: the folder is then read as any other.
-std::vector<StatsList> ListsOfListFolder(const std::filesystem::path& folder);
+// is no error: the folder is then read as any other. A run's list is looked for by its
+// name below the folder when it is not where the manifest says (the folder was moved or
+// copied); one that is in neither place (the run deleted its lists) is left out and
+// counted in `gone`.
+std::vector<StatsList> ListsOfListFolder(const std::filesystem::path& folder, std::size_t* gone = nullptr);
 
 }  // namespace lexmora

@@ -1243,6 +1243,39 @@ class WindowTest : public QObject {
 #endif
   }
 
+  // A run's list folder copied elsewhere still shows the run's lists (found by their
+  // names below it); a run that deleted its lists shows that they are gone, with no box.
+  void statisticsPageOfAMovedOrEmptiedRun_data() {
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("copied") << false;
+    QTest::newRow("lists deleted") << true;
+  }
+  void statisticsPageOfAMovedOrEmptiedRun() {
+#ifndef LEXMORA_CLI
+    QSKIP("the command line is not built for this system");
+#else
+    QFETCH(bool, deleted);
+    std::vector<std::string> words = {"run", corpus_.string(), target_.string(), "--recombine", "--stamp", "S",
+                                      "--tagger", LEXMORA_DEMO_TAGGER};
+    if (deleted) words.push_back("--delete-lists");
+    QCOMPARE(RunCli(words).first, 0);
+    fs::path lists = target_ / "tagged_cl_S";
+    if (!deleted) {
+      fs::copy(lists, target_ / "copy");
+      fs::remove_all(lists);
+      lists = target_ / "copy";
+    }
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();
+    form->Statistics->OpenLists(lists.string());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Statistics->Counting(), 20000);
+    QCOMPARE(Shown(dialogs), QStringList());
+    QCOMPARE(form->Statistics->Shown()->lists, deleted ? 0u : 3u);
+    QCOMPARE(form->Statistics->TotalsLabel->text().contains("3 lists of the run no longer there"), deleted);
+#endif
+  }
+
   // The frequency list narrowed to a tag and searched (letter case aside); each table
   // copied as TSV and saved as TSV or CSV in UTF-8 with its mark.
   void statisticsPageFiltersCopiesAndSaves() {
