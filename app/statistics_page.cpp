@@ -319,7 +319,11 @@ StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> tab
   connect(Search, &QLineEdit::textChanged, this, [this] { ApplyFrequencyFilter(); });
 }
 
-StatisticsPage::~StatisticsPage() { AbandonCount(); }
+StatisticsPage::~StatisticsPage() {
+  AbandonCount();
+  // The tables' cells are made from the counts, which go before the views do.
+  for (StatsTableModel* model : {tagsModel_, frequencyModel_, textsModel_}) model->Show({});
+}
 
 void StatisticsPage::AbandonCount() {
   if (abandon_) abandon_->store(true);
@@ -407,7 +411,9 @@ void StatisticsPage::CountEnded(int generation, const std::shared_ptr<Outcome>& 
   if (!outcome->error.empty()) {
     shown_.reset();
     ShowCounts();
-    dialogs_.ShowError(WithFullStop(outcome->error));
+    TotalsLabel->setText(FromUtf8(WithFullStop(outcome->error)));
+    // No box inside a command of the window's: the page says it.
+    if (!windowBusy_ || !windowBusy_()) dialogs_.ShowError(WithFullStop(outcome->error));
     return;
   }
   shown_ = std::move(outcome->stats);
