@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "tagging/corpus_stats.h"
+#include "tagging/run_manifest.h"
 #include "table_flags.h"
 
 namespace lexmora::cli {

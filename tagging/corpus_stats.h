@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "list_stats.h"
 #include "profiles/tag_row.h"
 #include "transfer/transfer_tagged_list.h"
@@ -103,10 +101,8 @@ std::vector<std::string> ExcludedTagsOf(const std::vector<std::string>& words);
 // name below the folder ("briefe/a.txt").
 std::vector<StatsList> ListsInFolder(const std::filesystem::path& folder, bool below, const std::string& prefix = "");
 
-// The lists a run tagged, as its manifest names them, sorted by their name below the run's
-// list folder. A list the manifest places outside that folder is not the run's: its path
-// is added to leftOut (when given) instead.
-std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::string>* leftOut = nullptr);
+// ListsOfRun, the lists a run's manifest names, is declared in run_manifest.h: this
+// header is the window's too, which reads no JSON.
 
 // The lists of a list folder as a window opens it: a run's lists when the folder holds
 // its manifest, else every *.txt list in and below it. The manifest's absence or damage

@@ -22,7 +22,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableView>
-#include <nlohmann/json.hpp>
+#ifdef LEXMORA_CLI
+#include <nlohmann/json.hpp>  // the command line's counts: a native build only
+#endif
 #include <QScreen>
 #include <QScrollBar>
 
@@ -1336,7 +1338,7 @@ class WindowTest : public QObject {
     fs::create_directories(lists);
     std::string many;
     for (int line = 0; line < 200000; ++line) many += "Wort" + std::to_string(line % 5000) + "\tNN\tWort\n";
-    for (int list = 0; list < 40; ++list) Write(lists / ("l" + std::to_string(list) + ".txt"), many);
+    for (int list = 0; list < 40; ++list) Write(lists / (std::to_string(list) + ".txt"), many);
     fs::create_directories(target_ / "small");
     Write(target_ / "small" / "a.txt", "Die\tART\tdie\n");
     {
