@@ -299,6 +299,19 @@ std::vector<StatsList> ListsOfRunNamed(const std::string& fromRun) {
   for (const std::string& list : leftOut) {
     std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(list).c_str());
   }
+  // A run with --delete-lists keeps only its manifest: said once, not as a failed open.
+  std::size_t gone = 0;
+  const StatsList* first = nullptr;
+  for (const StatsList& list : lists) {
+    std::error_code ec;
+    if (fs::exists(list.path, ec)) continue;
+    ++gone;
+    if (first == nullptr) first = &list;
+  }
+  if (first != nullptr) {
+    throw Error(std::to_string(gone) + " of the run's " + std::to_string(lists.size()) +
+                " lists are no longer there (deleted by --delete-lists?), " + Shown(Utf8Path(first->path)) + " the first");
+  }
   return lists;
 }
 

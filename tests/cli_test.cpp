@@ -1090,6 +1090,14 @@ TEST(Cli, StatsCountsAWholeRun) {
   nlohmann::json flat = count({lists});
   EXPECT_EQ(names(flat), std::vector<std::string>{lists + "/a.txt"});
   EXPECT_EQ(flat["by_text"][0], each["by_text"][0]);
+
+  // A run that deleted its lists kept only its manifest.
+  fs::remove(folder / lists / "briefe" / "b.txt");
+  const Outcome gone = RunCli({"stats", "--from-run", lists}, folder.Path());
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_EQ(FirstLine(gone.err), "lexmora-cli: 1 of the run's 3 lists are no longer there (deleted by --delete-lists?), " +
+                                     (folder / lists / "briefe" / "b.txt").string() + " the first");
+  EXPECT_EQ(gone.out, "");
 }
 
 // A wrong command line or a missing list gives 2, a list that cannot be read 1; neither
