@@ -12,6 +12,7 @@
 namespace lexmora {
 namespace {
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole;  // a file's name as the system gave it
 // Room kept free between a path label and its parent's right edge.
 constexpr int kPathLabelMargin = 8;
 }
@@ -83,16 +84,26 @@ void DirectoryListBox::Refresh() {
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {}
 
+QString ShownFileName(const std::string& name) { return FromUtf8(ReadableName(name)); }
+
 void FileListBox::SetDirectory(const QString& folder) {
   directory_ = folder;
   clear();
-  for (const std::string& name : ListSourceFiles(ToUtf8(folder))) addItem(FromUtf8(name));
+  for (const std::string& name : ListSourceFiles(ToUtf8(folder))) {
+    auto* item = new QListWidgetItem(ShownFileName(name), this);
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+  }
 }
 
-QStringList FileListBox::Names() const {
-  QStringList names;
-  for (int i = 0; i < count(); ++i) names << item(i)->text();
+std::vector<std::string> FileListBox::Names() const {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count()));
+  for (int i = 0; i < count(); ++i) names.push_back(item(i)->data(kNameRole).toByteArray().toStdString());
   return names;
+}
+
+std::string FileListBox::CurrentName() const {
+  return currentItem() == nullptr ? std::string() : currentItem()->data(kNameRole).toByteArray().toStdString();
 }
 
 void PathLabel::setText(const QString& text) {

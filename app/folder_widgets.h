@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QString>
+#include <string>
+#include <vector>
 
 namespace lexmora {
 
@@ -43,13 +45,23 @@ class DirectoryListBox : public QListWidget {
   QString directory_;
 };
 
+// A file name as a list shows it: valid UTF-8 as it is, other bytes (a Windows-1252 name
+// on a UTF-8 system) read as the ANSI code page, the encoding such names come from.
+QString ShownFileName(const std::string& name);
+
+// Each entry keeps its file's name as the system gave it (ListSourceFiles: the system's
+// bytes on POSIX, which need not be UTF-8; UTF-8 on Windows), which is what the core
+// opens; it shows the name readably (ShownFileName).
 class FileListBox : public QListWidget {
   Q_OBJECT
  public:
   explicit FileListBox(QWidget* parent);
   QString Directory() const { return directory_; }
   void SetDirectory(const QString& folder);
-  QStringList Names() const;
+  // The files' names as the system gave them, in the list's order.
+  std::vector<std::string> Names() const;
+  // The selected file's name as the system gave it; empty when none is selected.
+  std::string CurrentName() const;
 
  private:
   QString directory_;

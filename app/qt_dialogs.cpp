@@ -4,13 +4,19 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
+#include <algorithm>
 
 #include "platform/error.h"
 #include "platform/folders.h"
@@ -52,11 +58,88 @@ void MakeRoomForTitle(QMessageBox& box) {
   buttons->setMinimumWidth(needed - margins.left() - margins.right());
 }
 
+// Where a dialog of the owner may go: the available area of the screen it opens on (the
+// owner's, QT_SCALE_FACTOR included), and the frame the window manager puts around it,
+// taken to be the owner's own.
+struct ScreenRoom {
+  QRect available;
+  QMargins frame;
+  QSize Inside() const { return available.size().shrunkBy(frame); }
+};
+
+ScreenRoom RoomOnScreen(const QWidget* owner) {
+  const QWidget* window = owner != nullptr ? owner->window() : nullptr;
+  const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  const QMargins frame = window != nullptr && window->windowHandle() != nullptr ? window->windowHandle()->frameMargins()
+                                                                                : QMargins();
+  return {screen->availableGeometry(), frame};
+}
+
+// Moves a window that is being shown into the available area, frame included, where the
+// platform's placing (centred on its owner) left a part of it outside.
+void MoveOntoScreen(QWidget& window, const ScreenRoom& room) {
+  // pos() is where the frame's top-left corner stands.
+  const QSize outer = window.size().grownBy(room.frame);
+  const QRect& area = room.available;
+  window.move(std::clamp(window.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+              std::clamp(window.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+}
+
+class KeepOnScreen : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr) MoveOntoScreen(*window, RoomOnScreen(window->parentWidget()));
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A box sizes itself to its message each time it is shown: wider than a small screen for
+// a long unbroken path, taller for many lines. Then the message scrolls in the room left,
+// and the box stays on the screen with its buttons in reach.
+class ScreenBoundBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const ScreenRoom room = RoomOnScreen(parentWidget());
+    const QSize inside = room.Inside();
+    if ((width() > inside.width() || height() > inside.height()) && scroller_ == nullptr) ScrollMessage(inside);
+    MoveOntoScreen(*this, room);
+  }
+
+ private:
+  void ScrollMessage(const QSize& inside) {
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (label == nullptr || grid == nullptr) return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    const QSize over = (size() - inside).expandedTo(QSize(0, 0));
+    const QSize wanted = label->size();
+    grid->removeWidget(label);
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(label);
+    grid->addWidget(scroller_, row, column, rows, columns);
+    scroller_->setMinimumSize(std::max(60, wanted.width() - over.width()), std::max(40, wanted.height() - over.height()));
+    setFixedSize(size().boundedTo(inside));
+  }
+
+  QScrollArea* scroller_ = nullptr;
+};
+
 // A box with OK reports kOk only when OK was pressed; Escape or the title bar give
 // kClosed. A Yes/No box behaves as the platform's: Escape and the title bar answer No.
 BoxAnswer Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& message,
                bool question = false) {
-  QMessageBox box(icon, caption, FromUtf8(message), QMessageBox::NoButton, owner);
+  ScreenBoundBox box(icon, caption, FromUtf8(message), QMessageBox::NoButton, owner);
   QPushButton* ok = nullptr;
   QPushButton* yes = nullptr;
   QPushButton* no = nullptr;
@@ -91,8 +174,11 @@ QString QtFilter(const std::string& filter) {
 // Room for them: every column as wide as its heading and its widest entry, the view
 // scrolling sideways when they do not fit. (A stretched last column would be cut again
 // by a long name.) The platform's native dialog sizes itself.
+// On a small screen the dialog takes what room there is, so that its buttons stay in reach.
 void FitColumns(QFileDialog& dialog) {
-  dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+  const QSize room = RoomOnScreen(dialog.parentWidget()).Inside();
+  dialog.resize(QSize(std::max(dialog.width(), 760), std::max(dialog.height(), 460)).boundedTo(room));
+  dialog.installEventFilter(new KeepOnScreen(&dialog));
   auto* view = dialog.findChild<QTreeView*>("treeView");
   if (view == nullptr) return;
   view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

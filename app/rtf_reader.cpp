@@ -1,8 +1,10 @@
 #include "rtf_reader.h"
 
+#include <QFontDatabase>
 #include <QTextCursor>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -18,11 +20,26 @@ struct GroupState {
   int halfPoints = 0;  // 0: the document's size
   bool skip = false;
   int unicodeSkip = 1;  // characters that stand in for each \uN
+  int font = -1;        // \fN; -1: the document's font
+  bool fontTable = false;
 };
+
+// A font of the font table: only whether it is of fixed pitch matters here (the text is
+// shown in the window's font otherwise), told by its family (\fmodern), its pitch (\fprq1)
+// or its name.
+struct TableFont {
+  bool fixedPitch = false;
+  std::string name;
+};
+
+bool IsFixedPitchName(const std::string& name) {
+  static const char* const kKnown[] = {"Courier", "Mono", "Consolas", "Lucida Console", "Fixedsys", "Terminal"};
+  return std::ranges::any_of(kKnown, [&](const char* known) { return name.find(known) != std::string::npos; });
+}
 
 bool IsSkippedDestination(std::string_view word) {
   static const char* const kSkipped[] = {
-      "fonttbl", "colortbl", "stylesheet", "info",    "pict",       "header",  "footer",
+      "colortbl", "stylesheet", "info",    "pict",       "header",  "footer",
       "headerl", "headerr",  "footerl",    "footerr", "object",     "fldinst", "themedata",
       "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator",
       "xmlnstbl", "filetbl", "revtbl", "pgdsctbl", "mmathPr", "bkmkstart", "bkmkend"};
@@ -63,7 +80,15 @@ class RtfRenderer {
         continue;
       }
       if (c != '\\') {
-        if (pendingSkip > 0) {
+        if (state.fontTable) {
+          if (c == ';') {
+            tableFont_ = -1;
+          } else if (tableFont_ >= 0 && !state.skip) {
+            TableFont& font = fonts_[tableFont_];
+            font.name += c;
+            font.fixedPitch = font.fixedPitch || IsFixedPitchName(font.name);
+          }
+        } else if (pendingSkip > 0) {
           --pendingSkip;
         } else if (!state.skip) {
           text_ += QChar(static_cast<char16_t>(CodePointFromAnsi(static_cast<unsigned char>(c))));
@@ -81,7 +106,7 @@ class RtfRenderer {
         i += 3;
         if (pendingSkip > 0) {
           --pendingSkip;
-        } else if (!state.skip) {
+        } else if (!state.skip && !state.fontTable) {
           text_ += QChar(static_cast<char16_t>(CodePointFromAnsi(static_cast<unsigned char>(byte))));
         }
         continue;
@@ -89,7 +114,7 @@ class RtfRenderer {
       if (!std::isalpha(static_cast<unsigned char>(symbol))) {
         ++i;
         if (symbol == '*' && groupStart) state.skip = true;
-        if (state.skip) continue;
+        if (state.skip || state.fontTable) continue;
         if (symbol == '\\' || symbol == '{' || symbol == '}') text_ += QChar(symbol);
         if (symbol == '~') text_ += QChar(0x00A0);
         if (symbol == '_') text_ += QChar(0x2011);
@@ -114,6 +139,11 @@ class RtfRenderer {
       if (groupStart && IsSkippedDestination(word)) state.skip = true;
       groupStart = false;
       if (state.skip) continue;
+      if (word == "fonttbl") state.fontTable = true;
+      if (state.fontTable) {
+        FontTableControl(word, hasNumber, number);
+        continue;
+      }
       Control(word, hasNumber, number, state, pendingSkip);
     }
     Flush(stack.back());
@@ -136,7 +166,10 @@ class RtfRenderer {
       if (word == "ul") state.underline = on;
       if (word == "ulnone") state.underline = false;
       if (word == "fs") state.halfPoints = hasNumber ? static_cast<int>(number) : 0;
-      if (word == "plain") state.bold = state.italic = state.underline = false, state.halfPoints = 0;
+      if (word == "plain") state.bold = state.italic = state.underline = false, state.halfPoints = 0, state.font = -1;
+    } else if (word == "f") {
+      Flush(state);
+      state.font = static_cast<int>(number);
     } else if (word == "uc") {
       state.unicodeSkip = static_cast<int>(std::clamp(number, 0L, 8L));
     } else if (word == "u") {
@@ -159,6 +192,15 @@ class RtfRenderer {
     }
   }
 
+  void FontTableControl(std::string_view word, bool hasNumber, long number) {
+    if (word == "f" && hasNumber) {
+      tableFont_ = static_cast<int>(number);
+      fonts_[tableFont_] = {};
+    } else if (tableFont_ >= 0 && (word == "fmodern" || (word == "fprq" && number == 1))) {
+      fonts_[tableFont_].fixedPitch = true;
+    }
+  }
+
   void Paragraph(const GroupState& state) {
     Flush(state);
     cursor_.insertBlock();
@@ -171,15 +213,30 @@ class RtfRenderer {
     format.setFontItalic(state.italic);
     format.setFontUnderline(state.underline);
     if (state.halfPoints > 0) format.setFontPointSize(state.halfPoints / 2.0);
+    // Fixed pitch in a family the system has, so that columns written with it line up.
+    if (const auto font = fonts_.find(state.font); font != fonts_.end() && font->second.fixedPitch) {
+      format.setFontFamilies(QStringList{FixedPitchFamily()});
+      format.setFontFixedPitch(true);
+    }
     cursor_.insertText(text_, format);
     text_.clear();
   }
 
   QTextCursor cursor_;
   QString text_;
+  std::map<int, TableFont> fonts_;
+  int tableFont_ = -1;  // the font table's entry being read
 };
 
 }  // namespace
+
+QString FixedPitchFamily() {
+  // The first that the system has: Windows' own, then those of Linux's usual packages.
+  for (const char* family : {"Courier New", "Liberation Mono", "DejaVu Sans Mono", "Noto Mono"}) {
+    if (QFontDatabase::hasFamily(family)) return family;
+  }
+  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
 
 void LoadRtf(std::string_view rtf, QTextDocument& document) {
   if (!rtf.starts_with("{\\rtf")) throw Error("Ungültiges Format: keine RTF-Datei");

@@ -28,6 +28,9 @@
 
 namespace lexmora {
 
+class FilePreview;
+class OutputsPage;
+
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -36,7 +39,8 @@ class TForm1 : public QWidget {
   TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* parent = nullptr);
 
   // Page indexes, counting the hidden page.
-  enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5 };
+  enum Page { kSourcePage = 0, kListsPage = 1, kOptionsPage = 2, kControlsPage = 3, kHelpPage = 4, kAboutPage = 5,
+              kOutputsPage = 6 };
 
   const TagTransferTable& Table() const { return table_; }
   // The commands that must never overlap: a corpus run, a preview, an installation check.
@@ -49,8 +53,6 @@ class TForm1 : public QWidget {
   // frame takes around the window.
   void FitInto(const QRect& available, const QMargins& frame);
 
-  // Holds the pages; scrolls them only on a screen too small for the window.
-  QScrollArea* Pages;
   // Controls, named as in the layout.
   QTabWidget* PageControl1;
   QWidget *TabSheet1, *TabSheet5, *TabSheet7, *TabSheet4, *TabSheet6, *TabSheet3;
@@ -80,6 +82,9 @@ class TForm1 : public QWidget {
   QPushButton *Button7, *Button10, *Button16, *Button17;
   QTextEdit* RichEdit1;
   QMenu* PopupMenu2;
+  // After the specified pages: what a run writes besides the texts, and how it tags.
+  QWidget* TabSheet8;
+  OutputsPage* Outputs;
   StatisticsPage* Statistics;  // the last page: what the lists hold
   QAction *Allitemschecked1, *Allitemsunchecked1;
 
@@ -126,6 +131,7 @@ class TForm1 : public QWidget {
   void BuildOptionsPage();
   void BuildControlsPage();
   void BuildHelpAndAboutPages();
+  void BuildOutputsPage();
   void ConnectHandlers();
   void FitIntoScreen();
   // The cancel is told at once: the run stops only after the file in hand.
@@ -158,6 +164,7 @@ class TForm1 : public QWidget {
   Command busy_ = Command::kNone;
   bool closeRequested_ = false;  // while a command runs: no more boxes, close at its end
   bool showingTable_ = false;
+  FilePreview* preview_ = nullptr;  // Memo1's, made by the first click on a file
   bool placed_ = false;   // fitted into its screen when first shown
   QMargins fittedFrame_;  // the window manager's frame as it was then
 };

@@ -1,6 +1,7 @@
 // The window's handlers: each reads the controls, calls the core and shows the result.
 #include <QCloseEvent>
 
+#include "file_preview.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/stop_requests.h"
@@ -9,6 +10,7 @@
 #include "tagging/tag_file.h"
 #include "tagging/tagger_batch.h"
 #include "tform1_hosts.h"
+#include "outputs_page.h"
 
 namespace lexmora {
 
@@ -51,11 +53,11 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
 }
 
 void TForm1::ConnectHandlers() {
-  // While a command runs, only Cancel is taken: any other handler could start a command
-  // inside it or open a box that holds it up.
+  // While a command runs, only Cancel and the file preview are taken: any other handler
+  // could start a command inside it or open a box that holds it up.
   auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
     connect(sender, signal, this, [this, handler] {
-      if (busy_ != Command::kNone && handler != &TForm1::Button1Click) return;
+      if (busy_ != Command::kNone && handler != &TForm1::Button1Click && handler != &TForm1::filelistClick) return;
       Guard([this, handler] { (this->*handler)(); });
       if (closeRequested_ && busy_ == Command::kNone) close();
     });
@@ -117,6 +119,10 @@ void TForm1::FormCreate() {
   });
   RadioButton1Click();
   Guard([this] { LoadHelpFile(); });
+  // Reading creates no folder: without a settings folder the page keeps its defaults.
+  if (const std::filesystem::path folder = WorkFolderName(programFolder_); !folder.empty()) {
+    Outputs->ShowChoices(ReadRunChoices(folder / kRunChoicesFileName));
+  }
 }
 
 void TForm1::LoadHelpFile() {
@@ -133,13 +139,27 @@ void TForm1::DirectoryListBox1Change() {
   Label9->adjustSize();
 }
 
+// Read on a thread of its own and shown a part at a time, so that the window keeps
+// answering; a click on another file abandons the read. It starts no command and may be
+// used during one: an error reading the file is then shown in Memo1, since a box would
+// hold the command up.
 void TForm1::filelistClick() {
   if (filelist->currentItem() == nullptr) return;
-  const std::string path = JoinPath(ToUtf8(filelist->Directory()), ToUtf8(filelist->currentItem()->text()));
-  // Decoded as the run decodes the text for the tagger, so the preview shows what it gets.
-  QStringList lines;
-  for (const std::string& line : SourceLines(PathFromUtf8(path), RunInputs().sourceEncoding)) lines << FromUtf8(line);
-  Memo1->setPlainText(lines.join('\n'));
+  const auto failed = [this](const std::string& message) {
+    if (busy_ != Command::kNone) {
+      Memo1->setPlainText(FromUtf8(WithFullStop(message)));
+    } else {
+      dialogs_.ShowFailure(WithFullStop(message));
+    }
+  };
+  try {
+    const std::string path = JoinPath(ToUtf8(filelist->Directory()), filelist->CurrentName());
+    if (preview_ == nullptr) preview_ = new FilePreview(*Memo1);
+    // Decoded as the run decodes the text for the tagger, so the preview shows what it gets.
+    preview_->Show(PathFromUtf8(path), RunInputs().sourceEncoding, failed);
+  } catch (const std::exception& error) {
+    failed(error.what());
+  }
 }
 
 void TForm1::Button4Click() {
@@ -290,7 +310,7 @@ void TForm1::Button23Click() {
 CorpusRunInputs TForm1::RunInputs() const {
   CorpusRunInputs inputs;
   inputs.sourceFolder = ToUtf8(Label9->text());
-  for (const QString& name : filelist->Names()) inputs.files.push_back(ToUtf8(name));
+  inputs.files = filelist->Names();
   inputs.targetFolder = ToUtf8(Label16->text());
   inputs.taggerPath = ToUtf8(Edit1->text());
   inputs.language = ToUtf8(ComboBox7->currentText());
@@ -306,7 +326,7 @@ CorpusRunInputs TForm1::RunInputs() const {
 void TForm1::Button6Click() {
   RunCommand(Command::kRun, [this] {
     RunHost host(*this);
-    RunCorpus(RunInputs(), host);
+    RunWindowCorpus(RunInputs(), Outputs->Choices(), host);
     // Taggers ended at the user's request keep no later program from starting.
     if (AllProgramsEnded()) StartProgramsAgain();
   });

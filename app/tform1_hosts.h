@@ -90,7 +90,7 @@ class TForm1::RunWindowControls : public BoxesThrough<RunControls> {
   void SetProgressMaximum(int maximum) override { form_.ProgressBar1->setMaximum(maximum); }
   void SetProgress(int position) override { form_.ProgressBar1->setValue(position); }
   void ClearTaggedLists() override { form_.Memo3->clear(); }
-  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(path)); }
+  void AddTaggedList(const std::string& path) override { form_.Memo3->appendPlainText(FromUtf8(ReadableName(path))); }
   void OpenFolder(const std::string& folder) override { dialogs_.OpenFolder(folder); }
   void ShowDeletingLists(const std::string& folder) override {
     form_.RunStatus->setText("Deleting the tagged lists: " + FromUtf8(folder));
@@ -160,11 +160,13 @@ class TForm1::CheckHost : public BoxesThrough<InstallationCheckHost> {
       progress_->setWindowTitle(kApplicationTitle);
       progress_->setWindowModality(Qt::WindowModal);
       progress_->setMinimumDuration(0);
-      progress_->setMinimumWidth(480);
+      progress_->setFixedWidth(kSearchWidth);
       progress_->show();
     }
     if (++folders_ % 64 == 1) {
-      progress_->setLabelText("Suche nach Perl in:\n" + FromUtf8(folder));
+      // A long path is cut in the middle, so that the dialog keeps its width.
+      const QString shown = progress_->fontMetrics().elidedText(FromUtf8(folder), Qt::ElideMiddle, kSearchWidth - 60);
+      progress_->setLabelText("Suche nach Perl in:\n" + shown);
       QCoreApplication::processEvents();
     }
     // Closing the window ends the search too.
@@ -182,6 +184,7 @@ class TForm1::CheckHost : public BoxesThrough<InstallationCheckHost> {
   }
 
  private:
+  static constexpr int kSearchWidth = 480;
   TForm1& form_;
   std::unique_ptr<QProgressDialog> progress_;
   long folders_ = 0;

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtf_reader.h"
 #include "tagging/tagger_batch.h"
 #include "texts.h"
 #include "tform1.h"
+#include "outputs_page.h"
+#include "profiles/settings_commands.h"
 
 namespace lexmora {
 namespace {
@@ -125,10 +128,24 @@ class TagTableDelegate : public QStyledItemDelegate {
   }
 };
 
+// A page keeps the layout's size (the window's, less the tab widget's frame and tab bar).
+// On a screen too small for the window it scrolls inside its tab, so that the tab bar
+// stays in view; the tab's own background shows through, as on a page without scroll bars.
+const QSize kPageSize(658, 513);
+
 QWidget* AddPage(QTabWidget* pages, const char* name, const char* caption) {
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(QString(name) + "Scroller");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setWidgetResizable(true);
   auto* page = new QWidget;
   page->setObjectName(name);
-  pages->addTab(page, caption);
+  page->setMinimumSize(kPageSize);
+  scroller->setWidget(page);
+  page->setAutoFillBackground(false);
+  scroller->viewport()->setAutoFillBackground(false);
+  pages->addTab(scroller, caption);
   return page;
 }
 
@@ -152,8 +169,12 @@ void TForm1::BuildSourcePage() {
   CheckBox1 = Make<QCheckBox>(Panel3, "CheckBox1", 264, 408, 257, 25,
                               "Save tagged files in subdirectory (recommended)");
   CheckBox1->setChecked(true);
+  // At 8 pixels smoothed strokes come out light grey, as if the box were disabled: drawn
+  // without smoothing, fitted to the pixel grid, its caption is as dark as the others.
   QFont small = CheckBox1->font();
   small.setPixelSize(8);
+  small.setStyleStrategy(QFont::NoAntialias);
+  small.setHintingPreference(QFont::PreferFullHinting);
   CheckBox1->setFont(small);
   Button3 = Make<QPushButton>(Panel3, "Button3", 520, 440, 115, 25, ">> Tag options");
   FocusOrder({Memo1, filelist, DriveComboBox1, DirectoryListBox1, Button3, Button4, Button5, CheckBox1});
@@ -285,6 +306,8 @@ void TForm1::BuildHelpAndAboutPages() {
   RichEdit1->setReadOnly(true);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The sample list's columns line up only in a font of fixed pitch that the system has.
+  RichEdit1->document()->setDefaultStyleSheet("pre { font-family: '" + FixedPitchFamily() + "'; }");
   RichEdit1->setHtml(QString::fromUtf8(kHelpGuideHtml));
 
   Panel6 = Make<QWidget>(TabSheet3, "Panel6", 0, 0, 257, 513);
@@ -299,6 +322,17 @@ void TForm1::BuildHelpAndAboutPages() {
   Memo5->setPlainText(QString::fromUtf8(kLicenceText));
 }
 
+void TForm1::BuildOutputsPage() {
+  TabSheet8 = AddPage(PageControl1, "TabSheet8", "Outputs");
+  Outputs = new OutputsPage(
+      dialogs_,
+      [this](const RunChoices& choices) {
+        Guard([&] { WriteRunChoices(WorkFolder(programFolder_) / kRunChoicesFileName, choices); });
+      },
+      TabSheet8);
+  Outputs->setGeometry(0, 0, 658, 513);
+}
+
 TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -310,12 +344,8 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   move(259, 56);
 
   // The pages keep the layout's size; the window around them shrinks only to fit a
-  // small screen, and then they scroll.
-  Pages = Make<QScrollArea>(this, "Pages", 0, 0, kWindowSize.width(), kWindowSize.height());
-  Pages->setFrameShape(QFrame::NoFrame);
-  Pages->setFocusPolicy(Qt::NoFocus);
+  // small screen, and then each page scrolls below the tab bar.
   PageControl1 = Make<QTabWidget>(this, "PageControl1", 0, 0, kWindowSize.width(), kWindowSize.height());
-  Pages->setWidget(PageControl1);
   TabSheet1 = AddPage(PageControl1, "TabSheet1", "Source");
   TabSheet5 = AddPage(PageControl1, "TabSheet5", "Tagged corpus as lists");
   TabSheet7 = AddPage(PageControl1, "TabSheet7", "Options, Tagset and Corpuscreating");
@@ -329,6 +359,7 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildOptionsPage();
   BuildControlsPage();
   BuildHelpAndAboutPages();
+  BuildOutputsPage();
   Statistics = new StatisticsPage(
       dialogs_,
       [this] { return StatsTable{table_.Rows(), {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()}}; },
@@ -351,7 +382,7 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
 void TForm1::FitInto(const QRect& available, const QMargins& frame) {
   const QSize room = available.size().shrunkBy(frame);
   setFixedSize(std::clamp(room.width(), 1, kWindowSize.width()), std::clamp(room.height(), 1, kWindowSize.height()));
-  Pages->resize(size());
+  PageControl1->resize(size());
   // pos() is where the frame's top-left corner stands.
   const QSize outer = size().grownBy(frame);
   const int left = std::max(available.left(), std::min(x(), available.left() + available.width() - outer.width()));

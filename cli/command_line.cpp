@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "tagging/run_choices_plan.h"
 #include "tagging/run_manifest.h"
 
 #ifndef LEXMORA_VERSION
@@ -18,7 +19,6 @@
 namespace lexmora::cli {
 namespace {
 
-constexpr int kMaxJobs = 256;
 constexpr int kMaxFilesPerCall = 10000;
 // Seconds that still fit the process layer's deadline arithmetic (milliseconds added to
 // the steady clock's nanoseconds) with room to spare: about 68 years.
@@ -222,10 +222,6 @@ void AddQuietAndVerbose(CLI::App& command, bool& quiet, bool& verbose) {
   command.add_flag("-v,--verbose", verbose, "a line for each file done")->excludes(q);
 }
 
-int DefaultJobs() {
-  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxJobs));
-}
-
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -266,7 +262,7 @@ int RunCommandLine(int argc, char** argv) {
 
   CLI::App& run = *app.add_subcommand("run", "tag every *.txt file of a folder, and recombine the lists");
   RunWords runWords;
-  runWords.jobs = DefaultJobs();
+  runWords.jobs = DefaultTaggerJobs();
   AddName(run, "SOURCE", runWords.source, "the folder of the texts");
   AddName(run, "TARGET", runWords.target, "the folder for the lists and texts (made when missing)");
   AddTagger(run, runWords.tagger);
@@ -276,7 +272,7 @@ int RunCommandLine(int argc, char** argv) {
                "after a run that tagged and recombined every file, delete its lists (the manifest stays)");
   run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the number of cores)")
       ->type_name("N")
-      ->transform(WholeNumber(1, kMaxJobs));
+      ->transform(WholeNumber(1, kMaxTaggerJobs));
   run.add_option("--files-per-call", runWords.filesPerCall,
                  "tag up to N small texts in one call of the tagger, 1 to 10000 (default 1; see below)")
       ->type_name("N")

@@ -22,6 +22,7 @@
 #include "tagging/file_facts.h"
 #include "tagging/installation_check.h"
 #include "tagging/paths.h"
+#include "tagging/recording_run_host.h"
 #include "tagging/run_manifest.h"
 #include "tagging/text_metadata.h"
 #include "tagging/shards.h"
@@ -37,11 +38,11 @@ namespace fs = std::filesystem;
 constexpr int kStopAfterSameFailures = 5;
 
 // The command line's side of a run: no questions, a progress bar, each failed file named
-// with its reason on stderr, and a summary at the end.
+// with its reason on stderr, and a summary at the end. The manifest is kept by a
+// RecordingRunHost around it.
 class CliRunHost : public CorpusRunHost {
  public:
-  CliRunHost(bool quiet, bool verbose, RunManifest& manifest, const StopListener& stops)
-      : quiet_(quiet), verbose_(verbose), manifest_(manifest), stops_(stops) {}
+  CliRunHost(bool quiet, bool verbose, const StopListener& stops) : quiet_(quiet), verbose_(verbose), stops_(stops) {}
   void ShowError(const std::string& message) override { Say(message); }
   // ISO dates, so that a folder's dated folders sort by day.
   std::string ShortDate() override { return IsoDateText(); }
@@ -61,22 +62,13 @@ class CliRunHost : public CorpusRunHost {
   BoxAnswer ShowPlain(const std::string&) override { return BoxAnswer::kClosed; }
 
   void RunStarted(const CorpusRunInputs&) override {}
-  void TaskStarted(RunTask task, int files, const std::string& folder) override {
-    if (task == RunTask::kTagging) {
-      listFolder_ = folder;
-      manifest_.SetListFolder(folder);
-    }
-    if (task == RunTask::kRecombining) {
-      manifest_.SetTextFolder(folder);
-      return;  // each list is recombined as it is tagged: the tagging's bar tells both
-    }
+  void TaskStarted(RunTask task, int files, const std::string&) override {
+    // Each list is recombined as it is tagged: the tagging's bar tells both.
+    if (task == RunTask::kRecombining) return;
     progress_.reset();
     label_ = task == RunTask::kTagging ? "tagging" : "recombining";
     total_ = static_cast<std::size_t>(files);
     NewProgressBar();
-  }
-  void FileDone(int, const TaggingVerdict& verdict) override {
-    manifest_.FileDone(verdict, JoinPath(listFolder_, verdict.failure.file));
   }
   void FileSkipped(int index, const std::string& list) override {
     Tell("already tagged " + Shown(list));
@@ -86,17 +78,14 @@ class CliRunHost : public CorpusRunHost {
     Tell("tagged " + Shown(list));
     Progress(index);
   }
-  void ListRecombined(int, const std::string& list, const std::string& text) override {
+  void ListRecombined(int, const std::string&, const std::string& text) override {
     if (text.empty()) return;  // only files in the corpus formats
-    manifest_.TextWritten(list, text);
     Tell("recombined " + Shown(text));
   }
-  void FormatWritten(int, OutputFormat format, const std::string& list, const std::string& path) override {
-    manifest_.FormatWritten(list, format, path);
+  void FormatWritten(int, OutputFormat, const std::string&, const std::string& path) override {
     Tell("wrote " + Shown(path));
   }
   void SourceGone(const std::string& file, bool removed) override {
-    manifest_.SourceGone(file);
     progress_.reset();
     Say(Shown(file) + ": the source is gone since the earlier run; " +
         (removed ? "its list and text were removed" : "its list and text could not all be removed"));
@@ -107,12 +96,10 @@ class CliRunHost : public CorpusRunHost {
     std::string message = Shown(failure.file) + ": " + Shown(failure.ReasonInEnglish(), false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);
-    manifest_.FileFailed(failure);  // after the message: a manifest that cannot be written ends the run
     NewProgressBar();
     Progress(index);
   }
   void RunEnded(const CorpusRunOutcome& outcome) override {
-    manifest_.Ended(outcome, outcome.endedNow && stops_.ExitStatus() != 130 ? "terminated" : "");
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
     if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
@@ -123,7 +110,6 @@ class CliRunHost : public CorpusRunHost {
     NewProgressBar();
   }
   void CharactersNotHeld(const CharacterLoss& loss) override {
-    if (loss.task == RunTask::kRecombining) manifest_.TextCharactersNotHeld(loss);
     if (quiet_) return;  // one line for all of them at the end
     progress_.reset();
     const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
@@ -182,9 +168,7 @@ class CliRunHost : public CorpusRunHost {
 
   bool quiet_;
   bool verbose_;
-  RunManifest& manifest_;
   const StopListener& stops_;
-  std::string listFolder_;
   std::unique_ptr<ProgressBar> progress_;
   std::string label_;
   std::size_t total_ = 0;
@@ -325,23 +309,20 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (k > 0) {
     manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
   }
-  // An installation that is not whole stops the run at its first check: nothing of it
-  // is read before.
-  if (MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
-    const bool encodingFound = inputs.taggerEncoding == EncodingChoice::kAuto;
-    manifest.SetTaggerEncoding(encodingFound ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
-                               : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
-                                                                                : TextEncoding::Ansi,
-                               encodingFound);
-    if (words.resume) PlanResume(inputs, manifestName, manifest);
+  RecordTaggerEncoding(inputs, manifest);
+  if (words.resume && MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
+    PlanResume(inputs, manifestName, manifest);
   }
   if (words.deleteLists && !inputs.listsInSubfolder) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
   }
 
   const StopListener stops;
-  CliRunHost host(words.quiet, words.verbose, manifest, stops);
-  const CorpusRunOutcome outcome = RunCorpus(inputs, host);
+  CliRunHost host(words.quiet, words.verbose, stops);
+  RecordingRunHost recording(host, manifest, [&stops](const CorpusRunOutcome& outcome) {
+    return outcome.endedNow && stops.ExitStatus() != 130 ? "terminated" : "";
+  });
+  const CorpusRunOutcome outcome = RunCorpus(inputs, recording);
 
   using End = CorpusRunOutcome::End;
   if (outcome.end == End::kCheckFailed || outcome.refused) return 2;

@@ -23,6 +23,12 @@ std::u16string Utf16FromAnsi(std::string_view ansi);
 // Whether the bytes are well-formed UTF-8 (overlong forms and surrogates not checked).
 bool IsValidUtf8(std::string_view text);
 
+// A name as the system gave it (bytes on POSIX), as UTF-8 a person can read: UTF-8 as it
+// is, any other as the ANSI code page's characters ("k\xE4se.txt" shows as "käse.txt").
+inline std::string ReadableName(std::string_view name) {
+  return IsValidUtf8(name) ? std::string(name) : Utf8FromAnsi(name);
+}
+
 // The length of the well-formed UTF-8 character at text[at] (1 to 4), or 0 when the byte
 // there starts none (or there is none): strictly, overlong forms, surrogates and code points beyond
 // U+10FFFF count as none, as JSON and most tools read UTF-8.

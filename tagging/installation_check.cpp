@@ -93,20 +93,22 @@ std::string MissingInstallationFile(const std::string& taggerPath, const std::fi
   return {};
 }
 
-std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubject&) {
+// Perl by the name the system looks for: "perl.exe" on Windows, "perl" elsewhere.
+std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubject& subject) {
+  const std::string& perl = subject.perlName;
   switch (finding) {
     case CheckFinding::kNoTagger: return "TreeTagger path not found!";
     case CheckFinding::kNoParameterFile: return "german.par (Parameterfile) not found!";
     case CheckFinding::kNoTokenizer: return "Tokenize.pl (Perl-Script to tokenize files) not found!";
-    case CheckFinding::kPerlFound: return "perl.exe exists. It should work.";
+    case CheckFinding::kPerlFound: return perl + " exists. It should work.";
     case CheckFinding::kSearchDrives:
       return "Perl was not found in special folders. Maybe it could be installed in other "
              "folders. Continue searching in all other folders?";
-    case CheckFinding::kSearchDeclined: return "\"perl.exe\" was not found! Maybe you have to install Perl!";
-    case CheckFinding::kSearchCancelled: return "The search for \"perl.exe\" was cancelled.";
+    case CheckFinding::kSearchDeclined: return "\"" + perl + "\" was not found! Maybe you have to install Perl!";
+    case CheckFinding::kSearchCancelled: return "The search for \"" + perl + "\" was cancelled.";
     case CheckFinding::kPerlFoundBySearch:
-      return "\"perl.exe\" was found! Everything seamed to be installed. Everything alright!";
-    case CheckFinding::kPerlNotFound: return "\"perl.exe\" not found! Please install Perl!";
+      return "\"" + perl + "\" was found! Everything seamed to be installed. Everything alright!";
+    case CheckFinding::kPerlNotFound: return "\"" + perl + "\" not found! Please install Perl!";
   }
   return {};
 }

@@ -45,8 +45,8 @@ class InstallationCheckHost : public MessageBoxes {
  public:
   // Told each folder of the drive search; returning false cancels the search.
   virtual bool SearchingFolder(const std::string& folder) = 0;
-  // The words of a finding: the window's (which say "perl.exe" on every system) unless
-  // the host words them its own way.
+  // The words of a finding: the window's (which name Perl by the system's name for it)
+  // unless the host words them its own way.
   virtual std::string Words(CheckFinding finding, const CheckSubject& subject);
 };
 PerlPlaces SystemPerlPlaces();

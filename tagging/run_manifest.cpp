@@ -453,20 +453,29 @@ bool KeepsParagraphs(const json& manifest) {
 
 std::string RecombiningFingerprint(const json& manifest) { return TextIn(manifest, "tableHash"); }
 
-void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
-  const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
-  const auto folderName = [](const json& found, const char* key) {
-    return Utf8Path(PathFromUtf8(NameIn(found, key)).filename());
-  };
-  // A stamp names its list folder, so only that one is read; else every run's, the
-  // latest started first (a tie, within the second, to the manifest written last).
-  const fs::path target = PathFromUtf8(inputs.targetFolder);
-  std::vector<fs::path> candidates = {target / manifestName};
+namespace {
+
+std::string FolderNameIn(const json& manifest, const char* key) {
+  return Utf8Path(PathFromUtf8(NameIn(manifest, key)).filename());
+}
+
+// The folder the run's dated folders are made in: TARGET for the command line, SOURCE for
+// the window.
+fs::path DatedParentOf(const CorpusRunInputs& inputs) {
+  return PathFromUtf8(inputs.datedFoldersInTarget ? inputs.targetFolder : inputs.sourceFolder);
+}
+
+// The manifest of the latest run into the inputs' folders: a stamp names its list folder,
+// so only that one is read; else every run's, the latest started first (a tie, within the
+// second, to the manifest written last). Null when there is none.
+json LatestManifest(const CorpusRunInputs& inputs, const std::string& manifestName, const std::string& stamp) {
+  const fs::path parent = DatedParentOf(inputs);
+  std::vector<fs::path> candidates = {PathFromUtf8(inputs.targetFolder) / manifestName};
   std::error_code ec;
   if (!stamp.empty()) {
-    candidates.push_back(target / ("tagged_cl_" + stamp) / manifestName);
+    candidates.push_back(parent / ("tagged_cl_" + stamp) / manifestName);
   } else {
-    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->path().filename().string().starts_with("tagged_cl_")) candidates.push_back(it->path() / manifestName);
     }
   }
@@ -475,8 +484,8 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
   for (const fs::path& candidate : candidates) {
     json found = ReadManifest(candidate);
     if (found.is_null()) continue;
-    if (!stamp.empty() && folderName(found, "listFolder") != "tagged_cl_" + stamp &&
-        folderName(found, "textFolder") != "tagged_plaintext_" + stamp) {
+    if (!stamp.empty() && FolderNameIn(found, "listFolder") != "tagged_cl_" + stamp &&
+        FolderNameIn(found, "textFolder") != "tagged_plaintext_" + stamp) {
       continue;
     }
     const fs::file_time_type written = fs::last_write_time(candidate, ec);
@@ -486,15 +495,61 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
       earlierWritten = written;
     }
   }
+  return earlier;
+}
+
+}  // namespace
+
+std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, const std::string& manifestName) {
+  const json earlier = LatestManifest(inputs, manifestName, "");
+  if (earlier.is_null()) return std::nullopt;
+  // A run still going on holds its folders and is not ours to go on with; a run that
+  // ended done or failed has nothing left to do.
+  const std::string end = TextIn(earlier, "end");
+  if (end == "done" || end == "failed") return std::nullopt;
+  const std::string listFolder = NameIn(earlier, "listFolder");
+  if (listFolder.empty() || (earlier.contains("listsDeleted") && earlier["listsDeleted"] == true)) return std::nullopt;
+  std::error_code ec;
+  if (!fs::equivalent(PathFromUtf8(NameIn(earlier, "sourceFolder")), PathFromUtf8(inputs.sourceFolder), ec)) {
+    return std::nullopt;
+  }
+  UnfinishedRun run{listFolder, 0, static_cast<int>(inputs.files.size()), end.empty() ? "stopped" : end};
+  if (earlier.contains("files") && earlier["files"].is_object()) {
+    for (const auto& [key, entry] : earlier["files"].items()) {
+      const std::string status = TextIn(entry, "status");
+      if (status == "tagged" || status == "skipped") ++run.tagged;
+    }
+  }
+  return run;
+}
+
+void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest) {
+  // An installation that is not whole stops the run at its first check: nothing of it is
+  // read before.
+  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
+  const bool found = inputs.taggerEncoding == EncodingChoice::kAuto;
+  manifest.SetTaggerEncoding(found ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
+                             : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
+                                                                              : TextEncoding::Ansi,
+                             found);
+}
+
+void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
+  const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
+  const auto folderName = FolderNameIn;
+  const fs::path target = PathFromUtf8(inputs.targetFolder);
+  std::error_code ec;
+  json earlier = LatestManifest(inputs, manifestName, stamp);
   if (earlier.is_null()) return;  // nothing to go on with: a whole run
-  // Its lists are where it put them: in TARGET, or in a dated folder of TARGET.
+  // Its lists are where it put them: in TARGET, or in a dated folder.
   const fs::path listFolder = PathFromUtf8(NameIn(earlier, "listFolder"));
   inputs.listsInSubfolder = !fs::equivalent(listFolder, target, ec);
   const std::string datedFolder = inputs.listsInSubfolder ? folderName(earlier, "listFolder") : folderName(earlier, "textFolder");
   for (const std::string prefix : {"tagged_cl_", "tagged_plaintext_"}) {
     if (datedFolder.starts_with(prefix)) inputs.stamp = datedFolder.substr(prefix.size());
   }
-  const fs::path listsHere = inputs.listsInSubfolder ? target / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
+  const fs::path listsHere =
+      inputs.listsInSubfolder ? DatedParentOf(inputs) / ("tagged_cl_" + RunStampFrom(inputs.stamp)) : target;
   if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
   // The sources of the earlier run that are gone: their lists and texts go too. A source
   // that is there but not read this time (not named by --files-from, or in a subfolder

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,7 +145,23 @@ std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::st
 // had empty lines), so that its texts break there.
 bool KeepsParagraphs(const nlohmann::json& manifest);
 
-// Plans a resume: goes on with the run whose manifest (manifestName) TARGET holds, in its
+// A run into the inputs' folders that did not end (cancelled, ended by a signal, killed)
+// and may be gone on with: its newest manifest (manifestName) beside its lists, for the
+// same source folder, its lists still there.
+struct UnfinishedRun {
+  std::string listFolder;
+  int tagged = 0;       // files it tagged
+  int files = 0;        // of the files the inputs name
+  std::string end;      // "cancelled", "terminated", or "stopped" when it was killed
+};
+std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, const std::string& manifestName);
+
+// Records the encoding the tagger will be given (decided from its parameter file unless
+// the inputs name one), where the installation is whole: a resume compares it.
+void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest);
+
+// Plans a resume: goes on with the run whose manifest (manifestName) lies in TARGET or
+// beside the lists of a dated folder (in TARGET, or for the window in SOURCE), in its
 // folders. The lists stay where that run put them (in TARGET or its dated folder) whatever
 // the inputs say. A file whose list stands (the same source, the list as it was written,
 // and the same tagging fingerprint) is not tagged again, and its text is not written again

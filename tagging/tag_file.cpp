@@ -316,10 +316,9 @@ std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseco
   return {};
 }
 
-std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choice) {
-  std::vector<std::string> lines;
+void SourceLines(const fs::path& source, EncodingChoice choice, const std::function<void(std::string_view)>& sink) {
   LineSplitter splitter;
-  const auto add = [&](std::string_view line, LineTabs) { lines.emplace_back(line); };
+  const auto add = [&](std::string_view line, LineTabs) { sink(line); };
   try {
     const SourceScan scan = ScanSource(source, choice);
     std::size_t unrepresentable = 0, malformed = 0;
@@ -333,7 +332,6 @@ std::vector<std::string> SourceLines(const fs::path& source, EncodingChoice choi
     throw;
   }
   splitter.Finish(add);
-  return lines;
 }
 
 TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {

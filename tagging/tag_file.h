@@ -126,9 +126,12 @@ void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, 
 
 // The lines of a source text as UTF-8, decoded exactly as a run decodes it for the
 // tagger (ScanSource, then ConvertSource to UTF-8), so that what is shown of a text is
-// what the tagger gets; lines split as LineSplitter splits them. Reads the whole text.
+// what the tagger gets; lines split as LineSplitter splits them, each handed to the sink
+// as it is read, so that memory stays flat and a reader may stop early (by throwing from
+// the sink; its exception passes through unchanged). Reads the whole text.
 // Throws as ScanSource and ConvertSource do, every message naming the file.
-std::vector<std::string> SourceLines(const std::filesystem::path& source, EncodingChoice choice);
+void SourceLines(const std::filesystem::path& source, EncodingChoice choice,
+                 const std::function<void(std::string_view)>& sink);
 
 // Hands the scanned source's text to the sink as the tagger reads it: its bytes as they
 // are when it is in the tagger's encoding without a mark, else converted as ConvertSource

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "installation_check.h"
 #include "paths.h"
+#include "recording_run_host.h"
+#include "run_choices_plan.h"
+#include "run_manifest.h"
+#include "platform/code_page.h"
 #include "platform/process.h"
 
 namespace lexmora {
@@ -20,12 +25,12 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
                         " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
   for (std::size_t i = 0; i < count && i < kFailuresNamed; ++i) {
-    message += "\n" + outcome.failures[i].file + ": " + outcome.failures[i].reason;
+    message.append("\n").append(ReadableName(outcome.failures[i].file)).append(": ").append(outcome.failures[i].reason);
   }
   if (count > kFailuresNamed) message += "\n(and " + std::to_string(count - kFailuresNamed) + " more)";
   for (const FileFailure& failure : outcome.failures) {
     if (failure.taggerWords.empty()) continue;
-    message += "\n\nThe tagger's words for " + failure.file + ":\n" + failure.taggerWords;
+    message.append("\n\nThe tagger's words for ").append(ReadableName(failure.file)).append(":\n").append(failure.taggerWords);
     break;
   }
   return message;
@@ -34,7 +39,7 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 std::string StoppedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = "The tagger was stopped; not tagged:";
   for (std::size_t i = 0; i < outcome.filesStopped.size() && i < kFailuresNamed; ++i) {
-    message += "\n" + outcome.filesStopped[i];
+    message.append("\n").append(ReadableName(outcome.filesStopped[i]));
   }
   if (outcome.filesStopped.size() > kFailuresNamed) {
     message += "\n(and " + std::to_string(outcome.filesStopped.size() - kFailuresNamed) + " more)";
@@ -51,7 +56,8 @@ std::string CharacterLossMessage(const CorpusRunOutcome& outcome) {
                         (malformed ? ", or were not well-formed in their source and became U+FFFD (\"?\" in ANSI):" : ":");
   for (std::size_t i = 0; i < outcome.losses.size() && i < kFailuresNamed; ++i) {
     const CharacterLoss& loss = outcome.losses[i];
-    message += "\n" + loss.file + ": " + std::to_string(loss.count) + " in " +
+    message.append("\n").append(ReadableName(loss.file));
+    message += ": " + std::to_string(loss.count) + " in " +
                (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
                (loss.malformed ? "not well-formed " : "") + EncodingName(loss.encoding) + ")";
   }
@@ -100,6 +106,9 @@ void WindowRunHost::FileTagged(int index, const std::string& list) {
   controls_.AddTaggedList(list);
 }
 
+// A list that stands from the run gone on with counts as tagged now.
+void WindowRunHost::FileSkipped(int index, const std::string& list) { FileTagged(index, list); }
+
 void WindowRunHost::ListRecombined(int index, const std::string&, const std::string&) {
   controls_.SetProgress(taskTwoFirst_ + index);
 }
@@ -145,6 +154,52 @@ void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   if (!outcome.failures.empty()) message += "\n\n" + FailedFilesMessage(outcome);
   if (!outcome.filesStopped.empty()) message += "\n\n" + StoppedFilesMessage(outcome);
   if (controls_.ShowInformation(message) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
+}
+
+namespace {
+
+// The metadata table's problems, shown before the run starts: the first few, and how
+// many more.
+std::string MetadataProblemsMessage(const std::vector<std::string>& problems) {
+  constexpr std::size_t kNamed = 10;
+  std::string message = "The metadata table does not fit every text; the texts it has no row for get none:";
+  for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) message.append("\n").append(problems[i]);
+  if (problems.size() > kNamed) message += "\n(and " + std::to_string(problems.size() - kNamed) + " more)";
+  return message;
+}
+
+void OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest, MessageBoxes& boxes) {
+  // Only where the run's own checks would pass: they come first and tell what is wrong.
+  if (!IsExistingFile(inputs.taggerPath) || !IsExistingFolder(inputs.targetFolder)) return;
+  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
+  const std::optional<UnfinishedRun> unfinished = FindUnfinishedRun(inputs, kManifestName);
+  if (!unfinished) return;
+  const std::string question = "The run into " + ReadableName(unfinished->listFolder) + " was not finished (" +
+                               unfinished->end + ", " + std::to_string(unfinished->tagged) + " of " +
+                               std::to_string(unfinished->files) +
+                               " files tagged). Continue it?\n\nYes: only the files without a tagged list are "
+                               "tagged. No: a new run of all files.";
+  if (boxes.AskQuestion(question) == BoxAnswer::kNo) return;
+  inputs.datedFolders = CorpusRunInputs::DatedFolders::kExactlyTheStamped;
+  PlanResume(inputs, kManifestName, manifest);
+}
+
+}  // namespace
+
+CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choices, WindowRunHost& host) {
+  // An empty file list: the button does nothing (the subfolders may hold texts).
+  if (inputs.files.empty() && !choices.includeSubfolders) return {};
+  if (const std::vector<std::string> problems = ApplyRunChoices(choices, inputs); !problems.empty()) {
+    host.ShowInformation(MetadataProblemsMessage(problems));
+  }
+  // Kept beside the lists as the command line keeps it, so a run that is cancelled,
+  // stopped or killed can be gone on with.
+  inputs.recordNamesBesideLists = {kManifestName};
+  RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
+  RecordTaggerEncoding(inputs, manifest);
+  OfferToResume(inputs, manifest, host);
+  RecordingRunHost recording(host, manifest);
+  return RunCorpus(inputs, recording);
 }
 
 }  // namespace lexmora

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corpus_run.h"
+#include "profiles/run_choices.h"
 
 namespace lexmora {
 
@@ -33,6 +34,22 @@ class RunControls : public MessageBoxes {
   virtual void ShowDeletingLists(const std::string& folder) = 0;
 };
 
+// Controls that show nothing of a run but its boxes, which are left to the subclass: the
+// window's run without a window (a benchmark, pictures of the end boxes).
+class BoxesOnlyControls : public RunControls {
+ public:
+  void SetRunButton(const std::string&, bool) override {}
+  void SetPreviewEnabled(bool) override {}
+  void SetCancelEnabled(bool) override {}
+  void ShowTarget(const std::string&) override {}
+  void SetProgressMaximum(int) override {}
+  void SetProgress(int) override {}
+  void ClearTaggedLists() override {}
+  void AddTaggedList(const std::string&) override {}
+  void OpenFolder(const std::string&) override {}
+  void ShowDeletingLists(const std::string&) override {}
+};
+
 // The window's side of a run. The services (events, cancel, blocking work, the date)
 // are left to the window's own subclass.
 class WindowRunHost : public CorpusRunHost {
@@ -47,6 +64,7 @@ class WindowRunHost : public CorpusRunHost {
   void RunStarted(const CorpusRunInputs& inputs) override;
   void TaskStarted(RunTask task, int files, const std::string& folder) override;
   void FileTagged(int index, const std::string& list) override;
+  void FileSkipped(int index, const std::string& list) override;
   void ListRecombined(int index, const std::string& list, const std::string& text) override;
   void FileFailed(RunTask task, int index, const FileFailure& failure) override;
   void CharactersNotHeld(const CharacterLoss&) override {}  // told once, before the end box
@@ -75,5 +93,12 @@ std::string StoppedFilesMessage(const CorpusRunOutcome& outcome);
 // The warning shown before the end box when characters could not be held: how many in
 // how many files, the first few files named.
 std::string CharacterLossMessage(const CorpusRunOutcome& outcome);
+
+// The window's run, toolkit-free: the inputs of the specified controls with the Outputs
+// page's choices applied (the metadata table's problems shown first), the run's manifest
+// kept beside its lists, and, where an unfinished run into the same folders is found,
+// the question whether to go on with it (Yes: only the files without a standing list are
+// tagged).
+CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choices, WindowRunHost& host);
 
 }  // namespace lexmora

@@ -442,7 +442,8 @@ TEST_F(CorpusRunTest, CancelTellsWhatBecameOfTheFilesInHand) {
     const CorpusRunOutcome outcome = Run();
     EXPECT_EQ(outcome.end, CorpusRunOutcome::End::kCancelled) << c.what;
     EXPECT_EQ(outcome.filesTagged, c.filesTagged) << c.what;
-    EXPECT_EQ(host_.taggedLists.size(), static_cast<std::size_t>(c.filesTagged)) << c.what;
+    // The window lists the lists that stand from before with those tagged now.
+    EXPECT_EQ(host_.taggedLists.size(), c.filesTagged + c.alreadyTagged.size()) << c.what;
   }
 }
 

@@ -41,8 +41,8 @@ class RecordingCheckHost : public InstallationCheckHost {
 };
 
 const std::string kFound =
-    "information: \"perl.exe\" was found! Everything seamed to be installed. Everything alright!";
-const std::string kNotFound = "error: \"perl.exe\" not found! Please install Perl!";
+    "information: \"perl\" was found! Everything seamed to be installed. Everything alright!";
+const std::string kNotFound = "error: \"perl\" not found! Please install Perl!";
 
 class InstallationCheckTest : public testing::Test {
  protected:
@@ -75,11 +75,11 @@ class InstallationCheckTest : public testing::Test {
 TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
   places_.usual = {Path("nowhere/perl"), Path("usual/perl")};
   AddProgram("usual/perl");
-  EXPECT_EQ(Check(Tagger()), Lines{"information: perl.exe exists. It should work."});
+  EXPECT_EQ(Check(Tagger()), Lines{"information: perl exists. It should work."});
   fs::remove(folder_ / "usual" / "perl");
   host_.answer = BoxAnswer::kNo;
   EXPECT_EQ(Check(Tagger()),
-            (Lines{"question", "error: \"perl.exe\" was not found! Maybe you have to install Perl!"}));
+            (Lines{"question", "error: \"perl\" was not found! Maybe you have to install Perl!"}));
   fs::remove(folder_ / "TT" / "cmd" / "tokenize.pl");
   EXPECT_EQ(Check(Tagger()), Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
   fs::remove(folder_ / "TT" / "lib" / "german.par");
@@ -89,6 +89,16 @@ TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
   EXPECT_EQ(host_.log, Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
   EXPECT_EQ(Check(Tagger() + "-gone"), Lines{"error: TreeTagger path not found!"});
   EXPECT_EQ(Check(""), Lines{"error: TreeTagger path not found!"});
+}
+
+// The window's words name Perl as the system does: "perl.exe" on Windows, "perl" elsewhere.
+TEST(CheckWords, NamePerlAsTheSystemDoes) {
+  RecordingCheckHost host;
+  for (const std::string perl : {"perl.exe", "perl"}) {
+    const CheckSubject subject{"", "", "", perl, ""};
+    EXPECT_EQ(host.Words(CheckFinding::kPerlFound, subject), perl + " exists. It should work.");
+    EXPECT_EQ(host.Words(CheckFinding::kPerlNotFound, subject), "\"" + perl + "\" not found! Please install Perl!");
+  }
 }
 
 TEST(CheckRoot, CutBeforeTheLastFolderNamedBin) {
@@ -121,7 +131,7 @@ TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBina
   places_.path = SystemPerlPlaces().path;
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(places_.path, (Lines{"/nowhere", Path("path")}));
-  EXPECT_EQ(Check(Path("binaries/TT/bin/tree-tagger")), Lines{"information: perl.exe exists. It should work."});
+  EXPECT_EQ(Check(Path("binaries/TT/bin/tree-tagger")), Lines{"information: perl exists. It should work."});
 }
 
 // Where the batch finds Perl, and where the check says it is: the PATH's folders first,
@@ -155,7 +165,7 @@ TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsIt) {
     const bool inFront = !c.found.empty() && !c.onPath;
     EXPECT_EQ(PerlFolderForBatch(places_), inFront ? Utf8Path((folder_ / c.found).parent_path()) : "") << c.what;
     host_.answer = BoxAnswer::kNo;  // no drive search
-    EXPECT_EQ(Check(Tagger()).front(), c.found.empty() ? "question" : "information: perl.exe exists. It should work.")
+    EXPECT_EQ(Check(Tagger()).front(), c.found.empty() ? "question" : "information: perl exists. It should work.")
         << c.what;
   }
 }
@@ -197,7 +207,7 @@ TEST_F(InstallationCheckTest, CancellingTheSearchSaysSo) {
   AddProgram("C/a/b/c/perl");
   places_.drives = {Path("C")};
   host_.cancelAfter = 2;
-  EXPECT_EQ(Check(Tagger()), (Lines{"question", "error: The search for \"perl.exe\" was cancelled."}));
+  EXPECT_EQ(Check(Tagger()), (Lines{"question", "error: The search for \"perl\" was cancelled."}));
   EXPECT_EQ(host_.searched.size(), 3u);
 }
 

@@ -1,6 +1,7 @@
 // The window driven as a user would, with boxes and dialogs answered from a script.
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QProcess>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -22,17 +23,22 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableView>
-#ifdef LEXMORA_CLI
+#ifdef LEXMORA_COMPARE_CLI
 #include <nlohmann/json.hpp>  // the command line's counts: a native build only
 #endif
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOption>
+#include <QTextBlock>
+#include <QTextDocument>
 
+#include "file_preview.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
+#include "outputs_page.h"
 #include "statistics_page.h"
 #include "tform1.h"
 
@@ -77,6 +83,47 @@ void WhenFileDialogOpens(const std::function<void(QFileDialog&)>& act, int tries
       WhenFileDialogOpens(act, triesLeft - 1);
     }
   });
+}
+
+// Does to the next dialog or box what a user does, once it is open.
+void WhenDialogOpens(const std::function<void(QDialog&)>& act, int triesLeft = 200) {
+  QTimer::singleShot(10, qApp, [=] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else if (triesLeft > 0) {
+      WhenDialogOpens(act, triesLeft - 1);
+    }
+  });
+}
+
+// What of a dialog lies outside the available area of its screen: the dialog itself,
+// or a button outside the dialog's own area.
+QStringList OffScreen(QDialog& dialog) {
+  QStringList outside;
+  const QRect available = dialog.screen()->availableGeometry();
+  if (!available.contains(dialog.frameGeometry())) {
+    const QRect frame = dialog.frameGeometry();
+    outside << QString("the dialog at %1,%2 %3x%4 on %5,%6 %7x%8")
+                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                   .arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height());
+  }
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && !dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) {
+      outside << "button " + button->text();
+    }
+  }
+  return outside;
+}
+
+// The scroll area that a page of the window scrolls in, on a screen too small for it: the
+// one around the page nearest to it.
+QScrollArea& PageScroller(TForm1& form, int page) {
+  QWidget* widget = form.PageControl1->widget(page);
+  auto* area = qobject_cast<QScrollArea*>(widget);
+  for (QWidget* up = widget; area == nullptr && up != nullptr; up = up->parentWidget()) {
+    area = qobject_cast<QScrollArea*>(up);
+  }
+  return *area;
 }
 
 void ForgetFileDialogState() { QSettings(QSettings::UserScope, "QtProject").remove("FileDialog"); }
@@ -197,7 +244,7 @@ class SamplingDialogs : public ScriptedDialogs {
   }
 };
 
-#ifdef LEXMORA_CLI
+#ifdef LEXMORA_COMPARE_CLI
 // lexmora-cli's exit code and standard output.
 std::pair<int, std::string> RunCli(const std::vector<std::string>& words) {
   QProcess cli;
@@ -208,6 +255,27 @@ std::pair<int, std::string> RunCli(const std::vector<std::string>& words) {
   return {cli.exitCode(), cli.readAllStandardOutput().toStdString()};
 }
 #endif
+
+// The file list's entries as the user sees them.
+QStringList Listed(const TForm1& form) {
+  QStringList names;
+  for (int row = 0; row < form.filelist->count(); ++row) names << form.filelist->item(row)->text();
+  return names;
+}
+
+// Clicks a file in the file list, by the name it is shown under.
+void Select(TForm1& form, const QString& shown) { form.filelist->setCurrentRow(Listed(form).indexOf(shown)); }
+
+// Waits until the file preview has done all it was asked: every read ended and the
+// latest text wholly in Memo1 (or its error told), and what an abandoned read may have
+// sent handled too.
+bool PreviewDone(TForm1& form) {
+  const lexmora::FilePreview* preview = form.Memo1->findChild<lexmora::FilePreview*>();
+  if (preview == nullptr) return false;
+  if (!QTest::qWaitFor([&] { return preview->Idle(); }, 60000)) return false;
+  QCoreApplication::processEvents();
+  return true;
+}
 
 QStringList Shown(const ScriptedDialogs& dialogs) {
   QStringList lines;
@@ -235,6 +303,16 @@ class WindowTest : public QObject {
   }
   QTreeWidgetItem* Row(TForm1& form, const QString& tag) {
     return form.ListView1->findItems(tag, Qt::MatchExactly, 0).value(0);
+  }
+  // A window whose tagger runs the test template `script` (slow_copy.cfg a slow copy,
+  // hang.cfg a tagger that never ends), a file at a time, with the target chosen.
+  std::unique_ptr<TForm1> OpenWithTemplate(ScriptedDialogs& dialogs, const char* script) {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / script));
+    auto form = Open(dialogs);
+    form->Outputs->Jobs->setValue(1);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    return form;
   }
   void Click(TForm1& form, const QString& tag, bool twice = false) {
     form.ListView1->setCurrentItem(Row(form, tag));
@@ -277,7 +355,7 @@ class WindowTest : public QObject {
                                          "bevor choosing source- and target folder!"});
     QCOMPARE(form->PageControl1->currentIndex(), page);
     QCOMPARE(form->Label9->text(), QString::fromStdString(corpus_.string()));
-    QCOMPARE(form->filelist->Names(), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
+    QCOMPARE(Listed(*form), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
   }
 
   void startupChecksTheSavedPath() {
@@ -316,6 +394,37 @@ class WindowTest : public QObject {
     QVERIFY(form->RichEdit1->toPlainText().contains("Kurzanleitung"));
     QCOMPARE(broken.shown.size(), size_t(2));  // the settings box, then the unreadable file
     QVERIFY(Shown(broken).value(1).startsWith("failure: "));
+  }
+
+  // The help's headings are bold and its sample list is in a font of fixed pitch, as the
+  // system draws them, in the built-in guide and in a help file whose list is set in a
+  // font of fixed pitch.
+  void helpShowsHeadingsAndColumns_data() {
+    QTest::addColumn<QByteArray>("helpFile");  // none: the built-in guide
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("built-in guide") << QByteArray() << "Kurzanleitung";
+    QTest::newRow("help file") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern\\fprq1 Courier New;}}"
+                                            "\\f0 {\\b Hilfe}\\par Eine Liste:\\par {\\f1 Katzen   NN      Katze}\\par "
+                                            "{\\f1 schliefen VVFIN  schlafen}\\par}")
+                                << "Hilfe";
+  }
+  void helpShowsHeadingsAndColumns() {
+    QFETCH(QByteArray, helpFile);
+    QFETCH(QString, heading);
+    if (!helpFile.isEmpty()) Write(program_ / "Lexmora_Kurzanleitung.rtf", helpFile.toStdString());
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QTextDocument* help = form->RichEdit1->document();
+    // The font a block's first character is drawn in.
+    auto fontOf = [&](const QString& text) {
+      const QTextBlock block = help->find(text).block();
+      return QTextCursor(block).block().begin().fragment().charFormat().font().resolve(help->defaultFont());
+    };
+    QVERIFY(!help->find(heading).isNull() && !help->find("schliefen").isNull());
+    const QFontInfo headingFont(fontOf(heading));
+    QVERIFY2(headingFont.weight() >= QFont::DemiBold, qPrintable(headingFont.family()));
+    const QFontMetrics list(fontOf("schliefen"));
+    QCOMPARE(list.horizontalAdvance("iiiii"), list.horizontalAdvance("WWWWW"));
   }
 
   void modeEnablesTheSevenControls() {
@@ -459,7 +568,7 @@ class WindowTest : public QObject {
     const QString rootEntry = form->DirectoryListBox1->item(0)->text();
     QCOMPARE(rootEntry, folder == root ? "[" + root + "]" : root);
     if (folder.endsWith("corpus")) {
-      QCOMPARE(form->filelist->Names(), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
+      QCOMPARE(Listed(*form), (QStringList{"garten.txt", "regen.txt", "termine.txt"}));
     }
   }
 
@@ -525,11 +634,8 @@ class WindowTest : public QObject {
   // While a preview waits for its tagger, no other command starts, and no box of
   // another command can appear; the same while a run tags.
   void oneCommandAtATime() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     QStringList seenDuring;
     auto pressEverything = [&] {
       for (QPushButton* button : {form->Button6, form->Button24, form->Button10, form->Button7, form->Button16}) {
@@ -566,14 +672,11 @@ class WindowTest : public QObject {
     QFETCH(QString, how);
     QFETCH(int, answer);
     const bool stop = BoxAnswer(answer) == BoxAnswer::kYes;
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / (stop ? "hang.cfg" : "slow_copy.cfg")));
     const fs::path pidFile = fs::path(LEXMORA_DEMO_TAGGER).parent_path() / "hang.pid";
     fs::remove(pidFile);
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
+    auto form = OpenWithTemplate(dialogs, stop ? "hang.cfg" : "slow_copy.cfg");
     form->show();
-    form->Label16->setText(QString::fromStdString(target_.string()));
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer(answer), BoxAnswer::kClosed};
     const QString question = "question: Stop the tagger now? The file in hand is not tagged.";
     // Asked once the tagger runs (a hanging one has noted its process).
@@ -606,6 +709,112 @@ class WindowTest : public QObject {
       QTRY_VERIFY2_WITH_TIMEOUT(!lexmora::IsProcessRunning(pid), "the hanging tagger still runs", 10000);
       fs::remove(pidFile);
     }
+  }
+
+  // Every file of a run's dated folders in `folder`, by the folder's kind and its name
+  // below it ("tagged_vrt_/briefe/brief.vrt"): what a run wrote, whatever its date.
+  static std::map<std::string, std::string> RunOutputs(const fs::path& folder) {
+    std::map<std::string, std::string> outputs;
+    for (const auto& dated : fs::directory_iterator(folder)) {
+      const std::string name = dated.path().filename().string();
+      if (!dated.is_directory() || !name.starts_with("tagged_")) continue;
+      const std::string kind = name.substr(0, name.find('_', 7) + 1);
+      for (const auto& file : fs::recursive_directory_iterator(dated.path())) {
+        const std::string below = fs::relative(file.path(), dated.path()).generic_string();
+        if (!file.is_regular_file() || below.starts_with(".lexmora") || below == "lexmora-run.json") continue;
+        outputs[kind + "/" + below] = Read(file.path());
+      }
+    }
+    return outputs;
+  }
+  void RemoveRunOutputs(const fs::path& folder) {
+    for (const auto& dated : fs::directory_iterator(folder)) {
+      if (dated.path().filename().string().starts_with("tagged_")) fs::remove_all(dated.path());
+    }
+  }
+
+  // The Outputs page's choices reach the run: the window writes the files `lexmora-cli
+  // run` writes with the same options, with any number of taggers at once; the metadata
+  // table's problems come before the run; settings.dat stays as it was.
+  void outputChoicesGiveTheCommandLinesFiles() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const std::string settings = Read(program_ / "settings.dat");
+    fs::create_directories(corpus_ / "briefe");
+    Write(corpus_ / "briefe" / "brief.txt", "Liebe Anna,\n\nder Garten blüht.\n<p>\nGrüße\n");
+    const fs::path metadata = program_.parent_path() / "meta.csv";
+    Write(metadata, "file,author\ngarten.txt,Anna\nregen.txt,Ben\ntermine.txt,Cleo\nbriefe/brief.txt,Dora\nfehlt.txt,Emil\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    lexmora::OutputsPage& page = *form->Outputs;
+    for (QCheckBox* box : {page.VerticalText, page.LemmaSets, page.Conllu, page.KeepParagraphs, page.KeepMarkup,
+                           page.IncludeSubfolders}) {
+      box->setChecked(true);
+    }
+    page.MetadataTable->setText(QString::fromStdString(metadata.string()));
+    const auto run = [&](int jobs, bool together) {
+      page.Jobs->setValue(jobs);
+      page.SmallTextsTogether->setChecked(together);
+      RemoveRunOutputs(corpus_);
+      dialogs.shown.clear();
+      dialogs.answers = {BoxAnswer::kOk, BoxAnswer::kYes, BoxAnswer::kClosed};
+      form->Button6->click();
+      return RunOutputs(corpus_);
+    };
+    const auto oneAtATime = run(1, false);
+    QVERIFY2(Shown(dialogs).value(0).startsWith("information: The metadata table does not fit every text"),
+             qPrintable(Shown(dialogs).join("; ")));
+    QVERIFY2(oneAtATime.contains("tagged_vrt_/briefe/brief.vrt") && oneAtATime.contains("tagged_conllu_/garten.conllu"),
+             qPrintable(QStringList(oneAtATime.size(), "").join(",")));
+    QVERIFY(oneAtATime.at("tagged_vrt_/garten.vrt").find("author=\"Anna\"") != std::string::npos);
+    QCOMPARE(run(2, false), oneAtATime);
+    const auto together = run(2, true);
+
+    const fs::path cliTarget = program_.parent_path() / "cli-target";
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::ForwardedChannels);
+    cli.start(LEXMORA_CLI, {"run", QString::fromStdString(corpus_.string()), QString::fromStdString(cliTarget.string()),
+                            "--recombine", "--tagger", LEXMORA_DEMO_TAGGER, "--format", "text,vrt,conllu",
+                            "--lemma-sets", "--keep-paragraphs", "--keep-markup", "--recursive", "--metadata",
+                            QString::fromStdString(metadata.string()), "--files-per-call", "1000", "--jobs", "2", "-q"});
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(together, RunOutputs(cliTarget));
+    QCOMPARE(Read(program_ / "settings.dat"), settings);
+    QVERIFY(fs::exists(program_ / "run-options.json"));
+  }
+
+  // A run cancelled after its first file is gone on with: asked once, only the files
+  // without a list are tagged, and the first file's list stays as it was.
+  void resumeAfterACancelledRun() {
+    ScriptedDialogs dialogs;
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    QTimer::singleShot(300, form.get(), [&] { form->Button1->click(); });
+    form->Button6->click();
+    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 1);
+    const fs::path firstList = form->Memo3->toPlainText().toStdString();
+    const auto firstWritten = fs::last_write_time(firstList);
+
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    const QStringList shown = Shown(dialogs);
+    QVERIFY2(shown.value(0).startsWith("question: The run into ") &&
+                 shown.value(0).contains("was not finished (cancelled, 1 of 3 files tagged). Continue it?"),
+             qPrintable(shown.value(0)));
+    QVERIFY(shown.value(2).startsWith("information: Transfer successfull."));
+    QCOMPARE(form->Memo3->toPlainText().split('\n').size(), 3);
+    QCOMPARE(fs::last_write_time(firstList), firstWritten);
+    const std::string manifest = Read(firstList.parent_path() / "lexmora-run.json");
+    QVERIFY2(manifest.find("\"status\": \"skipped\"") != std::string::npos, manifest.c_str());
+
+    // Done: nothing is offered the next time.
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    QVERIFY(Shown(dialogs).value(0).startsWith("question: Tagging and recombining could take several minutes."));
   }
 
   // A source folder that cannot be written, with the lists going to the target: the run
@@ -705,11 +914,8 @@ class WindowTest : public QObject {
 
   // A slow tagger: the window keeps taking events, and Cancel is taken at once.
   void windowStaysResponsiveAndCancels() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     bool handledDuringRun = false;
     bool acknowledged = false;
     QTimer::singleShot(300, form.get(), [&] {
@@ -828,6 +1034,29 @@ class WindowTest : public QObject {
              qPrintable(selected.name() + " selected, " + plain.name() + " not selected"));
     const QColor ink = Ink(image, cell("ADV"));
     QVERIFY2(Contrast(ink, selected) >= 3.0, qPrintable(ink.name() + " on " + selected.name()));
+  }
+
+  // Check box captions read as enabled ones: dark enough on their background, the small
+  // one too.
+  void checkBoxCaptionsReadAsEnabled_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"CheckBox1", "CheckBox2"}) QTest::newRow(box) << box;
+  }
+  void checkBoxCaptionsReadAsEnabled() {
+    QFETCH(QString, box);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->RadioButton2->click();  // the options of recombining
+    auto* check = form->findChild<QCheckBox*>(box);
+    QVERIFY(check != nullptr && check->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const QRect caption = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check) & check->rect();
+    const QImage image = check->grab().toImage();
+    const QColor background = Background(image, caption);
+    const QColor ink = Ink(image, caption);
+    QVERIFY2(Contrast(ink, background) >= 4.5, qPrintable(ink.name() + " on " + background.name()));
   }
 
   // The run button's caption is red only while the button can be pressed; disabled, it
@@ -1053,8 +1282,171 @@ class WindowTest : public QObject {
     Write(corpus_ / "a.txt", bytes.toStdString());
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
-    form->filelist->setCurrentRow(form->filelist->Names().indexOf("a.txt"));
+    Select(*form, "a.txt");
+    QVERIFY(PreviewDone(*form));
     QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8("Grüße\nZeile €"));
+  }
+
+  // A large text is read off the window's thread and put into Memo1 in parts, the event
+  // loop running between them; a click on another file meanwhile (before the text is
+  // read, while it is read, or while it is being added) shows that file and never the
+  // first one's late text.
+  void filePreviewLeavesTheWindowAnswering_data() {
+    QTest::addColumn<QString>("secondClick");
+    QTest::newRow("none") << "";
+    QTest::newRow("before the large file is read") << "at once";
+    QTest::newRow("while the large file is read") << "read";
+    QTest::newRow("while its text is being added") << "added";
+  }
+  void filePreviewLeavesTheWindowAnswering() {
+    QFETCH(QString, secondClick);
+    std::string large;
+    for (int line = 0; large.size() < (8u << 20); ++line) large += "Zeile " + std::to_string(line) + " der großen Datei\n";
+    Write(corpus_ / "a.txt", large);
+    Write(corpus_ / "b.txt", "klein\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();
+    QTextDocument& memo = *form->Memo1->document();
+    const QString whole = QString::fromStdString(large).chopped(1);
+    QSet<int> partsSeen;  // how much of the text a timer found in Memo1, while not all
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const int shown = memo.characterCount() - 1;
+      if (shown > 0 && shown < whole.size()) partsSeen.insert(shown);
+    });
+    ticker.start();
+    Select(*form, "a.txt");
+    bool answeredBeforeRead = false;
+    QTimer::singleShot(0, form.get(), [&] { answeredBeforeRead = memo.isEmpty(); });
+    // Its beginning shows while the rest is read; more parts show once it is read whole.
+    if (secondClick == "read") QVERIFY(QTest::qWaitFor([&] { return !partsSeen.isEmpty(); }, 60000));
+    if (secondClick == "added") QVERIFY(QTest::qWaitFor([&] { return partsSeen.size() >= 2; }, 60000));
+    int lateText = 0;  // changes after the second click that added text other than its file's
+    if (!secondClick.isEmpty()) {
+      const int atClick = memo.characterCount();
+      QObject::connect(&memo, &QTextDocument::contentsChanged, form.get(), [&] {
+        if (memo.characterCount() > atClick && memo.toPlainText() != "klein") ++lateText;
+      });
+      Select(*form, "b.txt");
+    }
+    QVERIFY(PreviewDone(*form));
+    QVERIFY(answeredBeforeRead);
+    if (secondClick.isEmpty()) {
+      QVERIFY2(partsSeen.size() >= 2, "the text grew in one step after its beginning");
+      QCOMPARE(memo.characterCount() - 1, whole.size());
+      QVERIFY(form->Memo1->toPlainText() == whole);
+    } else {
+      QCOMPARE(form->Memo1->toPlainText(), QString("klein"));
+      QCOMPARE(lateText, 0);
+    }
+    QVERIFY(Shown(dialogs).isEmpty());
+  }
+
+  // Closing the window while a large file is read: the read stops, and nothing it sends
+  // reaches the window that is gone.
+  void closingTheWindowDuringAFilePreview() {
+    std::string large;
+    for (int line = 0; large.size() < (8u << 20); ++line) large += "Zeile " + std::to_string(line) + "\n";
+    Write(corpus_ / "a.txt", large);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->show();
+    Select(*form, "a.txt");
+    form->close();
+    form.reset();
+    QTest::qWait(10);
+  }
+
+  // A file that cannot be read when clicked: with no command running its error in a box
+  // and Memo1 keeping its text; during a run its error in Memo1, as a box would hold the
+  // run up. The run goes on all the same.
+  void filePreviewOfAFileThatCannotBeRead_data() {
+    QTest::addColumn<bool>("duringARun");
+    QTest::newRow("no command") << false;
+    QTest::newRow("during a run") << true;
+  }
+  void filePreviewOfAFileThatCannotBeRead() {
+    QFETCH(bool, duringARun);
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    Select(*form, "garten.txt");
+    QVERIFY(PreviewDone(*form));
+    const QString garten = form->Memo1->toPlainText();
+    fs::remove(corpus_ / "regen.txt");
+    dialogs.shown.clear();
+    QStringList boxes = {"not sampled"};
+    bool done = false, running = false;
+    const auto click = [&] {
+      Select(*form, "regen.txt");
+      done = PreviewDone(*form);
+      running = form->Running();
+      boxes = Shown(dialogs);
+    };
+    const QString error = "Datei " + QString::fromStdString((corpus_ / "regen.txt").string()) + " kann nicht";
+    if (duringARun) {
+      dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+      QTimer::singleShot(300, form.get(), click);
+      form->Button6->click();
+      QVERIFY(done && running);
+      QCOMPARE(boxes.size(), 1);  // the run's question only
+      QVERIFY2(form->Memo1->toPlainText().startsWith(error), qPrintable(form->Memo1->toPlainText()));
+      QVERIFY(Shown(dialogs).last().startsWith("information: Transfer successfull."));
+    } else {
+      click();
+      QVERIFY(done);
+      QCOMPARE(boxes.size(), 1);
+      QVERIFY2(boxes.front().startsWith("failure: " + error), qPrintable(boxes.front()));
+      QCOMPARE(form->Memo1->toPlainText(), garten);
+    }
+  }
+
+  // During a run a click on a file shows it in Memo1 at once, and starts nothing.
+  void filePreviewDuringARun() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    QString shownDuring;
+    QTimer::singleShot(300, form.get(), [&] {
+      Select(*form, "regen.txt");
+      if (PreviewDone(*form) && form->Running()) shownDuring = form->Memo1->toPlainText();
+    });
+    form->Button6->click();
+    QCOMPARE(shownDuring, QString::fromStdString(Read(corpus_ / "regen.txt")).remove(QChar(0xFEFF)).trimmed());
+    QCOMPARE(Shown(dialogs).size(), 2);  // the question and the end box
+  }
+
+  // A name that is not UTF-8 (a Windows-1252 name on a UTF-8 system) is listed readably,
+  // previewed and run under its own bytes, as the command line runs it.
+  void fileNameInTheAnsiCodePage() {
+    if (QSysInfo::kernelType() == "winnt") QSKIP("Windows gives every file name as Unicode");
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const std::string name = "k\xE4se.txt";
+    Write(corpus_ / name, "Der K\xE4se reift.\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    QCOMPARE(Listed(*form), (QStringList{"garten.txt", QString::fromUtf8("käse.txt"), "regen.txt", "termine.txt"}));
+    Select(*form, QString::fromUtf8("käse.txt"));
+    QVERIFY(PreviewDone(*form));
+    QCOMPARE(form->Memo1->toPlainText(), QString::fromUtf8("Der Käse reift."));
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    form->Button6->click();
+    const QStringList shown = Shown(dialogs);
+    QCOMPARE(shown.size(), 2);  // no failure between the question and the end box
+    const fs::path texts = shown.last().section(": ", 2).toStdString();
+    const std::string date = texts.filename().string().substr(std::string("tagged_plaintext_").size());
+    QVERIFY(Read(texts.parent_path() / ("tagged_cl_" + date) / name).starts_with("Der\tART\tdie\nK\xE4se\t"));
+    QCOMPARE(Read(texts / ("tf_" + name)), std::string(" die K\xE4se reift ."));
   }
 
   // A folder label shows a long path cut in the middle, inside the window, and the whole
@@ -1102,14 +1494,72 @@ class WindowTest : public QObject {
              qPrintable(QString("%1,%2 %3x%4").arg(form->x()).arg(form->y()).arg(form->width()).arg(form->height())));
     const bool fits = available.width() >= 666 && available.height() >= 541;
     QCOMPARE(form->size() == QSize(666, 541), fits);
-    QCOMPARE(form->Pages->horizontalScrollBar()->isVisible(), !fits);
+    QTRY_COMPARE(PageScroller(*form, form->PageControl1->currentIndex()).horizontalScrollBar()->isVisible(), !fits);
 
     const QRect small(100, 50, 500, 400);
     const QMargins frame(4, 24, 4, 4);
     form->FitInto(small, frame);
     QVERIFY(small.contains(QRect(form->pos(), form->size().grownBy(frame))));  // pos(): the frame's corner
     QCOMPARE(form->size(), QSize(492, 372));
-    QTRY_VERIFY(form->Pages->verticalScrollBar()->isVisible());
+    // Each page scrolls to its far corner below the tab bar, which stays in view.
+    QTabBar* tabBar = form->PageControl1->tabBar();
+    for (int page : {TForm1::kSourcePage, TForm1::kOptionsPage, TForm1::kHelpPage}) {
+      form->PageControl1->setCurrentIndex(page);
+      QScrollBar* down = PageScroller(*form, page).verticalScrollBar();
+      QTRY_VERIFY(down->isVisible());
+      for (QScrollArea* area : form->findChildren<QScrollArea*>()) {
+        if (!area->isAncestorOf(form->PageControl1->currentWidget()) && area != form->PageControl1->currentWidget()) continue;
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+      }
+      QApplication::processEvents();
+      QVERIFY(down->value() > 0);
+      const QRect tabs(tabBar->mapTo(form.get(), QPoint()), tabBar->size());
+      QVERIFY2(tabs.top() >= 0 && tabs.left() >= 0 && tabs.bottom() < form->height(),
+               qPrintable(QString("page %1: the tab bar at %2,%3").arg(page).arg(tabs.x()).arg(tabs.y())));
+    }
+  }
+
+  // Every box and dialog fits the available area of the screen it opens on, its buttons
+  // in reach, on a small screen too (window_tests_scaled doubles the scale: 400 x 300).
+  void dialogsFitTheScreen_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString longPath = QDir::toNativeSeparators(QDir::rootPath()) + QString(60, 'a') + QDir::separator() +
+                             QString(60, 'b') + QDir::separator() + "text.txt";
+    QTest::newRow("folder") << "folder" << "";
+    QTest::newRow("open") << "open" << "";
+    QTest::newRow("save") << "save" << "";
+    QTest::newRow("error naming a long path") << "error" << "Die Datei " + longPath + " fehlt.";
+    QTest::newRow("information of many lines") << "information" << QString("Eine Zeile.\n").repeated(40);
+    QTest::newRow("question") << "question" << "Tagging and recombining could take several minutes. Do you really want to proceed?";
+  }
+  void dialogsFitTheScreen() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    ForgetFileDialogState();
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    lexmora::QtDialogs dialogs(&owner);
+    QStringList outside{"not shown"};
+    WhenDialogOpens([&](QDialog& dialog) {
+      QTest::qWait(100);
+      // Windows shows its own file dialogs, which place themselves.
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      outside = files != nullptr && files->findChild<QTreeView*>("treeView") == nullptr ? QStringList() : OffScreen(dialog);
+      dialog.reject();
+      dialog.close();
+    });
+    const std::string text = message.toStdString();
+    const lexmora::FileDialog file{"Datei", "", "Profile|*.dat", ""};
+    if (kind == "folder") dialogs.ChooseFolder("Verzeichnis auswählen:");
+    if (kind == "open") dialogs.ChooseFileToOpen(file);
+    if (kind == "save") dialogs.ChooseFileToSave(file);
+    if (kind == "error") dialogs.ShowError(text);
+    if (kind == "information") dialogs.ShowInformation(text);
+    if (kind == "question") dialogs.AskQuestion(text);
+    QCOMPARE(outside.join("; "), QString());
   }
 
   // Enter and Return press the focused button of the window; in a box they press its
@@ -1152,7 +1602,7 @@ class WindowTest : public QObject {
     }
   }
   void statisticsPageCountsAsTheCommandLine() {
-#ifndef LEXMORA_CLI
+#ifndef LEXMORA_COMPARE_CLI
     QSKIP("the command line is not built for this system");
 #else
     QFETCH(QString, kind);
@@ -1253,7 +1703,7 @@ class WindowTest : public QObject {
     QTest::newRow("lists deleted") << true;
   }
   void statisticsPageOfAMovedOrEmptiedRun() {
-#ifndef LEXMORA_CLI
+#ifndef LEXMORA_COMPARE_CLI
     QSKIP("the command line is not built for this system");
 #else
     QFETCH(bool, deleted);
