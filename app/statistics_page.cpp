@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -70,9 +71,21 @@ class StatsTableModel : public QAbstractTableModel {
   void Show(Content content) {
     beginResetModel();
     content_ = std::move(content);
+    Order();
     endResetModel();
   }
-  std::string Cell(int row, int column) const { return content_.cell ? content_.cell(row, column) : ""; }
+  // The cell as shown, in the order the user sorted the rows by.
+  std::string Cell(int row, int column) const { return content_.cell ? content_.cell(Source(row), column) : ""; }
+
+  // By a column's text, or its number in a column of numbers (a number before an empty
+  // cell); stable, so that equal rows keep their order. A column below 0: the order given.
+  void sort(int column, Qt::SortOrder order) override {
+    emit layoutAboutToBeChanged();
+    sortColumn_ = column;
+    sortOrder_ = order;
+    Order();
+    emit layoutChanged();
+  }
   const std::vector<std::string>& Headers() const { return content_.headers; }
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : content_.rows; }
@@ -86,7 +99,7 @@ class StatsTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= content_.rows) return {};
     const bool numeric = content_.numeric.at(static_cast<std::size_t>(index.column()));
-    const bool marked = content_.marked && content_.marked(index.row());
+    const bool marked = content_.marked && content_.marked(Source(index.row()));
     switch (role) {
       case Qt::DisplayRole:
         return FromUtf8(Cell(index.row(), index.column()));
@@ -99,7 +112,7 @@ class StatsTableModel : public QAbstractTableModel {
         if (marked) return "Not in the tag table: the recombination writes nothing for its tokens.";
         return {};
       case kBarRole: {
-        const double share = content_.bar ? content_.bar(index.row(), index.column()) : -1;
+        const double share = content_.bar ? content_.bar(Source(index.row()), index.column()) : -1;
         return share < 0 ? QVariant() : QVariant(share);
       }
       default:
@@ -108,7 +121,36 @@ class StatsTableModel : public QAbstractTableModel {
   }
 
  private:
+  int Source(int row) const { return order_.empty() ? row : order_[static_cast<std::size_t>(row)]; }
+
+  void Order() {
+    order_.clear();
+    if (sortColumn_ < 0 || sortColumn_ >= static_cast<int>(content_.headers.size()) || !content_.cell) return;
+    order_.resize(static_cast<std::size_t>(content_.rows));
+    for (int row = 0; row < content_.rows; ++row) order_[static_cast<std::size_t>(row)] = row;
+    const bool numeric = content_.numeric.at(static_cast<std::size_t>(sortColumn_));
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    for (int row = 0; row < content_.rows; ++row) {
+      std::string text = content_.cell(row, sortColumn_);
+      if (numeric) {
+        numbers.push_back(text.empty() ? -1e300 : std::strtod(text.c_str(), nullptr));
+      } else {
+        texts.push_back(std::move(text));
+      }
+    }
+    const bool up = sortOrder_ == Qt::AscendingOrder;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+      if (numeric) return up ? numbers[i] < numbers[j] : numbers[i] > numbers[j];
+      return up ? texts[i] < texts[j] : texts[i] > texts[j];
+    });
+  }
+
   Content content_;
+  std::vector<int> order_;  // the shown rows' rows of the content; empty: as given
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 namespace {
@@ -160,6 +202,13 @@ QTableView* MakeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
   view->horizontalHeader()->setHighlightSections(false);
   return view;
+}
+
+// Rows sorted by a click on a column's heading; at first as given.
+void Sortable(QTableView* view) {
+  view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  view->horizontalHeader()->setSortIndicatorShown(true);
+  view->setSortingEnabled(true);
 }
 
 // Column widths: one column takes what the others leave; each of the others is as wide as
@@ -249,6 +298,7 @@ StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> tab
   auto* tagsLayout = new QVBoxLayout(tagsPage);
   tagsLayout->setContentsMargins(4, 4, 4, 4);
   TagsView = MakeTable(tagsPage, "TagsView", tagsModel_);
+  Sortable(TagsView);
   MissingTagsLabel = new QLabel(tagsPage);
   MissingTagsLabel->setObjectName("MissingTagsLabel");
   MissingTagsLabel->setWordWrap(true);
@@ -287,6 +337,7 @@ StatisticsPage::StatisticsPage(Dialogs& dialogs, std::function<StatsTable()> tab
   auto* textsLayout = new QVBoxLayout(textsPage);
   textsLayout->setContentsMargins(4, 4, 4, 4);
   TextsView = MakeTable(textsPage, "TextsView", textsModel_);
+  Sortable(TextsView);
   textsLayout->addWidget(TextsView, 1);
   Views->addTab(textsPage, "Texts");
   layout->addWidget(Views, 1);

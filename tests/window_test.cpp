@@ -1780,6 +1780,14 @@ class WindowTest : public QObject {
     QCOMPARE(Read(target_ / "f.tsv"), "\xEF\xBB\xBFRank\tLemma\tCount\n1\tdie\t2\n2\tK\xC3\xA4se\t1\n3\ta,b\t1\n4\tsagen\t1\n");
     QCOMPARE(Read(target_ / "f.csv"), "\xEF\xBB\xBFRank,Lemma,Count\r\n1,die,2\r\n2,K\xC3\xA4se,1\r\n3,\"a,b\",1\r\n4,sagen,1\r\n");
     QCOMPARE(Shown(dialogs), (QStringList{"save: Save as TSV", "save: Save as CSV"}));
+
+    // Tokens per tag sorted by count (ties as they were), and copied as shown.
+    page.Views->setCurrentIndex(0);
+    page.TagsView->sortByColumn(1, Qt::DescendingOrder);
+    page.CopyButton->click();
+    QCOMPARE(QApplication::clipboard()->text().section('\n', 1, 4),
+             QString("NN\t2\t40.00 %\t0\tyes\nART\t1\t20.00 %\t0\tyes\nPRELS\t1\t20.00 %\t0\tyes\n"
+                     "VVFIN\t1\t20.00 %\t0\tyes"));
   }
 
   // A newer count abandons the one under way, and a window closed while one runs closes.
