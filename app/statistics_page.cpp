@@ -110,6 +110,7 @@ class StatsTableModel : public QAbstractTableModel {
         return {};
       case Qt::ToolTipRole:
         if (marked) return "Not in the tag table: the recombination writes nothing for its tokens.";
+        if (!numeric) return FromUtf8(Cell(index.row(), index.column()));  // a long name whole
         return {};
       case kBarRole: {
         const double share = content_.bar ? content_.bar(Source(index.row()), index.column()) : -1;
