@@ -22,6 +22,7 @@
 
 #include "dialogs.h"
 #include "folder_widgets.h"
+#include "statistics_page.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
 
@@ -84,6 +85,7 @@ class TForm1 : public QWidget {
   // After the specified pages: what a run writes besides the texts, and how it tags.
   QWidget* TabSheet8;
   OutputsPage* Outputs;
+  StatisticsPage* Statistics;  // the last page: what the lists hold
   QAction *Allitemschecked1, *Allitemsunchecked1;
 
   // Handlers.

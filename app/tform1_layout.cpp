@@ -360,6 +360,12 @@ TForm1::TForm1(Dialogs& dialogs, std::filesystem::path programFolder, QWidget* p
   BuildControlsPage();
   BuildHelpAndAboutPages();
   BuildOutputsPage();
+  Statistics = new StatisticsPage(
+      dialogs_,
+      [this] { return StatsTable{table_.Rows(), {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()}}; },
+      [this] { return busy_ != Command::kNone; });
+  Statistics->setObjectName("Statistics");
+  PageControl1->addTab(Statistics, "Statistics");
   ShowTable();
   ConnectHandlers();
   // Enter and Return press the focused button, as on Windows; the message boxes are

@@ -117,6 +117,11 @@ constexpr const char* kStatsFooter =
     "as the token (unless --no-token-for-unknown), @card@ as the number (unless\n"
     "--no-conserve-numbers), \"|\" as \"µ\" (unless --no-micro-for-bar). Markup lines\n"
     "(<SNIP>) are no tokens and are counted apart.\n"
+    "A LIST that is a folder stands for its *.txt lists (with --recursive also those in its\n"
+    "subfolders, but not in hidden folders, links to folders or a run's dated folders),\n"
+    "named by the folder and their name below it. --from-run FOLDER counts the lists a run\n"
+    "tagged, as its manifest (lexmora-run.json) names them, by their names below its list\n"
+    "folder: the subfolders of a --recursive run too.\n"
     "--exclude-tags leaves tokens of those tags out of the frequency list and the types:\n"
     "tags separated by commas, the option repeated as often as wished; a tag that ends in a\n"
     "comma is followed by one more comma before the next tag, so --exclude-tags '$.,$,,$('\n"
@@ -336,7 +341,14 @@ int RunCommandLine(int argc, char** argv) {
       *app.add_subcommand("stats", "count tokens per tag in tagged lists, and the tags the table lacks");
   stats.footer(kStatsFooter);
   StatsWords statsWords;
-  AddName(stats, "LIST", statsWords.lists, "tagged lists, counted together");
+  stats.add_option("LIST", statsWords.lists, "tagged lists, or folders of them, counted together")
+      ->type_name("")
+      ->check(NonEmpty());
+  CLI::Option* statsFromRun =
+      stats.add_option("--from-run", statsWords.fromRun, "count the lists of a run: its list folder or manifest")
+          ->type_name("FOLDER")
+          ->check(NonEmpty());
+  stats.add_flag("--recursive", statsWords.recursive, "a folder's lists in its subfolders too")->excludes(statsFromRun);
   CLI::Option* frequencyOf =
       stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas, lemma_POS or lemma+tag")
           ->type_name("token|lemma|lemma_POS|lemma+tag")

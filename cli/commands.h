@@ -73,7 +73,9 @@ struct MergeWords {
 };
 
 struct StatsWords {
-  std::vector<std::string> lists;
+  std::vector<std::string> lists;  // files, or folders of lists
+  std::string fromRun;             // a run's list folder or manifest: its lists instead
+  bool recursive = false;          // a folder's lists below it too
   std::string frequencyOf;  // token, lemma, lemma_POS or lemma+tag; empty: no frequency list
   long long top = 20;       // entries of each frequency list; 0: all
   std::vector<std::string> excludeTags;  // values of --exclude-tags, as given

@@ -1,29 +1,26 @@
 // lexmora-cli stats: what tagged lists hold, per tag, and which of their tags the table
 // does not know; how many distinct tokens or lemmas they have; optionally their most
 // frequent tokens, lemmas, lemma_POS or lemma and tag pairs. All lists together and, with
-// --by-text, each list apart.
+// --by-text, each list apart. The counting is the engine's (CountCorpus); this file
+// gathers the lists from the command line and prints what it counted.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "arguments.h"
 #include "commands.h"
-#include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
-#include "tagging/list_stats.h"
-#include "transfer/replace_all_text.h"
-#include "transfer/transfer_tagged_list.h"
+#include "tagging/corpus_stats.h"
+#include "tagging/run_manifest.h"
 #include "table_flags.h"
 
 namespace lexmora::cli {
@@ -31,26 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Frequencies = std::unordered_map<std::string, std::uint64_t>;
+using Section = StatsSection;
+using Frequency = FrequencyEntry;
 
-// An entry of a frequency list, in UTF-8: its text, or for lemma+tag its lemma and tag.
-struct Frequency {
-  std::string text;
-  std::string tag;  // lemma+tag only
-  std::uint64_t count = 0;
-};
-
-// What one list holds, or all lists together, every text in UTF-8.
-struct Section {
-  std::string list;  // as named on the command line; empty: all lists together
-  ListStats stats;
-  std::map<std::string, TagCounts> notInTable;
-  std::uint64_t counted = 0;  // the tokens the types are taken from: all but the excluded tags
-  std::uint64_t types = 0;    // distinct entries
-  std::uint64_t hapax = 0;    // entries seen once
-  std::vector<Frequency> frequencies;  // the first `top`, by count descending, then by text
-};
-
+// What the printers show besides the counts.
 struct StatsReport {
   std::size_t lists = 0;
   std::string frequencyOf;  // empty: no frequency list
@@ -61,167 +42,6 @@ struct StatsReport {
   Section all;
   std::vector<Section> texts;  // with --by-text, one a list in the order given
 };
-
-// What a frequency list counts of a line: its token, or its lemma as the recombination
-// resolves it ("<unknown>" and "@card@" replaced by the token as the options say). A
-// lemma_POS or lemma+tag is kept as tag TAB lemma (no tag holds a TAB) until it is shown.
-// The "|" of a lemma becomes "µ" only when shown: which bytes "µ" has depends on the
-// list's encoding, known after the list is read.
-std::string FrequencyKey(const TaggedLine& line, const std::string& of, const TransferOptions& options) {
-  if (of == "token") return std::string(line.token);
-  TransferOptions barsKept = options;
-  barsKept.microForBar = false;
-  if (of == "lemma") return ResolveLemma(line, barsKept);
-  std::string key(line.pos);
-  key += '\t';
-  key += ResolveLemma(line, barsKept);
-  return key;
-}
-
-// A key of FrequencyKey as the frequency list shows it, in UTF-8; lemma+tag stays tag TAB
-// lemma, cut in two by MostFrequent.
-std::string ShownKey(const std::string& key, const std::string& of, const TransferOptions& options, bool utf8) {
-  const auto utf8Of = [&](std::string_view text) { return utf8 ? std::string(text) : Utf8FromAnsi(text); };
-  const auto lemmaOf = [&](std::string_view lemma) {
-    return options.microForBar ? ReplaceAllText(utf8Of(lemma), "|", kMicroSignUtf8) : utf8Of(lemma);
-  };
-  if (of == "token") return utf8Of(key);
-  if (of == "lemma") return lemmaOf(key);
-  const std::size_t tab = key.find('\t');
-  const std::string tag = utf8Of(std::string_view(key).substr(0, tab));
-  const std::string lemma = lemmaOf(std::string_view(key).substr(tab + 1));
-  return of == "lemma+tag" ? tag + '\t' + lemma : lemma + "_" + tag;
-}
-
-// The word of --exclude-tags that stands for the punctuation tags. STTS writes its tags in
-// upper case, so the word is never read as a tag of its own.
-constexpr const char* kPunctuationWord = "punct";
-const char* const kPunctuationTags[] = {"$.", "$,", "$("};
-
-// The tags of --exclude-tags, each value a list separated by commas. A tag that ends in a
-// comma (STTS "$,") is written with it and one more comma before the next tag, or alone
-// or last as it is: "$.,$,,$(" is "$.", "$," and "$(". So an empty item adds a comma to
-// the tag before it. "punct" is those three.
-std::vector<std::string> ExcludedTags(const std::vector<std::string>& values) {
-  std::vector<std::string> tags;
-  for (const std::string& value : values) {
-    std::size_t first = tags.size();
-    std::size_t from = 0;
-    while (true) {
-      const std::size_t comma = value.find(',', from);
-      const std::string item = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-      if (!item.empty()) {
-        tags.push_back(item);
-      } else if (tags.size() > first) {
-        tags.back() += ',';
-      } else if (comma != std::string::npos || from > 0) {
-        throw UsageError("--exclude-tags " + value + ": a tag cannot begin with a comma");
-      }
-      if (comma == std::string::npos) break;
-      from = comma + 1;
-    }
-    if (tags.size() == first) throw UsageError("--exclude-tags: names no tag");
-  }
-  std::vector<std::string> expanded;
-  for (const std::string& tag : tags) {
-    if (tag == kPunctuationWord) {
-      expanded.insert(expanded.end(), std::begin(kPunctuationTags), std::end(kPunctuationTags));
-    } else {
-      expanded.push_back(tag);
-    }
-  }
-  return expanded;
-}
-
-// The excluded tags as the list may write them: UTF-8 and ANSI.
-using TagSet = std::set<std::string, std::less<>>;
-TagSet ExcludedTagForms(const std::vector<std::string>& tags) {
-  TagSet forms;
-  for (const std::string& tag : tags) {
-    forms.insert(tag);
-    forms.insert(AnsiFromUtf8(tag));
-  }
-  return forms;
-}
-
-bool HasNonAscii(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-std::string Utf8Of(std::string_view text, bool utf8) { return utf8 ? std::string(text) : Utf8FromAnsi(text); }
-
-// One list's counts, in UTF-8, and its entries of `keyOf` (none when keyOf is empty).
-struct ListCount {
-  ListStats stats;
-  Frequencies frequencies;
-};
-
-// Counts one list, in one reading where its entries are counted (the frequencies and
-// types). Its encoding shows only where they are, or a tag is outside ASCII (then it is
-// read a second time): a list that is not valid UTF-8 is ANSI.
-ListCount CountList(const fs::path& path, const std::string& keyOf, const TransferOptions& options,
-                    const TagSet& excluded) {
-  bool utf8 = true;
-  Frequencies own;
-  const auto visit = [&](const TaggedLine& line) {
-    utf8 = utf8 && IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
-    if (!keyOf.empty() && IsTokenLine(line) && !excluded.contains(line.pos)) {
-      ++own[FrequencyKey(line, keyOf, options)];
-    }
-  };
-  const ListStats counted =
-      CountTaggedList(path, nullptr, keyOf.empty() ? std::function<void(const TaggedLine&)>() : visit);
-  const bool tagsAscii =
-      std::none_of(counted.byTag.begin(), counted.byTag.end(), [](const auto& tag) { return HasNonAscii(tag.first); });
-  if (keyOf.empty() && !tagsAscii) ForEachTaggedLine(path, visit);
-  ListCount count;
-  count.stats.total = counted.total;
-  count.stats.markupLines = counted.markupLines;
-  for (const auto& [tag, counts] : counted.byTag) count.stats.byTag.emplace(Utf8Of(tag, utf8), counts);
-  for (auto& [key, n] : own) count.frequencies[ShownKey(key, keyOf, options, utf8)] += n;
-  return count;
-}
-
-std::vector<Frequency> MostFrequent(const Frequencies& frequencies, const std::string& of, long long top) {
-  std::vector<Frequency> sorted;
-  sorted.reserve(frequencies.size());
-  for (const auto& [key, count] : frequencies) {
-    if (of == "lemma+tag") {
-      const std::size_t tab = key.find('\t');
-      sorted.push_back({key.substr(tab + 1), key.substr(0, tab), count});
-    } else {
-      sorted.push_back({key, "", count});
-    }
-  }
-  const auto byCountThenText = [](const Frequency& a, const Frequency& b) {
-    if (a.count != b.count) return a.count > b.count;
-    return a.text != b.text ? a.text < b.text : a.tag < b.tag;
-  };
-  const std::size_t keep =
-      top == 0 ? sorted.size() : std::min(sorted.size(), static_cast<std::size_t>(top));
-  std::partial_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(keep), sorted.end(), byCountThenText);
-  sorted.resize(keep);
-  return sorted;
-}
-
-// A section from the counts: the tags the table lacks, the types, the frequency list.
-Section Finished(const std::string& list, const ListStats& stats, const Frequencies& frequencies,
-                 const StatsReport& report, const std::vector<TagRow>& rows) {
-  Section section;
-  section.list = list;
-  section.stats = stats;
-  section.notInTable = TagsNotInTable(stats, rows);
-  section.types = frequencies.size();
-  for (const auto& [key, count] : frequencies) {
-    section.counted += count;
-    section.hapax += count == 1;
-  }
-  if (!report.frequencyOf.empty()) section.frequencies = MostFrequent(frequencies, report.frequencyOf, report.top);
-  return section;
-}
-
-// The rows the table uses, their tags in UTF-8 like the counted ones.
-std::vector<TagRow> Utf8Rows(const TagTransferTable& table) { return RulesForUtf8(table.Rows(), {}).rows; }
 
 void Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) throw Error("standard output cannot be written");
@@ -442,44 +262,94 @@ void PrintTable(const StatsReport& report) {
 
 }  // namespace
 
-int StatsCommand(const StatsWords& words, const TableSettings& settings) {
-  for (const std::string& list : words.lists) {
+namespace {
+
+// The lists the command line names: a LIST that is a file as it is, one that is a folder
+// by its *.txt lists (and with --recursive those below it), named by the folder as given
+// and their name below it, as a shell's pattern would name them ("out/briefe/a.txt").
+std::vector<StatsList> ListsNamed(const StatsWords& words) {
+  std::vector<StatsList> lists;
+  for (const std::string& word : words.lists) {
     std::error_code ec;
-    const fs::path path = PathFromUtf8(list);
-    if (!fs::is_regular_file(path, ec)) {
-      throw UsageError((fs::exists(path, ec) ? "not a file: " : "no such file: ") + list);
+    const fs::path path = PathFromUtf8(word);
+    if (fs::is_regular_file(path, ec)) {
+      lists.push_back({path, word});
+      continue;
     }
+    if (!fs::is_directory(path, ec)) {
+      throw UsageError((fs::exists(path, ec) ? "not a file: " : "no such file: ") + word);
+    }
+    const std::string prefix = word.ends_with('/') || word.ends_with(PathSeparator()) ? word : word + "/";
+    std::vector<StatsList> found = ListsInFolder(path, words.recursive, prefix);
+    if (found.empty()) {
+      const bool below = !words.recursive && !ListsInFolder(path, true).empty();
+      throw UsageError("no *.txt list in " + Shown(word) +
+                       (below ? " (its subfolders have some: --recursive reads them)"
+                              : " (a run's lists are in its tagged_cl_ folder: --from-run FOLDER reads them)"));
+    }
+    lists.insert(lists.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+  return lists;
+}
+
+// The lists a run tagged, by their names below its list folder.
+std::vector<StatsList> ListsOfRunNamed(const std::string& fromRun) {
+  std::vector<std::string> leftOut;
+  std::vector<StatsList> lists = ListsOfRun(ManifestFromRun(fromRun), &leftOut);
+  for (const std::string& list : leftOut) {
+    std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(list).c_str());
+  }
+  // A run with --delete-lists keeps only its manifest: said once, not as a failed open.
+  std::size_t gone = 0;
+  const StatsList* first = nullptr;
+  for (const StatsList& list : lists) {
+    std::error_code ec;
+    if (fs::exists(list.path, ec)) continue;
+    ++gone;
+    if (first == nullptr) first = &list;
+  }
+  if (first != nullptr) {
+    throw Error(std::to_string(gone) + " of the run's " + std::to_string(lists.size()) +
+                " lists are no longer there (deleted by --delete-lists?), " + Shown(Utf8Path(first->path)) + " the first");
+  }
+  return lists;
+}
+
+}  // namespace
+
+int StatsCommand(const StatsWords& words, const TableSettings& settings) {
+  if (!words.fromRun.empty() && !words.lists.empty()) throw UsageError("--from-run takes the run's lists: give no LIST");
+  if (words.fromRun.empty() && words.lists.empty()) throw UsageError("LIST is required");
+  CorpusStatsRequest request;
+  request.lists = words.fromRun.empty() ? ListsNamed(words) : ListsOfRunNamed(words.fromRun);
+  try {
+    request.excludedTags = ExcludedTagsOf(words.excludeTags);
+  } catch (const Error& error) {
+    throw UsageError(error.English());
   }
   WarnOfUnknownTargets(settings.table);
   const std::string format = words.format.empty() ? (IsTerminal(stdout) ? "table" : "tsv") : words.format;
 
-  StatsReport report;
-  report.lists = words.lists.size();
-  report.frequencyOf = words.frequencyOf;
-  report.typesOf = words.frequencyOf.empty() ? "token" : words.frequencyOf;
-  report.top = words.top;
-  report.byText = words.byText;
-  const TagSet excluded = ExcludedTagForms(ExcludedTags(words.excludeTags));
-  report.excluding = !excluded.empty();
+  request.rows = settings.table.Rows();
+  request.options = settings.options;
+  request.frequencyOf = words.frequencyOf.empty() ? "token" : words.frequencyOf;
   // TSV and JSON show the types only with --by-text, so that what they show without it
   // stays as scripts know it; the table always does.
-  const bool typesShown = format == "table" || words.byText;
-  const std::string keyOf = !words.frequencyOf.empty() || typesShown ? report.typesOf : "";
-  const std::vector<TagRow> rows = Utf8Rows(settings.table);
+  request.countTypes = format == "table" || words.byText;
+  request.frequencyList = !words.frequencyOf.empty();
+  request.top = words.top;
+  request.byText = words.byText;
+  CorpusStats counted = *CountCorpus(request);
 
-  ListStats stats;
-  Frequencies frequencies;
-  for (const std::string& list : words.lists) {
-    ListCount count = CountList(PathFromUtf8(list), keyOf, settings.options, excluded);
-    stats += count.stats;
-    if (words.byText) report.texts.push_back(Finished(list, count.stats, count.frequencies, report, rows));
-    if (frequencies.empty()) {
-      frequencies = std::move(count.frequencies);
-    } else {
-      for (const auto& [key, n] : count.frequencies) frequencies[key] += n;
-    }
-  }
-  report.all = Finished("", stats, frequencies, report, rows);
+  StatsReport report;
+  report.lists = counted.lists;
+  report.frequencyOf = words.frequencyOf;
+  report.typesOf = counted.frequencyOf;
+  report.excluding = counted.excluding;
+  report.top = words.top;
+  report.byText = words.byText;
+  report.all = std::move(counted.all);
+  report.texts = std::move(counted.texts);
 
   UseBinaryStandardStreams();  // "\n" on every system, as TSV and JSON readers expect
   if (format == "json") {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus_run.h"
+#include "corpus_stats.h"
 #include "platform/error.h"
 
 namespace lexmora {
@@ -135,6 +136,10 @@ struct RunList {
   const nlohmann::json* entry;  // its file's entry in the run's manifest
 };
 std::vector<RunList> TaggedListsOf(const nlohmann::json& run);
+// Those lists as the statistics count them, sorted by their name below the run's list
+// folder. A list the manifest places outside that folder is not the run's: its path is
+// added to leftOut (when given) instead.
+std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::string>* leftOut = nullptr);
 
 // Whether the run's tagger read paragraph marks (its lists hold them where the sources
 // had empty lines), so that its texts break there.

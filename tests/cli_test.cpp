@@ -1040,11 +1040,74 @@ TEST(Cli, StatsFrequenciesFollowTheTableOptions) {
   }
 }
 
+// A recursive run's lists lie in subfolders of its list folder: --from-run (the folder or
+// its manifest) and the folder with --recursive count them all, as naming each list does;
+// the folder alone counts only the lists in it. --from-run names them below the run's
+// list folder, a folder by the folder and the name below it.
+TEST(Cli, StatsCountsAWholeRun) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src" / "briefe" / "1901");
+  test::WriteBytes(folder / "src" / "a.txt", "Die Katzen schliefen. Der Hund bellt.\n");
+  test::WriteBytes(folder / "src" / "briefe" / "b.txt", "Im Garten spielen die Kinder.\n");
+  test::WriteBytes(folder / "src" / "briefe" / "1901" / "c.txt", "Die Kinder schliefen im Garten.\n");
+  ASSERT_EQ(RunCli({"run", "src", "out", "--recursive", "--stamp", "S", "--tagger", LEXMORA_DEMO_TAGGER}, folder.Path())
+                .exitCode, 0);
+  const std::string lists = "out/tagged_cl_S";
+  const std::vector<std::string> counting = {"stats", "--format", "json", "--by-text", "--freq", "lemma", "--top", "0"};
+  const auto count = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), counting.begin(), counting.end());
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    return outcome.exitCode == 0 ? nlohmann::json::parse(outcome.out) : nlohmann::json();
+  };
+  // The lists' names apart from the counts.
+  const auto names = [](nlohmann::json& json) {
+    std::vector<std::string> listed;
+    for (nlohmann::json& text : json["by_text"]) {
+      listed.push_back(text["list"]);
+      text.erase("list");
+    }
+    return listed;
+  };
+  nlohmann::json each = count({lists + "/a.txt", lists + "/briefe/1901/c.txt", lists + "/briefe/b.txt"});
+  names(each);
+  ASSERT_EQ(each["lists"], 3);
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"--from-run", lists}, {"a.txt", "briefe/1901/c.txt", "briefe/b.txt"}},
+      {{"--from-run", lists + "/lexmora-run.json"}, {"a.txt", "briefe/1901/c.txt", "briefe/b.txt"}},
+      {{lists, "--recursive"}, {lists + "/a.txt", lists + "/briefe/1901/c.txt", lists + "/briefe/b.txt"}},
+      {{lists + "/", "--recursive"}, {lists + "/a.txt", lists + "/briefe/1901/c.txt", lists + "/briefe/b.txt"}},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json json = count(c.words);
+    EXPECT_EQ(names(json), c.names) << c.words[0];
+    EXPECT_EQ(json, each) << c.words[0];
+  }
+  nlohmann::json flat = count({lists});
+  EXPECT_EQ(names(flat), std::vector<std::string>{lists + "/a.txt"});
+  EXPECT_EQ(flat["by_text"][0], each["by_text"][0]);
+
+  // A run that deleted its lists kept only its manifest.
+  fs::remove(folder / lists / "briefe" / "b.txt");
+  const Outcome gone = RunCli({"stats", "--from-run", lists}, folder.Path());
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_EQ(FirstLine(gone.err), "lexmora-cli: 1 of the run's 3 lists are no longer there (deleted by --delete-lists?), " +
+                                     (folder / lists / "briefe" / "b.txt").string() + " the first");
+  EXPECT_EQ(gone.out, "");
+}
+
 // A wrong command line or a missing list gives 2, a list that cannot be read 1; neither
 // prints a count.
 TEST(Cli, StatsRefusesWithoutCounting) {
   test::TempFolder folder;
   WriteStatsLists(folder.Path());
+  fs::create_directories(folder / "empty");
+  fs::create_directories(folder / "deep" / "sub");
+  test::WriteBytes(folder / "deep" / "sub" / "a.txt", "Die\tART\tdie\n");
   struct Case {
     std::vector<std::string> words;
     int exitCode;
@@ -1052,7 +1115,13 @@ TEST(Cli, StatsRefusesWithoutCounting) {
   };
   const Case cases[] = {
       {{"missing.txt", "a.txt"}, 2, "lexmora-cli: no such file: missing.txt"},
-      {{"a.txt", "."}, 2, "lexmora-cli: not a file: ."},
+      {{"a.txt", "/dev/null"}, 2, "lexmora-cli: not a file: /dev/null"},
+      {{"a.txt", "empty"}, 2,
+       "lexmora-cli: no *.txt list in empty (a run's lists are in its tagged_cl_ folder: --from-run FOLDER reads them)"},
+      {{"a.txt", "deep"}, 2, "lexmora-cli: no *.txt list in deep (its subfolders have some: --recursive reads them)"},
+      {{"a.txt", "--from-run", "deep"}, 2, "lexmora-cli: --from-run takes the run's lists: give no LIST"},
+      {{"--from-run", "deep"}, 2, "lexmora-cli: --from-run: no run manifest in deep/lexmora-run.json"},
+      {{"--from-run", "deep", "--recursive"}, 2, "lexmora-cli: --from-run excludes --recursive"},
       {{}, 2, "lexmora-cli: LIST is required"},
       {{"a.txt", "--top", "3"}, 2, "lexmora-cli: --top requires --freq"},
       {{"a.txt", "--freq", "lemma", "--top", "1.5"}, 2,

@@ -17,8 +17,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
+#include <QClipboard>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTableView>
+#ifdef LEXMORA_COMPARE_CLI
+#include <nlohmann/json.hpp>  // the command line's counts: a native build only
+#endif
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -32,6 +39,7 @@
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "outputs_page.h"
+#include "statistics_page.h"
 #include "tform1.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +243,18 @@ class SamplingDialogs : public ScriptedDialogs {
     ScriptedDialogs::ShowError(m);
   }
 };
+
+#ifdef LEXMORA_COMPARE_CLI
+// lexmora-cli's exit code and standard output.
+std::pair<int, std::string> RunCli(const std::vector<std::string>& words) {
+  QProcess cli;
+  QStringList arguments;
+  for (const std::string& word : words) arguments << QString::fromStdString(word);
+  cli.start(LEXMORA_CLI, arguments);
+  if (!cli.waitForFinished(60000)) return {-1, ""};
+  return {cli.exitCode(), cli.readAllStandardOutput().toStdString()};
+}
+#endif
 
 // The file list's entries as the user sees them.
 QStringList Listed(const TForm1& form) {
@@ -1567,6 +1587,231 @@ class WindowTest : public QObject {
     QCOMPARE(int(boxes.AskQuestion("Weiter?")), int(BoxAnswer::kYes));
     WhenBoxOpens([key](QMessageBox& box) { QTest::keyClick(&box, Qt::Key(key)); });
     QCOMPARE(int(boxes.ShowPlain("Fertig.")), int(BoxAnswer::kOk));
+  }
+
+  // The statistics page shows what lexmora-cli stats counts of the same lists: a
+  // recursive run's lists (its manifest names them, in subfolders) and a folder of lists
+  // without a manifest (in and below it, a tag the table lacks among them), for each kind
+  // of frequency list.
+  void statisticsPageCountsAsTheCommandLine_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("run");
+    for (const char* kind : lexmora::kFrequencyKinds) {
+      QTest::newRow((std::string(kind) + ", a run").c_str()) << kind << true;
+      QTest::newRow((std::string(kind) + ", a folder").c_str()) << kind << false;
+    }
+  }
+  void statisticsPageCountsAsTheCommandLine() {
+#ifndef LEXMORA_COMPARE_CLI
+    QSKIP("the command line is not built for this system");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, run);
+    fs::create_directories(corpus_ / "briefe");
+    fs::copy_file(corpus_ / "regen.txt", corpus_ / "briefe" / "regen2.txt");
+    const fs::path runLists = target_ / "tagged_cl_S";
+    QCOMPARE(RunCli({"run", corpus_.string(), target_.string(), "--recursive", "--stamp", "S", "--tagger",
+                     LEXMORA_DEMO_TAGGER}).first, 0);
+    const fs::path lists = run ? runLists : target_ / "lists";
+    if (!run) {
+      fs::create_directories(lists / "sub");
+      fs::copy_file(runLists / "garten.txt", lists / "garten.txt");
+      fs::copy_file(runLists / "briefe" / "regen2.txt", lists / "sub" / "regen2.txt");
+      Write(lists / "sub" / "alt.txt", "<p>\nda\tPROAV\tda\nK\xE4se\tNN\t<unknown>\nK\xE4se\tNN\tK\xE4se\n");
+    }
+    std::vector<std::string> words = {"stats", "--format", "json", "--by-text", "--top", "0", "--freq", kind.toStdString()};
+    if (run) {
+      words.insert(words.end(), {"--from-run", lists.string()});
+    } else {
+      words.insert(words.end(), {lists.string(), "--recursive"});
+    }
+    const auto [exitCode, out] = RunCli(words);
+    QCOMPARE(exitCode, 0);
+    const nlohmann::json json = nlohmann::json::parse(out);
+
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();  // the start-up's question for the tagger
+    lexmora::StatisticsPage& page = *form->Statistics;
+    QCOMPARE(form->PageControl1->indexOf(&page), form->PageControl1->count() - 1);
+    page.FrequencyKind->setCurrentText(kind);
+    page.OpenLists(lists.string());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Counting(), 20000);
+    QCOMPARE(Shown(dialogs), QStringList());
+
+    const auto cells = [](const QTableView& view) {
+      std::vector<std::vector<std::string>> rows;
+      for (int row = 0; row < view.model()->rowCount(); ++row) {
+        std::vector<std::string> line;
+        for (int column = 0; column < view.model()->columnCount(); ++column) {
+          line.push_back(view.model()->index(row, column).data().toString().toStdString());
+        }
+        rows.push_back(line);
+      }
+      return rows;
+    };
+    const auto number = [](const nlohmann::json& value) { return std::to_string(value.get<std::uint64_t>()); };
+    const QString totals = page.TotalsLabel->text();
+    for (const std::string& part : {"Texts: " + number(json["lists"]), "Tokens: " + number(json["tokens"]),
+                                    "Types (" + kind.toStdString() + "): " + number(json["types"]["types"]),
+                                    "Hapax: " + number(json["types"]["hapax"])}) {
+      QVERIFY2(totals.contains(QString::fromStdString(part)), qPrintable(totals + " lacks " + QString::fromStdString(part)));
+    }
+
+    std::vector<std::vector<std::string>> tags;
+    std::set<std::string> missing;
+    for (const auto& entry : json["not_in_table"]) missing.insert(entry["tag"]);
+    for (const auto& entry : json["tags"]) {
+      tags.push_back({entry["tag"], number(entry["tokens"]), number(entry["unknown_lemmas"]),
+                      missing.contains(entry["tag"]) ? "no" : "yes"});
+    }
+    std::vector<std::vector<std::string>> shownTags;
+    for (const auto& row : cells(*page.TagsView)) shownTags.push_back({row[0], row[1], row[3], row[4].substr(0, row[4].find(':'))});
+    QCOMPARE(shownTags, tags);
+    QCOMPARE(page.MissingTagsLabel->isVisibleTo(&page), !missing.empty());
+
+    std::vector<std::vector<std::string>> frequencies;
+    for (const auto& entry : json["frequencies"]["entries"]) {
+      if (kind == "lemma+tag") {
+        frequencies.push_back({entry["lemma"], entry["tag"], number(entry["count"])});
+      } else {
+        frequencies.push_back({entry["text"], number(entry["count"])});
+      }
+    }
+    std::vector<std::vector<std::string>> shownFrequencies;
+    for (auto row : cells(*page.FrequencyView)) shownFrequencies.push_back({row.begin() + 1, row.end()});
+    QCOMPARE(shownFrequencies, frequencies);
+
+    // A folder's lists are named by the folder on the command line, below it on the page.
+    const std::string prefix = run ? "" : lists.string() + "/";
+    std::vector<std::vector<std::string>> texts;
+    for (const auto& text : json["by_text"]) {
+      texts.push_back({text["list"].get<std::string>().substr(prefix.size()), number(text["tokens"]),
+                       number(text["types"]["types"]), number(text["types"]["hapax"]), number(text["unknown_lemmas"])});
+    }
+    std::vector<std::vector<std::string>> shownTexts;
+    for (const auto& row : cells(*page.TextsView)) shownTexts.push_back({row[0], row[1], row[2], row[3], row[5]});
+    QCOMPARE(shownTexts, texts);
+#endif
+  }
+
+  // A run's list folder copied elsewhere still shows the run's lists (found by their
+  // names below it); a run that deleted its lists shows that they are gone, with no box.
+  void statisticsPageOfAMovedOrEmptiedRun_data() {
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("copied") << false;
+    QTest::newRow("lists deleted") << true;
+  }
+  void statisticsPageOfAMovedOrEmptiedRun() {
+#ifndef LEXMORA_COMPARE_CLI
+    QSKIP("the command line is not built for this system");
+#else
+    QFETCH(bool, deleted);
+    std::vector<std::string> words = {"run", corpus_.string(), target_.string(), "--recombine", "--stamp", "S",
+                                      "--tagger", LEXMORA_DEMO_TAGGER};
+    if (deleted) words.push_back("--delete-lists");
+    QCOMPARE(RunCli(words).first, 0);
+    fs::path lists = target_ / "tagged_cl_S";
+    if (!deleted) {
+      fs::copy(lists, target_ / "copy");
+      fs::remove_all(lists);
+      lists = target_ / "copy";
+    }
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();
+    form->Statistics->OpenLists(lists.string());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Statistics->Counting(), 20000);
+    QCOMPARE(Shown(dialogs), QStringList());
+    QCOMPARE(form->Statistics->Shown()->lists, deleted ? 0u : 3u);
+    QCOMPARE(form->Statistics->TotalsLabel->text().contains("3 lists of the run no longer there"), deleted);
+#endif
+  }
+
+  // The frequency list narrowed to a tag and searched (letter case aside); each table
+  // copied as TSV and saved as TSV or CSV in UTF-8 with its mark.
+  void statisticsPageFiltersCopiesAndSaves() {
+    const fs::path lists = target_ / "lists";
+    fs::create_directories(lists);
+    Write(lists / "a.txt", "Die\tART\tdie\nK\xC3\xA4se\tNN\tK\xC3\xA4se\ndie\tPRELS\tdie\nsagt\tVVFIN\tsagen\n"
+                           "\"a,b\"\tNN\ta,b\n");
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    dialogs.shown.clear();  // the start-up's question for the tagger
+    lexmora::StatisticsPage& page = *form->Statistics;
+    page.FrequencyKind->setCurrentText("lemma");
+    page.OpenLists(lists.string());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.Counting(), 20000);
+    const auto shown = [&] {
+      QStringList rows;
+      for (int row = 0; row < page.FrequencyView->model()->rowCount(); ++row) {
+        rows << page.FrequencyView->model()->index(row, 1).data().toString() + " " +
+                    page.FrequencyView->model()->index(row, 2).data().toString();
+      }
+      return rows;
+    };
+    QCOMPARE(shown(), (QStringList{"die 2", "K\u00e4se 1", "a,b 1", "sagen 1"}));
+    struct Case {
+      QString tag, search;
+      QStringList rows;
+    };
+    const Case cases[] = {
+        {"PRELS", "", {"die 1"}},
+        {"NN", "", {"K\u00e4se 1", "a,b 1"}},
+        {"All tags", "K\u00c4", {"K\u00e4se 1"}},
+        {"ART", "DI", {"die 1"}},
+        {"VVFIN", "die", {}},
+    };
+    for (const Case& c : cases) {
+      page.TagFilter->setCurrentText(c.tag);
+      page.Search->setText(c.search);
+      QCOMPARE(shown(), c.rows);
+    }
+    page.Search->clear();
+    page.TagFilter->setCurrentIndex(0);
+
+    page.Views->setCurrentIndex(1);
+    page.CopyButton->click();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString("Rank\tLemma\tCount\n1\tdie\t2\n2\tK\u00e4se\t1\n3\ta,b\t1\n4\tsagen\t1\n"));
+    dialogs.chosen = {(target_ / "f.tsv").string(), (target_ / "f.csv").string()};
+    page.SaveTsvButton->click();
+    page.SaveCsvButton->click();
+    QCOMPARE(Read(target_ / "f.tsv"), "\xEF\xBB\xBFRank\tLemma\tCount\n1\tdie\t2\n2\tK\xC3\xA4se\t1\n3\ta,b\t1\n4\tsagen\t1\n");
+    QCOMPARE(Read(target_ / "f.csv"), "\xEF\xBB\xBFRank,Lemma,Count\r\n1,die,2\r\n2,K\xC3\xA4se,1\r\n3,\"a,b\",1\r\n4,sagen,1\r\n");
+    QCOMPARE(Shown(dialogs), (QStringList{"save: Save as TSV", "save: Save as CSV"}));
+
+    // Tokens per tag sorted by count (ties as they were), and copied as shown.
+    page.Views->setCurrentIndex(0);
+    page.TagsView->sortByColumn(1, Qt::DescendingOrder);
+    page.CopyButton->click();
+    QCOMPARE(QApplication::clipboard()->text().section('\n', 1, 4),
+             QString("NN\t2\t40.00 %\t0\tyes\nART\t1\t20.00 %\t0\tyes\nPRELS\t1\t20.00 %\t0\tyes\n"
+                     "VVFIN\t1\t20.00 %\t0\tyes"));
+  }
+
+  // A newer count abandons the one under way, and a window closed while one runs closes.
+  void statisticsPageCountsOffTheWindowsThread() {
+    const fs::path lists = target_ / "lists";
+    fs::create_directories(lists);
+    std::string many;
+    for (int line = 0; line < 200000; ++line) many += "Wort" + std::to_string(line % 5000) + "\tNN\tWort\n";
+    for (int list = 0; list < 40; ++list) Write(lists / (std::to_string(list) + ".txt"), many);
+    fs::create_directories(target_ / "small");
+    Write(target_ / "small" / "a.txt", "Die\tART\tdie\n");
+    {
+      ScriptedDialogs dialogs;
+      auto form = Open(dialogs);
+      form->Statistics->OpenLists(lists.string());
+      QVERIFY(form->Statistics->Counting());
+      form->Statistics->OpenLists((target_ / "small").string());
+      QTRY_VERIFY_WITH_TIMEOUT(!form->Statistics->Counting(), 20000);
+      QCOMPARE(form->Statistics->Shown()->all.stats.total.tokens, 1u);
+      QTest::qWait(50);  // what the abandoned count might still send
+      QCOMPARE(form->Statistics->Shown()->all.stats.total.tokens, 1u);
+      form->Statistics->OpenLists(lists.string());
+    }
+    QTest::qWait(50);  // nothing is sent to the closed window
   }
 
   // A box is wide enough for its title beside a title bar's icon and buttons, however
