@@ -34,25 +34,25 @@ constexpr const char* kExitCodes =
     "143 ended by SIGTERM (129 by SIGHUP).";
 
 constexpr const char* kSentencePerLineHelp =
-    "a line a sentence: a break after every token tagged $., no blank at a line's start, a final break";
+    "one line per sentence: a break after every token tagged $., no blank at a line's start, a final break";
 
 constexpr const char* kLemmaSetsHelp =
     "vrt: alternative lemmas as feature sets, |Weide|Weiden| (declare the attribute as lemma/)";
 constexpr const char* kMetadataHelp =
-    "a CSV table of the texts' metadata: a header row, then a row a text, its file name first";
+    "a CSV table of the texts' metadata: a header row, then one row per text, its file name first";
 
 constexpr const char* kConvertFooter =
     "Writes each tagged list as a file in the corpus formats: DIR/NAME.vrt, vertical text\n"
-    "for the corpus query engines' encoders (<text id=\"NAME\" file=\"NAME.txt\">, <s>, a\n"
-    "token a line: word TAB pos TAB lemma), and DIR/NAME.conllu, CoNLL-U for treebank tools\n"
+    "for the corpus query engines' encoders (<text id=\"NAME\" file=\"NAME.txt\">, <s>, one\n"
+    "token per line: word TAB pos TAB lemma), and DIR/NAME.conllu, CoNLL-U for treebank tools\n"
     "(# newdoc id, # sent_id, # text, ten columns, UPOS from the STTS tag). A sentence ends\n"
     "after a token tagged $. and at the end of a text. Lemmas follow the table flags as the\n"
     "recombination does (\"<unknown>\" as the token, @card@ as the number); alternatives\n"
     "(\"Weide|Weiden\") stay as the tagger wrote them. Markup lines are left out and\n"
     "counted unless --keep-markup. Output is UTF-8 with LF; a list that is valid UTF-8 is\n"
     "read as UTF-8, any other as ANSI. --from-run takes a run's lists in its subfolders\n"
-    "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then a\n"
-    "row a text, its file name first) as attributes of <text> and # meta:: comments.";
+    "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then one\n"
+    "row per text, its file name first) as attributes of <text> and # meta:: comments.";
 
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
 
@@ -83,7 +83,7 @@ constexpr const char* kRunFooter =
     "tagger untagged; the texts have it only where the table writes lemmas for the empty\n"
     "tag (as the built-in table does), or with --keep-markup. The summary counts the\n"
     "markup lines left out, the manifest each file's markupLines.\n"
-    "--files-from LIST: the files to tag, one a line, relative to SOURCE, in SOURCE itself;\n"
+    "--files-from LIST: the files to tag, one per line, relative to SOURCE, in SOURCE itself;\n"
     "blank lines are skipped and a name given twice is taken once. A name that leaves\n"
     "SOURCE, lies in a subfolder (without --recursive), is not *.txt or no file refuses\n"
     "the run (exit 2). Without --recursive, folders inside SOURCE are not read: the\n"
@@ -93,9 +93,9 @@ constexpr const char* kRunFooter =
     "--files-per-call N: the tagger reads its parameter file at every start; N texts in\n"
     "one call (up to 2 MB of them) pay that once. Each text goes in after a marker line\n"
     "that the tagger passes through (-sgml, as the bundled template has it), and the\n"
-    "output is cut into each text's list. A group that fails is tagged again a text a\n"
-    "call, so a failing text is still named; a tagger that tags the markers is noticed\n"
-    "on the first group and the run goes on a text a call. A tagger that looks at the\n"
+    "output is cut into each text's list. A group that fails is tagged again one text\n"
+    "per call, so a failing text is still named; a tagger that tags the markers is noticed\n"
+    "on the first group and the run goes on with one text per call. A tagger that looks at the\n"
     "words before may tag a text's first words differently than alone.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
@@ -135,7 +135,7 @@ constexpr const char* kStatsFooter =
     "then lemma TAB tag TAB count (list TAB lemma TAB tag TAB count with --by-text).\n"
     "JSON: one object with lists, tokens, unknown_lemmas, markup_lines, tags, not_in_table\n"
     "and, with --freq, frequencies (entries of text and count, or of lemma, tag and count);\n"
-    "--by-text adds types (of, tokens, types, hapax, ratio) and by_text, an object a list\n"
+    "--by-text adds types (of, tokens, types, hapax, ratio) and by_text, one object per list\n"
     "with its list and the same keys.";
 
 // The subcommand whose words were being read: the one a hint about its help should name.
@@ -156,9 +156,18 @@ int Refuse(const std::string& message, const CLI::App& app) {
 }
 
 // CLI11's message, except where it misses the point: it reports what is missing before what
-// was not understood ("FILE is required" for "profile show -p.dat") and calls an unknown
-// command a missing one.
+// was not understood ("FILE is required" for "profile show -p.dat", "SOURCE is required"
+// for "foo run") and calls an unknown command a missing one.
 std::string WhatWasWrong(const CLI::ParseError& error, const CLI::App& app) {
+  // A word where a command was to come, whatever command followed it.
+  for (const CLI::App* level = &app; level != nullptr;) {
+    const std::vector<std::string> own = level->remaining(false);
+    if (level->get_require_subcommand_min() > 0 && !own.empty() && !own.front().starts_with("-")) {
+      return "unknown command '" + own.front() + "'";
+    }
+    const std::vector<CLI::App*> chosen = level->get_subcommands();
+    level = chosen.empty() ? nullptr : chosen.front();
+  }
   const CLI::App& at = Deepest(app);
   const std::vector<std::string> left = app.remaining(true);
   if (left.empty()) return error.what();
@@ -194,6 +203,44 @@ std::string OptionGivenEmpty(CLI::App& app, int argc, char** argv) {
   return "";
 }
 
+// CLI11's help, less what it adds to an option's value name: the words a check takes
+// ("auto|ansi|utf-8:{auto,ansi,utf-8}", the value name says them) and the options it needs
+// or excludes ("Needs: --freq"), which push the option's text onto a line of its own; the
+// text says them.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string opts = CLI::Formatter::make_option_opts(option);
+    for (const char* label : {"Needs", "Excludes"}) {
+      if (const std::size_t at = opts.find(" " + get_label(label) + ":"); at != std::string::npos) opts.erase(at);
+    }
+    return opts;
+  }
+};
+
+// A check whose words the value name already shows.
+CLI::Validator Quiet(CLI::Validator check) {
+  check.description("");
+  return check;
+}
+
+// lexmora-cli help [COMMAND [SUBCOMMAND]]: the help the words name, as COMMAND --help prints it.
+int PrintHelpOf(const CLI::App& app, const std::vector<std::string>& words) {
+  const CLI::App* command = &app;
+  for (const std::string& word : words) {
+    const CLI::App* found = nullptr;
+    for (const CLI::App* sub : command->get_subcommands([](const CLI::App*) { return true; })) {
+      if (sub->check_name(word) && sub->get_name() != "help") found = sub;
+    }
+    if (found == nullptr) return Refuse("unknown command '" + word + "'", app);
+    command = found;
+  }
+  // Not help(), which would show the help of the command chosen: this one.
+  std::fputs(command->get_formatter()->make_help(command, CommandPath(*command), CLI::AppFormatMode::Normal).c_str(),
+             stdout);
+  return 0;
+}
+
 // A file or folder named by its place on the command line: required, and never empty.
 template <typename Variable>
 void AddName(CLI::App& command, const std::string& name, Variable& variable, const std::string& help) {
@@ -213,19 +260,22 @@ CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string
   const std::vector<std::string> words = withAuto ? std::vector<std::string>{"auto", "ansi", "utf-8"}
                                                   : std::vector<std::string>{"ansi", "utf-8"};
   return command.add_option(name, variable, help)->type_name(withAuto ? "auto|ansi|utf-8" : "ansi|utf-8")
-      ->check(CLI::IsMember(words, CLI::ignore_case));
+      ->check(Quiet(CLI::IsMember(words, CLI::ignore_case)));
 }
 
 void AddQuietAndVerbose(CLI::App& command, bool& quiet, bool& verbose) {
   CLI::Option* q = command.add_flag("-q,--quiet", quiet,
                                     "no progress and no summary; characters lost are told in one line at the end");
-  command.add_flag("-v,--verbose", verbose, "a line for each file done")->excludes(q);
+  command.add_flag("-v,--verbose", verbose, "a line for each file done (not with --quiet)")->excludes(q);
 }
 
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
   CLI::App app(kDescription, "lexmora-cli");
+  auto formatter = std::make_shared<HelpFormatter>();
+  formatter->column_width(42);  // the widest option with its words (--freq token|lemma|...) and a gap
+  app.formatter(formatter);  // before the subcommands, which copy it
   app.set_help_flag("-h,--help", "print this help and exit");  // before the subcommands, which copy it
   app.set_version_flag("--version", std::string("lexmora-cli ") + LEXMORA_VERSION,
                        "print the version and exit");
@@ -233,7 +283,7 @@ int RunCommandLine(int argc, char** argv) {
 
   CLI::App& recombine = *app.add_subcommand("recombine", "turn tagged lists into running text");
   recombine.footer(
-      "Each tagged list (token TAB tag TAB lemma, one token a line) becomes one line of running\n"
+      "Each tagged list (token TAB tag TAB lemma, one token per line) becomes one line of running\n"
       "text, written to DIR as tf_ + the list's name. A LIST of - is standard input, and\n"
       "-o - writes the texts to standard output, one after the other.");
   RecombineWords recombineWords;
@@ -270,7 +320,7 @@ int RunCommandLine(int argc, char** argv) {
   run.add_flag("--no-subdir", runWords.noSubfolder, "put the tagged lists into TARGET");
   run.add_flag("--delete-lists", runWords.deleteLists,
                "after a run that tagged and recombined every file, delete its lists (the manifest stays)");
-  run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the number of cores)")
+  run.add_option("--jobs", runWords.jobs, "tagger processes at once, 1 to 256 (default: the processors the run may use)")
       ->type_name("N")
       ->transform(WholeNumber(1, kMaxTaggerJobs));
   run.add_option("--files-per-call", runWords.filesPerCall,
@@ -307,20 +357,20 @@ int RunCommandLine(int argc, char** argv) {
             }
             return {};
           },
-          "K/N"));
+          ""));
   run.add_option("--stamp", runWords.stamp, "name the dated folders tagged_cl_TEXT and tagged_plaintext_TEXT")
       ->type_name("TEXT")
       ->check(NonEmpty());
   run.add_flag("--recursive", runWords.recursive,
                "take the *.txt files of SOURCE's subfolders too; their lists and texts keep the folders");
   run.add_option("--files-from", runWords.filesFrom,
-                 "tag only the files LIST names, one a line, relative to SOURCE (see below)")
+                 "tag only the files LIST names, one per line, relative to SOURCE (see below)")
       ->type_name("LIST")
       ->check(NonEmpty());
   run.add_option("--format", runWords.formats,
                  "what recombining writes: text (the default), vrt (vertical text), conllu; several may be given")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"text", "vrt", "conllu"}))
+      ->check(Quiet(CLI::IsMember({"text", "vrt", "conllu"})))
       ->delimiter(',');
   run.add_flag("--lemma-sets", runWords.lemmaSets, kLemmaSetsHelp);
   run.add_option("--metadata", runWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
@@ -352,7 +402,7 @@ int RunCommandLine(int argc, char** argv) {
   CLI::Option* frequencyOf =
       stats.add_option("--freq", statsWords.frequencyOf, "add a frequency list of tokens, lemmas, lemma_POS or lemma+tag")
           ->type_name("token|lemma|lemma_POS|lemma+tag")
-          ->check(CLI::IsMember({"token", "lemma", "lemma_POS", "lemma+tag"}));
+          ->check(Quiet(CLI::IsMember({"token", "lemma", "lemma_POS", "lemma+tag"})));
   stats.add_option("--top", statsWords.top, "entries of each frequency list, 0 for all (default: 20)")
       ->type_name("N")
       ->transform(WholeNumber(0, kMaxTop))
@@ -367,7 +417,7 @@ int RunCommandLine(int argc, char** argv) {
   stats.add_option("--format", statsWords.format,
                    "table, tsv or json (default: a table on a terminal, else tsv)")
       ->type_name("table|tsv|json")
-      ->check(CLI::IsMember({"table", "tsv", "json"}));
+      ->check(Quiet(CLI::IsMember({"table", "tsv", "json"})));
   stats.add_flag("--by-text", statsWords.byText, "count each list apart as well as all together");
   TableFlags statsTable(stats);
 
@@ -377,7 +427,7 @@ int RunCommandLine(int argc, char** argv) {
   convert.add_option("--format", convertWords.formats, "vrt (vertical text) or conllu; both may be given")
       ->type_name("FORMAT")
       ->required()
-      ->check(CLI::IsMember({"vrt", "conllu"}))
+      ->check(Quiet(CLI::IsMember({"vrt", "conllu"})))
       ->delimiter(',');
   convert.add_option("-o,--output", convertWords.outputFolder, "the folder for the files (made when missing)")
       ->type_name("DIR")
@@ -389,7 +439,7 @@ int RunCommandLine(int argc, char** argv) {
                   "instead of LISTs, every list a run tagged (its list folder or manifest)")
       ->type_name("FOLDER")
       ->check(NonEmpty());
-  convert.add_flag("--one-file", convertWords.oneFile, "all texts in one file a format: DIR/corpus.vrt, DIR/corpus.conllu");
+  convert.add_flag("--one-file", convertWords.oneFile, "all texts in one file per format: DIR/corpus.vrt, DIR/corpus.conllu");
   convert.add_flag("--lemma-sets", convertWords.lemmaSets, kLemmaSetsHelp);
   convert.add_flag("--keep-markup", convertWords.keepMarkup, "write markup lines (<Arne>, <SNIP>) as tokens");
   convert.add_flag("--keep-paragraphs", convertWords.keepParagraphs,
@@ -426,10 +476,10 @@ int RunCommandLine(int argc, char** argv) {
       "run, recombine, preview and stats take a profile with --profile FILE.");
   std::string profileFile;
   CLI::App& profileShow = *profile.add_subcommand(
-      "show", "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line");
+      "show", "print a saved profile: tag TAB target TAB 1 (checked) or 0, one row per line");
   AddName(profileShow, "FILE", profileFile, "the profile");
   profileShow.footer(
-      "Prints the rows of the profile's tag table, one a line: the tag, TAB, the target it\n"
+      "Prints the rows of the profile's tag table, one per line: the tag, TAB, the target it\n"
       "is written as (token, lemma, POS, token_POS or lemma_POS), TAB, 1 when it is written\n"
       "or 0 when its tokens are left out.");
   CLI::App& profileWrite =
@@ -459,6 +509,10 @@ int RunCommandLine(int argc, char** argv) {
                   "in settings.dat, where run, preview and check take it when --tagger is not given.\n") +
       settingsPlace);
 
+  CLI::App& help = *app.add_subcommand("help", "print the help of lexmora-cli or of a COMMAND");
+  std::vector<std::string> helpWords;
+  help.add_option("COMMAND", helpWords, "a command, and for profile and settings one of theirs")->type_name("");
+
   app.footer(kExitCodes);  // after the subcommands, which would copy it
 
   if (argc < 2) {
@@ -481,6 +535,7 @@ int RunCommandLine(int argc, char** argv) {
   }
 
   try {
+    if (help.parsed()) return PrintHelpOf(app, helpWords);
     if (recombine.parsed()) return RecombineCommand(recombineWords, recombineTable.Settings());
     if (convert.parsed()) return ConvertCommand(convertWords, convertTable.Settings());
     if (run.parsed()) {

@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/stop_requests.h"
+#include "platform/terminal.h"
 #include "platform/unicode_text.h"
 #include "progress_bar.h"
 #include "source_list.h"
@@ -66,13 +67,14 @@ class CliRunHost : public CorpusRunHost {
     // Each list is recombined as it is tagged: the tagging's bar tells both.
     if (task == RunTask::kRecombining) return;
     progress_.reset();
-    label_ = task == RunTask::kTagging ? "tagging" : "recombining";
-    total_ = static_cast<std::size_t>(files);
-    NewProgressBar();
+    if (!quiet_ && !verbose_) {
+      progress_ = std::make_unique<ProgressBar>(task == RunTask::kTagging ? "tagging" : "recombining",
+                                                static_cast<std::size_t>(files));
+    }
   }
   void FileSkipped(int index, const std::string& list) override {
     Tell("already tagged " + Shown(list));
-    Progress(index);
+    Progress(index, true);
   }
   void FileTagged(int index, const std::string& list) override {
     Tell("tagged " + Shown(list));
@@ -86,17 +88,13 @@ class CliRunHost : public CorpusRunHost {
     Tell("wrote " + Shown(path));
   }
   void SourceGone(const std::string& file, bool removed) override {
-    progress_.reset();
     Say(Shown(file) + ": the source is gone since the earlier run; " +
         (removed ? "its list and text were removed" : "its list and text could not all be removed"));
-    NewProgressBar();
   }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
-    progress_.reset();  // the bar is drawn again below the message
     std::string message = Shown(failure.file) + ": " + Shown(failure.ReasonInEnglish(), false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
-    Say(message);
-    NewProgressBar();
+    Say(message);  // the bar is drawn again below it
     Progress(index);
   }
   void RunEnded(const CorpusRunOutcome& outcome) override {
@@ -104,14 +102,9 @@ class CliRunHost : public CorpusRunHost {
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
     if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
   }
-  void GroupsGivenUp(const std::string& why) override {
-    progress_.reset();
-    Say(Shown(why, false));
-    NewProgressBar();
-  }
+  void GroupsGivenUp(const std::string& why) override { Say(Shown(why, false)); }
   void CharactersNotHeld(const CharacterLoss& loss) override {
     if (quiet_) return;  // one line for all of them at the end
-    progress_.reset();
     const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
     const std::string count = std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters");
     if (loss.malformed) {
@@ -120,13 +113,16 @@ class CliRunHost : public CorpusRunHost {
     } else {
       Say(Shown(loss.file) + ": " + count + " that " + EncodingName(loss.encoding) + " cannot hold became \"?\" in " + where);
     }
-    NewProgressBar();
   }
   bool CancelRequested() override { return stops_.Requested() != StopRequest::kNone; }
   bool EndNowRequested() override { return stops_.Requested() == StopRequest::kEndNow; }
 
  private:
-  static void Say(const std::string& message) { std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str()); }
+  // A message on a line of its own, below the bar, which is drawn again with the next file.
+  void Say(const std::string& message) {
+    if (progress_) progress_->Clear();
+    std::fprintf(stderr, "lexmora-cli: %s\n", message.c_str());
+  }
   // What --quiet says of the characters lost, instead of a line a file.
   static std::string LossSummary(const std::vector<CharacterLoss>& losses) {
     std::size_t count = 0;
@@ -155,23 +151,18 @@ class CliRunHost : public CorpusRunHost {
     }
     return shown;
   }
-  void NewProgressBar() {
-    if (!quiet_ && !verbose_) progress_ = std::make_unique<ProgressBar>(label_, total_);
-  }
   // With --verbose, a line a file on stdout.
   void Tell(const std::string& line) const {
     if (verbose_) std::printf("%s\n", line.c_str());
   }
-  void Progress(int index) {
-    if (progress_) progress_->Update(static_cast<std::size_t>(index + 1));
+  void Progress(int index, bool doneBefore = false) {
+    if (progress_) progress_->Update(static_cast<std::size_t>(index + 1), doneBefore);
   }
 
   bool quiet_;
   bool verbose_;
   const StopListener& stops_;
   std::unique_ptr<ProgressBar> progress_;
-  std::string label_;
-  std::size_t total_ = 0;
 };
 
 std::string Count(int count, const char* noun) {
@@ -256,7 +247,12 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   // Counted before the run, whose folders may lie in SOURCE.
   const int unreadFolders =
       words.filesFrom.empty() && !words.recursive ? SubfoldersWithSources(inputs.sourceFolder, inputs.targetFolder) : 0;
-  if (inputs.files.empty()) throw UsageError("no *.txt files in " + inputs.sourceFolder);
+  if (inputs.files.empty()) {
+    throw UsageError("no *.txt files in " + inputs.sourceFolder +
+                     (unreadFolders > 0 ? "; " + Count(unreadFolders, "folder") + " of it " +
+                                              (unreadFolders == 1 ? "holds" : "hold") + " some (--recursive reads them)"
+                                        : ""));
+  }
   const std::vector<std::string> allFiles = inputs.files;  // every shard's
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
@@ -317,7 +313,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
   }
 
-  const StopListener stops;
+  // Told at once: the files in hand may take long, and a bar on a terminal is cleared first.
+  const StopListener stops(std::string(IsTerminal(stderr) ? "\r\033[K" : "") +
+                           "lexmora-cli: stopping after the files in hand; Ctrl-C again ends them\n");
   CliRunHost host(words.quiet, words.verbose, stops);
   RecordingRunHost recording(host, manifest, [&stops](const CorpusRunOutcome& outcome) {
     return outcome.endedNow && stops.ExitStatus() != 130 ? "terminated" : "";

@@ -59,6 +59,13 @@ ProgramOutcome RunAndWatch(const std::filesystem::path& program, const std::stri
 // for a non-empty path.
 std::string ShortPathOf(const std::string& path);
 
+// How many processors this process may keep busy, at least 1. On POSIX those its CPU
+// affinity allows (taskset, a batch system's binding), fewer where its control group
+// holds it to a CPU quota (a container's or a job's limit, rounded up), and fewer still
+// where SLURM_CPUS_PER_TASK gives the task fewer; on Windows those of the process's
+// affinity mask (within its processor group).
+int UsableProcessorCount();
+
 // This process's number, and whether a process of that number runs (a zombie counts).
 int CurrentProcessId();
 // This machine's name on the network ("" when it has none).

@@ -3,6 +3,8 @@
 // end that a system or a scheduler asks for (a batch system's time limit or cancel,
 // a closed terminal). A long run listens for them so that it can wind up: finish or end
 // what it has in hand, and leave its records true.
+#include <string>
+
 namespace lexmora {
 
 enum class StopRequest {
@@ -18,7 +20,9 @@ enum class StopRequest {
 // a winding-up that hangs can still be stopped. One at a time.
 class StopListener {
  public:
-  StopListener();
+  // The notice is written to standard error at once when the first Ctrl-C comes in,
+  // before the work in hand is finished, so that whoever pressed it knows it was heard.
+  explicit StopListener(std::string cancelNotice = {});
   ~StopListener();
   StopListener(const StopListener&) = delete;
   StopListener& operator=(const StopListener&) = delete;

@@ -1,17 +1,15 @@
 #include "run_choices_plan.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/error.h"
+#include "platform/process.h"
 #include "source_files.h"
 #include "text_metadata.h"
 
 namespace lexmora {
 
-int DefaultTaggerJobs() {
-  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxTaggerJobs));
-}
+int DefaultTaggerJobs() { return std::clamp(UsableProcessorCount(), 1, kMaxTaggerJobs); }
 
 std::vector<std::string> ApplyRunChoices(const RunChoices& choices, CorpusRunInputs& inputs) {
   inputs.jobs = choices.jobs > 0 ? std::min(choices.jobs, kMaxTaggerJobs) : DefaultTaggerJobs();

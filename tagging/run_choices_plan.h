@@ -11,7 +11,8 @@
 
 namespace lexmora {
 
-// Tagger processes at once when none is asked for: one for each processor.
+// Tagger processes at once when none is asked for: one for each processor this process
+// may use (a node's job is often allowed fewer than the node has).
 int DefaultTaggerJobs();
 inline constexpr int kMaxTaggerJobs = 256;
 // Texts in one call of the tagger when small texts are tagged together (as at most 2 MB

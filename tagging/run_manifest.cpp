@@ -119,6 +119,7 @@ RunManifest::RunManifest(const CorpusRunInputs& in, const RecordingProgram& prog
       {"started", Now()},
       {"ended", nullptr},
       {"commandLine", json::array()},
+      {"jobs", in.jobs},
       {"hashAlgorithm", kHashAlgorithm},
       {"tagger", FactsJson(PathFromUtf8(in.taggerPath))},
       {"template", FactsJson(in.templatePath)},
@@ -658,12 +659,19 @@ json JoinShardManifests(const std::vector<std::string>& reports) {
     if (const std::string end = TextIn(part, "end"); end != "done") merged["end"] = end.empty() ? "unknown" : end;
   }
   merged["commandLine"] = nullptr;  // each shard had its own
+  merged.erase("jobs");              // and its own taggers at once, told below
   merged.erase("shard");
   merged["shards"] = json::array();
   for (const Shard& shard : shards) {
-    merged["shards"].push_back({{"report", Utf8WithBadBytesEscaped(shard.report)},
-                                {"shard", std::to_string(shard.k) + "/" + std::to_string(shard.n)},
-                                {"end", TextIn(shard.manifest, "end")}});
+    json& told = merged["shards"].emplace_back(json{{"report", Utf8WithBadBytesEscaped(shard.report)},
+                                                    {"shard", std::to_string(shard.k) + "/" + std::to_string(shard.n)},
+                                                    {"end", TextIn(shard.manifest, "end")}});
+    if (shard.manifest.contains("jobs")) told["jobs"] = shard.manifest["jobs"];
+  }
+  // Whichever part of the run tagged a file, the joined run tagged it: a file an earlier
+  // part of a resumed shard tagged is no file skipped.
+  for (auto& [file, entry] : merged["files"].items()) {
+    if (entry.is_object() && TextIn(entry, "status") == "skipped") entry["status"] = "tagged";
   }
   merged["joined"] = std::to_string(shards.size()) + " of " + std::to_string(shards.size()) + " shards with files (" +
                      std::to_string(first.n) + " asked for)";

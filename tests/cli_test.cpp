@@ -1,6 +1,7 @@
 // lexmora-cli as scripts call it: exit codes, and nothing written when the words are off.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <signal.h>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/progress_bar.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -298,6 +300,9 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
   test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
   test::WriteBytes(folder / "l.txt", "Katzen\tNN\tKatze\r\n");
   test::WriteBytes(folder / "big.dat", std::string(2 * 1024 * 1024, '\xFF'));
+  fs::create_directories(folder / "nested" / "sub");  // *.txt files only below SOURCE
+  test::WriteBytes(folder / "nested" / "sub" / "a.txt", "Ein Text.");
+  const std::string nested = fs::canonical(folder / "nested").string();
   const std::string lemmX = ProfileWithLemmX(folder.Path());
   const std::string tagger = LEXMORA_DEMO_TAGGER;
   const std::string kHelp = "lexmora-cli: prepare German text corpora with TreeTagger, without the window.";
@@ -323,7 +328,12 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
       {{"stats", "--help"}, 0, kOut, "count tokens per tag in tagged lists, and the tags the table lacks"},
       {{"merge-reports", "--help"}, 0, kOut, "join the manifests of a run's shards into one"},
       {{"profile", "--help"}, 0, kOut, "show or write a profile, the tag table the window saves"},
-      {{"profile", "show", "--help"}, 0, kOut, "print a saved profile: tag TAB target TAB 1 (checked) or 0, a row a line"},
+      {{"profile", "show", "--help"}, 0, kOut, "print a saved profile: tag TAB target TAB 1 (checked) or 0, one row per line"},
+      {{"help"}, 0, kOut, kHelp},
+      {{"help", "run"}, 0, kOut, "tag every *.txt file of a folder, and recombine the lists"},
+      {{"help", "profile", "show"}, 0, kOut, "print a saved profile: tag TAB target TAB 1 (checked) or 0, one row per line"},
+      {{"help", "nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
+      {{"help", "profile", "nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
       {{"profile", "write", "--help"}, 0, kOut, "save the table the flags make as a profile the window can load"},
       {{"settings", "--help"}, 0, kOut, "show or save the tagger path in settings.dat"},
       {{"settings", "show", "--help"}, 0, kOut, "print the saved tagger path"},
@@ -361,10 +371,15 @@ TEST(Cli, CommandLinesGetTheirExitCodeAndFirstLine) {
       {{"profile", "show"}, 2, kErr, "lexmora-cli: FILE is required"},
       // unknown words
       {{"nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
+      {{"foo", "run"}, 2, kErr, "lexmora-cli: unknown command 'foo'"},
+      {{"profile", "foo", "show"}, 2, kErr, "lexmora-cli: unknown command 'foo'"},
       {{"--frobnicate"}, 2, kErr, "lexmora-cli: unknown option --frobnicate"},
       {{"profile", "nonsense"}, 2, kErr, "lexmora-cli: unknown command 'nonsense'"},
       {{"run", "src", "src", "--frobnicate"}, 2, kErr, "lexmora-cli: unknown option --frobnicate"},
       {{"check", "extra"}, 2, kErr, "lexmora-cli: The following argument was not expected: extra"},
+      // nothing to tag where the texts lie in subfolders
+      {{"run", "nested", "out", "--tagger", tagger}, 2, kErr,
+       "lexmora-cli: no *.txt files in " + nested + "; 1 folder of it holds some (--recursive reads them)"},
       // files that are no profile
       {{"profile", "show", "/dev/zero"}, 1, kErr,
        "lexmora-cli: cannot load /dev/zero: it is larger than 1 MB, so it is neither settings nor a profile"},
@@ -1156,6 +1171,137 @@ TEST(Cli, StatsRefusesWithoutCounting) {
                                      .c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(test::ReadBytes(folder / "unread.out"), "");
+}
+
+// Without --jobs a run starts as many taggers as this process may keep processors busy:
+// a CPU affinity (taskset, a batch system's binding), a control group's CPU quota and
+// the batch system's count for the task each make it fewer.
+TEST(Cli, DefaultJobsAreTheProcessorsTheRunMayUse) {
+  test::TempFolder folder;
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "Die Katze.");
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  // A group with a quota of one processor, where this system lets one be made: a child of
+  // this process's own v1 cpu group, or of its v2 group.
+  fs::path group;
+  const std::string membership = test::ReadBytes("/proc/self/cgroup");
+  std::istringstream lines(membership);
+  for (std::string line; std::getline(lines, line) && group.empty();) {
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const fs::path own = fs::path(line.substr(second + 1)).relative_path();
+    std::error_code ec;
+    if (controllers == "cpu" || controllers.starts_with("cpu,")) {
+      const fs::path made = fs::path("/sys/fs/cgroup") / controllers / own / ("lexmora-test-" + std::to_string(getpid()));
+      if (fs::create_directory(made, ec)) {
+        test::WriteBytes(made / "cpu.cfs_period_us", "100000");
+        test::WriteBytes(made / "cpu.cfs_quota_us", "100000");
+        group = made;
+      }
+    } else if (controllers.empty() && fs::exists("/sys/fs/cgroup/cgroup.controllers")) {
+      const fs::path made = fs::path("/sys/fs/cgroup") / own / ("lexmora-test-" + std::to_string(getpid()));
+      if (fs::create_directory(made, ec)) {
+        test::WriteBytes(made / "cpu.max", "100000 100000");
+        group = made;
+      }
+    }
+    if (!group.empty() && test::ReadBytes(group / (controllers.empty() ? "cpu.max" : "cpu.cfs_quota_us")).find("100000") ==
+                              std::string::npos) {
+      fs::remove(group, ec);
+      group.clear();
+    }
+  }
+  struct Case {
+    std::string what;
+    std::string before;  // the shell's words before lexmora-cli
+    int jobs;
+  };
+  std::vector<Case> cases = {
+      {"nothing asked", "", std::min(CPU_COUNT(&allowed), 256)},
+      {"SLURM_CPUS_PER_TASK=1", "SLURM_CPUS_PER_TASK=1 exec", 1},
+      {"SLURM_CPUS_PER_TASK beyond the affinity", "SLURM_CPUS_PER_TASK=4096 exec", std::min(CPU_COUNT(&allowed), 256)},
+  };
+  if (std::system("taskset -c 0 true >/dev/null 2>&1") == 0) cases.push_back({"taskset -c 0", "exec taskset -c 0", 1});
+  if (!group.empty()) cases.push_back({"a cgroup quota", "echo $$ > " + (group / "cgroup.procs").string() + " && exec", 1});
+  // With no quota on this process's own groups the nothing-asked case holds as written.
+  bool quotaAbove = false;
+  for (const char* file : {"/sys/fs/cgroup/cpu.max", "/sys/fs/cgroup/cpu/cpu.cfs_quota_us"}) {
+    const std::string quota = test::ReadBytes(file);
+    quotaAbove = quotaAbove || (!quota.empty() && !quota.starts_with("max") && !quota.starts_with("-1"));
+  }
+  for (const Case& c : cases) {
+    if (quotaAbove && c.jobs != 1) continue;
+    const fs::path target = folder / "out";
+    fs::remove_all(target);
+    const std::string command = c.before + " " + LEXMORA_CLI + " run " + (folder / "src").string() + " " + target.string() +
+                                " --stamp S -q --tagger " LEXMORA_DEMO_TAGGER;
+    ASSERT_EQ(std::system(("sh -c '" + command + "' >/dev/null 2>&1").c_str()), 0) << c.what;
+    const auto manifest = nlohmann::json::parse(test::ReadBytes(target / "tagged_cl_S" / "lexmora-run.json"));
+    EXPECT_EQ(manifest["jobs"], c.jobs) << c.what;
+  }
+  if (!group.empty()) fs::remove(group);
+  if (group.empty()) std::printf("no cgroup could be made here: the quota was not tried on a real one\n");
+}
+
+// Help as a person reads it: no words of the option parser's own, the option's text on its
+// line, and "lexmora-cli help COMMAND" as "COMMAND --help".
+TEST(Cli, HelpHasNoWordsOfTheOptionParser) {
+  test::TempFolder folder;
+  const std::vector<std::vector<std::string>> commands = {
+      {}, {"run"}, {"recombine"}, {"preview"}, {"stats"}, {"convert"}, {"check"}, {"merge-reports"},
+      {"profile"}, {"profile", "show"}, {"profile", "write"}, {"settings"}, {"settings", "show"}, {"settings", "set-tagger"}};
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> words = command;
+    words.push_back("--help");
+    const Outcome asked = RunCli(words, folder.Path());
+    std::string named;
+    for (const std::string& word : command) named += " " + word;
+    EXPECT_EQ(asked.exitCode, 0) << named;
+    for (const char* leftover : {":{", "Needs:", "Excludes:", "K/N:"}) {
+      EXPECT_EQ(asked.out.find(leftover), std::string::npos) << named << " shows " << leftover << "\n" << asked.out;
+    }
+    std::istringstream lines(asked.out);
+    for (std::string line; std::getline(lines, line);) {
+      // An option's line ends with its name only when its text was pushed onto the next.
+      if (line.starts_with("  -")) {
+        EXPECT_NE(line.find("  ", 3), std::string::npos) << named << ": " << line;
+      }
+    }
+    words = {"help"};
+    words.insert(words.end(), command.begin(), command.end());
+    const Outcome helped = RunCli(words, folder.Path());
+    EXPECT_EQ(helped.exitCode, 0) << named;
+    EXPECT_EQ(helped.out, asked.out) << named;
+  }
+}
+
+// Progress where stderr is no terminal (a batch system's log): a line every 30 seconds with
+// the counts and the time left, reckoned from the files tagged now; files an earlier run
+// tagged took none of it.
+TEST(Cli, ProgressLinesGoToAPipeEveryThirtySeconds) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::FILE* pipeEnd = fdopen(ends[1], "w");
+  using Clock = cli::ProgressBar::Clock;
+  const Clock::time_point start{};
+  {
+    cli::ProgressBar progress("tagging", 100, pipeEnd, false, start);
+    for (std::size_t done = 1; done <= 90; ++done) progress.Update(done, true, start);  // resumed: 90 done before
+    for (std::size_t done = 91; done < 100; ++done) {
+      progress.Update(done, false, start + std::chrono::seconds(10 * (done - 90)));  // then 10 s a file
+    }
+    progress.Update(100, false, start + std::chrono::seconds(100));
+  }
+  std::fclose(pipeEnd);
+  std::string lines;
+  char buffer[512];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<std::size_t>(got));
+  close(ends[0]);
+  EXPECT_EQ(lines,
+            "lexmora-cli: tagging 93/100  0.1 files/s  1 min 10 s left\n"
+            "lexmora-cli: tagging 96/100  0.1 files/s  40 s left\n"
+            "lexmora-cli: tagging 99/100  0.1 files/s  10 s left\n");
 }
 
 }  // namespace

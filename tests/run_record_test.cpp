@@ -66,10 +66,10 @@ class RunRecord : public testing::Test {
   }
   // The command started in the background, returned once the tagger was called that
   // many times.
-  pid_t Start(const std::string& arguments, int calls = 1) const {
+  pid_t Start(const std::string& arguments, int calls = 1, const std::string& errors = "/dev/null") const {
     const pid_t cli = fork();
     if (cli == 0) {
-      const std::string command = std::string(LEXMORA_CLI) + " " + arguments + " >/dev/null 2>&1";
+      const std::string command = std::string(LEXMORA_CLI) + " " + arguments + " >/dev/null 2>" + errors;
       execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -170,6 +170,8 @@ TEST_F(RunRecord, ShardsIntoOneTargetGiveTheFilesOfOneRun) {
   for (const char* shard : {"1/3", "2/3", "3/3"}) {
     ASSERT_EQ(Cli(Run("shared", std::string("--stamp S --shard ") + shard)), 0) << shard;
   }
+  // A shard resumed: its files were tagged by its earlier part, and the joined run tagged them.
+  ASSERT_EQ(Cli(Run("shared", "--stamp S --shard 1/3 --resume")), 0);
   EXPECT_EQ(Outputs("shared"), Outputs("whole"));
   const fs::path lists = folder_ / "shared" / "tagged_cl_S";
   ASSERT_EQ(Cli("merge-reports -o " + (folder_ / "merged.json").string() + " " + (lists / "lexmora-run.1-of-3.json").string() +
@@ -446,9 +448,14 @@ TEST_F(RunRecord, ASignalledRunEndsCleanlyAndResumes) {
     fs::remove_all(folder_ / "stopped");
     fs::remove(folder_ / "TT" / "bin" / "calls");
     test::WriteBytes(folder_ / "TT" / "bin" / "SLOW", "");
-    const pid_t cli = Start(Run("stopped", "--stamp S " + c.flags), c.calls);
+    const pid_t cli = Start(Run("stopped", "--stamp S " + c.flags), c.calls, (folder_ / "errors").string());
     kill(cli, c.signal);
     EXPECT_EQ(ExitCodeOf(cli), c.exitCode) << c.end;
+    // Ctrl-C is told to have been heard, and what a second one does; an end is no question.
+    const std::string errors = test::ReadBytes(folder_ / "errors");
+    EXPECT_EQ(errors.find("lexmora-cli: stopping after the files in hand; Ctrl-C again ends them\n") != std::string::npos,
+              c.signal == SIGINT)
+        << c.end << ": " << errors;
     fs::remove(folder_ / "TT" / "bin" / "SLOW");
     const json stopped = json::parse(test::ReadBytes(folder_ / "stopped" / "tagged_cl_S" / "lexmora-run.json"));
     EXPECT_EQ(stopped["end"], c.end);

@@ -18,6 +18,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<StopRequest> requested{StopRequest::kNone};
 std::atomic<int> askingSignal{0};  // the signal that made the last request
 int wakeWrite = -1;                // the handler's way to the thread that ends programs
+std::string cancelNotice;          // written by the handler, which may not allocate
 struct sigaction saved[std::size(kSignals)];
 
 // Only what is safe in a signal handler: atomics, write, and the system's own ending.
@@ -30,6 +31,9 @@ extern "C" void OnStopSignal(int signal) {
   }
   requested = signal == SIGINT && before == StopRequest::kNone ? StopRequest::kCancel : StopRequest::kEndNow;
   askingSignal = signal;
+  if (requested == StopRequest::kCancel && !cancelNotice.empty()) {
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, cancelNotice.data(), cancelNotice.size());
+  }
   if (wakeWrite >= 0) {
     [[maybe_unused]] const ssize_t ignored = write(wakeWrite, "!", 1);
   }
@@ -52,7 +56,8 @@ std::thread ender;
 
 }  // namespace
 
-StopListener::StopListener() {
+StopListener::StopListener(std::string notice) {
+  cancelNotice = std::move(notice);
   requested = StopRequest::kNone;
   askingSignal = 0;
   int ends[2];

@@ -375,6 +375,20 @@ std::filesystem::path ProgramFolder() {
   return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
 }
 
+int UsableProcessorCount() {
+  DWORD_PTR processMask = 0, systemMask = 0;
+  int count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask)) {
+    for (; processMask != 0; processMask &= processMask - 1) ++count;
+  }
+  if (count < 1) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    count = static_cast<int>(info.dwNumberOfProcessors);
+  }
+  return std::max(count, 1);
+}
+
 int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 std::string MachineName() {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 namespace lexmora {
 namespace {
@@ -10,6 +13,7 @@ namespace {
 std::atomic<StopRequest> requested{StopRequest::kNone};
 std::atomic<DWORD> askingEvent{CTRL_C_EVENT};
 std::atomic<bool> listening{false};
+std::string cancelNotice;
 
 // The system calls this on a thread of its own, where locks may be taken.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -17,6 +21,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (before == StopRequest::kEndNow) return FALSE;  // winding up takes too long: end as the system would
   requested = event == CTRL_C_EVENT && before == StopRequest::kNone ? StopRequest::kCancel : StopRequest::kEndNow;
   askingEvent = event;
+  if (requested == StopRequest::kCancel && !cancelNotice.empty()) {
+    std::fputs(cancelNotice.c_str(), stderr);
+    std::fflush(stderr);
+  }
   if (requested == StopRequest::kEndNow) EndAllPrograms();
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The system ends the process as soon as this returns: give the run a few seconds
@@ -28,7 +36,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-StopListener::StopListener() {
+StopListener::StopListener(std::string notice) {
+  cancelNotice = std::move(notice);
   requested = StopRequest::kNone;
   listening = true;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
