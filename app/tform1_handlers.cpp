@@ -11,6 +11,7 @@
 #include "tagging/tagger_batch.h"
 #include "tform1_hosts.h"
 #include "outputs_page.h"
+#include "statistics_page.h"
 
 namespace lexmora {
 
@@ -37,6 +38,7 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
       for (auto [control, enabled] : greyed) control->setEnabled(enabled);
       for (auto [action, enabled] : greyedActions) action->setEnabled(enabled);
       form.busy_ = Command::kNone;
+      form.Statistics->CommandRunning(false);
     }
   } idle{*this, {}, {}};
   for (QPushButton* button : buttonsItIgnores) {
@@ -49,6 +51,7 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
     action->setEnabled(false);
   }
   busy_ = command;
+  Statistics->CommandRunning(true);
   body();
 }
 
@@ -326,7 +329,9 @@ CorpusRunInputs TForm1::RunInputs() const {
 void TForm1::Button6Click() {
   RunCommand(Command::kRun, [this] {
     RunHost host(*this);
-    RunWindowCorpus(RunInputs(), Outputs->Choices(), host);
+    const CorpusRunOutcome outcome = RunWindowCorpus(RunInputs(), Outputs->Choices(), host);
+    // The statistics page shows what the run's lists hold.
+    if (outcome.filesTagged > 0 && !outcome.listsDeleted) Statistics->OpenLists(outcome.listFolder);
     // Taggers ended at the user's request keep no later program from starting.
     if (AllProgramsEnded()) StartProgramsAgain();
   });

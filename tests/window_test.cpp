@@ -769,6 +769,9 @@ class WindowTest : public QObject {
              qPrintable(QStringList(oneAtATime.size(), "").join(",")));
     QVERIFY(oneAtATime.at("tagged_vrt_/garten.vrt").find("author=\"Anna\"") != std::string::npos);
     QCOMPARE(run(2, false), oneAtATime);
+    // The statistics page counts the run's lists, those of the subfolder too.
+    QTRY_VERIFY_WITH_TIMEOUT(form->Statistics->Shown() != nullptr && !form->Statistics->Counting(), 20000);
+    QCOMPARE(form->Statistics->Shown()->lists, std::size_t(4));
     const auto together = run(2, true);
 
     const fs::path cliTarget = program_.parent_path() / "cli-target";
