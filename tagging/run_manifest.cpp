@@ -283,6 +283,11 @@ void RunManifest::Ended(const CorpusRunOutcome& outcome, const std::string& end)
   PutName(json_, "textFolder", outcome.textFolder);
   for (const auto& [format, folder] : outcome.formatFolders) PutName(json_, std::string(FormatWord(format)) + "Folder", folder);
   if (outcome.listsDeleted) json_["listsDeleted"] = true;
+  // Lists deleted with their folder (the window's way) took the manifest beside them along.
+  std::error_code ec;
+  if (outcome.listsDeleted && !besideLists_.empty() && !std::filesystem::is_directory(besideLists_.parent_path(), ec)) {
+    besideLists_.clear();
+  }
   json_["manifestSeconds"] = std::chrono::duration<double>(ownTime_ + lastWriteTook_).count();
   Write();
 }

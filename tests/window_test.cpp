@@ -36,6 +36,8 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/process.h"
+#include "platform/folders.h"
+#include "tagging/paths.h"
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "outputs_page.h"
@@ -786,6 +788,34 @@ class WindowTest : public QObject {
     QCOMPARE(together, RunOutputs(cliTarget));
     QCOMPARE(Read(program_ / "settings.dat"), settings);
     QVERIFY(fs::exists(program_ / "run-options.json"));
+  }
+
+  // The day's list folder deleted at the run's end ("Delete temp tag lists after
+  // recombining corpora"), here with many files: the window takes events meanwhile and
+  // says what it does.
+  void deletingListsLeavesTheWindowAnswering() {
+    SaveSettings(LEXMORA_DEMO_TAGGER);
+    const fs::path lists = corpus_ / ("tagged_cl_" + lexmora::RunStampFrom(lexmora::ShortDateText()));
+    fs::create_directories(lists);
+    for (int i = 0; i < 20000; ++i) std::ofstream(lists / ("earlier" + std::to_string(i) + ".txt"));
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    form->RadioButton2->click();
+    form->CheckBox3->setChecked(true);
+    dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
+    bool seenDeleting = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      seenDeleting = seenDeleting || form->RunStatus->text().startsWith("Deleting the tagged lists: ");
+    });
+    watch.start(1);
+    form->Button6->click();
+    QVERIFY(seenDeleting);
+    QVERIFY(!fs::exists(lists));
+    QVERIFY2(Shown(dialogs).value(1).startsWith("information: Transfer successfull."), qPrintable(Shown(dialogs).join("; ")));
+    QCOMPARE(form->RunStatus->text(), QString());
+    QCOMPARE(form->ProgressBar1->maximum(), 2);  // the bar as the last list left it
   }
 
   // A run cancelled after its first file is gone on with: asked once, only the files

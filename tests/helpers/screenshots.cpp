@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "qt_dialogs.h"
 #include "scripted_dialogs.h"
 #include "outputs_page.h"
+#include "statistics_page.h"
 #include "tagging/window_run_host.h"
 #include "tform1.h"
 
@@ -270,6 +272,12 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       form.PageControl1->currentWidget()->grab().save(output + "/page-1-lists-after-run.png");
       savePage(lexmora::TForm1::kOptionsPage, "options-after-run", form.Button6);
+      // The statistics page, once it has counted the run's lists.
+      for (int waited = 0; waited < 200 && (form.Statistics->Counting() || form.Statistics->Shown() == nullptr); ++waited) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+      }
+      savePage(form.PageControl1->count() - 1, "statistics");
       for (const std::string& line : dialogs.shown) std::printf("%s\n", line.c_str());
 
       // The end of a run as it deletes its lists, and the boxes of runs that stopped
