@@ -7,6 +7,7 @@
 
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/file_claim.h"
 #include "platform/file_handle.h"
 #include "platform/folders.h"
 #include "platform/text_file.h"
@@ -509,14 +510,19 @@ json LatestManifest(const CorpusRunInputs& inputs, const std::string& manifestNa
 std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, const std::string& manifestName) {
   const json earlier = LatestManifest(inputs, manifestName, "");
   if (earlier.is_null()) return std::nullopt;
-  // A run still going on holds its folders and is not ours to go on with; a run that
-  // ended done or failed has nothing left to do.
+  // A run that ended done or failed has nothing left to do.
   const std::string end = TextIn(earlier, "end");
   if (end == "done" || end == "failed") return std::nullopt;
   const std::string listFolder = NameIn(earlier, "listFolder");
   if (listFolder.empty() || (earlier.contains("listsDeleted") && earlier["listsDeleted"] == true)) return std::nullopt;
   std::error_code ec;
   if (!fs::equivalent(PathFromUtf8(NameIn(earlier, "sourceFolder")), PathFromUtf8(inputs.sourceFolder), ec)) {
+    return std::nullopt;
+  }
+  // A run still going on holds its folder's claim, and is not ours to go on with.
+  try {
+    if (!ClaimedFile::TryClaim(PathFromUtf8(listFolder) / inputs.claimName)) return std::nullopt;
+  } catch (const Error&) {
     return std::nullopt;
   }
   UnfinishedRun run{listFolder, 0, static_cast<int>(inputs.files.size()), end.empty() ? "stopped" : end};

@@ -147,7 +147,7 @@ bool KeepsParagraphs(const nlohmann::json& manifest);
 
 // A run into the inputs' folders that did not end (cancelled, ended by a signal, killed)
 // and may be gone on with: its newest manifest (manifestName) beside its lists, for the
-// same source folder, its lists still there.
+// same source folder, its lists still there, and no run still going on holding them.
 struct UnfinishedRun {
   std::string listFolder;
   int tagged = 0;       // files it tagged
