@@ -36,8 +36,16 @@ einer Textzeile zusammen, im Ordner <i>tagged_plaintext_…</i>, jede Datei mit 
 ein nicht angekreuztes Tag wird ausgelassen.</li>
 <li><b>Preview</b> zeigt die ersten Zeilen der ersten Datei vorher und nachher,
 <b>Tag and recombine corpus</b> startet den Lauf, <b>Cancel</b> hält ihn nach der
-laufenden Datei an.</li>
+laufenden Datei an; ein zweites <b>Cancel</b> bietet an, den Tagger sofort zu beenden. Ein
+abgebrochener Lauf kann beim nächsten Start fortgesetzt werden: dann werden nur die Dateien
+ohne Liste getaggt.</li>
 </ol>
+<p>Die Seite <b>Outputs</b> wählt, was ein Lauf außer den Texten schreibt (vertikaler Text,
+CoNLL-U, Metadaten aus einer CSV-Datei), ob Absätze und Markup erhalten bleiben, ob
+Unterordner mitgelesen werden, und wie viele Tagger gleichzeitig laufen; <b>Tag small texts
+together</b> beschleunigt Korpora aus vielen kleinen Texten. Die Seite <b>Statistics</b>
+zeigt nach einem Lauf, was die Listen enthalten: Tokens je Tag (Tags, die die Tabelle nicht
+kennt, sind markiert: ihre Wörter fehlen in den Texten), Häufigkeitslisten und die Texte.</p>
 <p>Eine getaggte Liste enthält je Zeile Wort, Tag und Lemma, durch Tabulatoren getrennt:</p>
 <pre>Katzen   NN      Katze
 schliefen VVFIN  schlafen
