@@ -1402,11 +1402,8 @@ class WindowTest : public QObject {
   }
   void filePreviewOfAFileThatCannotBeRead() {
     QFETCH(bool, duringARun);
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     Select(*form, "garten.txt");
     QVERIFY(PreviewDone(*form));
     const QString garten = form->Memo1->toPlainText();
@@ -1440,11 +1437,8 @@ class WindowTest : public QObject {
 
   // During a run a click on a file shows it in Memo1 at once, and starts nothing.
   void filePreviewDuringARun() {
-    SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", Read(fs::path(LEXMORA_TEST_TEMPLATES) / "slow_copy.cfg"));
     ScriptedDialogs dialogs;
-    auto form = Open(dialogs);
-    form->Label16->setText(QString::fromStdString(target_.string()));
+    auto form = OpenWithTemplate(dialogs, "slow_copy.cfg");
     dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kClosed};
     QString shownDuring;
     QTimer::singleShot(300, form.get(), [&] {
