@@ -787,7 +787,9 @@ class WindowTest : public QObject {
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(together, RunOutputs(cliTarget));
     QCOMPARE(Read(program_ / "settings.dat"), settings);
-    QVERIFY(fs::exists(program_ / "run-options.json"));
+    // The choices are there again at the next start.
+    ScriptedDialogs again;
+    QCOMPARE(Open(again)->Outputs->Choices(), page.Choices());
   }
 
   // The day's list folder deleted at the run's end ("Delete temp tag lists after
