@@ -21,7 +21,6 @@
 #include "tagger_choice.h"
 #include "tagging/corpus_run.h"
 #include "tagging/file_facts.h"
-#include "tagging/installation_check.h"
 #include "tagging/paths.h"
 #include "tagging/recording_run_host.h"
 #include "tagging/run_manifest.h"
@@ -209,11 +208,7 @@ TextMetadata ReadMetadataTable(const std::string& table, const std::vector<std::
 // The metadata table's rows for the run's files.
 void TakeMetadata(const std::string& table, const std::vector<std::string>& allFiles, CorpusRunInputs& inputs) {
   TextMetadata metadata = ReadMetadataTable(table, allFiles);
-  for (const std::string& file : inputs.files) {
-    if (auto found = metadata.byFile.find(file); found != metadata.byFile.end()) {
-      inputs.metadata[file] = std::move(found->second);
-    }
-  }
+  inputs.metadata = TakeRowsOf(metadata, inputs.files);
 }
 
 int RunCommand(const RunWords& words, const TableSettings& settings) {
@@ -305,10 +300,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   if (k > 0) {
     manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
   }
-  RecordTaggerEncoding(inputs, manifest);
-  if (words.resume && MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) {
-    PlanResume(inputs, manifestName, manifest);
-  }
+  if (RecordTaggerEncoding(inputs, manifest) && words.resume) PlanResume(inputs, manifestName, manifest);
   if (words.deleteLists && !inputs.listsInSubfolder) {
     throw UsageError("--delete-lists deletes the lists of a dated folder: the lists of this run are in TARGET");
   }

@@ -12,7 +12,6 @@ using nlohmann::json;
 
 // A file this large is no file of ours: it is not read.
 constexpr std::uintmax_t kSizeLimit = 64 * 1024;
-constexpr int kMaxJobs = 256;
 
 template <typename Value>
 void Take(const json& object, const char* key, Value& value) {
@@ -23,7 +22,7 @@ void Take(const json& object, const char* key, Value& value) {
   } else if constexpr (std::is_same_v<Value, int>) {
     if (found->is_number_integer()) {
       const auto number = found->get<long long>();
-      if (number >= 0 && number <= kMaxJobs) value = static_cast<int>(number);
+      if (number >= 0 && number <= kMaxTaggerJobs) value = static_cast<int>(number);
     }
   } else {
     if (found->is_string()) value = found->get<std::string>();

@@ -21,6 +21,8 @@ struct RunChoices {
 };
 
 inline constexpr const char* kRunChoicesFileName = "run-options.json";
+// The most tagger processes at once, whoever asks.
+inline constexpr int kMaxTaggerJobs = 256;
 
 // The choices in the file; the defaults for a file that is missing, and for each choice
 // the file does not hold as it should (a damaged or older file costs nothing but them).

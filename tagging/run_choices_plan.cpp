@@ -25,11 +25,7 @@ std::vector<std::string> ApplyRunChoices(const RunChoices& choices, CorpusRunInp
   inputs.lemmaSets = choices.verticalText && choices.lemmaSets;
   if (choices.metadataTable.empty() || inputs.formats.size() == 1) return {};
   TextMetadata metadata = ReadTextMetadata(PathFromUtf8(choices.metadataTable), inputs.files);
-  for (const std::string& file : inputs.files) {
-    if (auto found = metadata.byFile.find(file); found != metadata.byFile.end()) {
-      inputs.metadata[file] = std::move(found->second);
-    }
-  }
+  inputs.metadata = TakeRowsOf(metadata, inputs.files);
   return std::move(metadata.problems);
 }
 

@@ -14,7 +14,6 @@ namespace lexmora {
 // Tagger processes at once when none is asked for: one for each processor this process
 // may use (a node's job is often allowed fewer than the node has).
 int DefaultTaggerJobs();
-inline constexpr int kMaxTaggerJobs = 256;
 // Texts in one call of the tagger when small texts are tagged together (as at most 2 MB
 // of them go in one call, a group of large texts is smaller).
 inline constexpr int kSmallTextsPerCall = 1000;

@@ -535,20 +535,20 @@ std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, co
   return run;
 }
 
-void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest) {
+bool RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest) {
   // An installation that is not whole stops the run at its first check: nothing of it is
   // read before.
-  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
+  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return false;
   const bool found = inputs.taggerEncoding == EncodingChoice::kAuto;
   manifest.SetTaggerEncoding(found ? ParameterFileEncoding(PathFromUtf8(ParameterFileOf(inputs.taggerPath)))
                              : inputs.taggerEncoding == EncodingChoice::kUtf8 ? TextEncoding::Utf8
                                                                               : TextEncoding::Ansi,
                              found);
+  return true;
 }
 
 void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunManifest& manifest) {
   const std::string stamp = inputs.stamp.empty() ? "" : RunStampFrom(inputs.stamp);
-  const auto folderName = FolderNameIn;
   const fs::path target = PathFromUtf8(inputs.targetFolder);
   std::error_code ec;
   json earlier = LatestManifest(inputs, manifestName, stamp);
@@ -556,7 +556,8 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
   // Its lists are where it put them: in TARGET, or in a dated folder.
   const fs::path listFolder = PathFromUtf8(NameIn(earlier, "listFolder"));
   inputs.listsInSubfolder = !fs::equivalent(listFolder, target, ec);
-  const std::string datedFolder = inputs.listsInSubfolder ? folderName(earlier, "listFolder") : folderName(earlier, "textFolder");
+  const std::string datedFolder =
+      inputs.listsInSubfolder ? FolderNameIn(earlier, "listFolder") : FolderNameIn(earlier, "textFolder");
   for (const std::string prefix : {"tagged_cl_", "tagged_plaintext_"}) {
     if (datedFolder.starts_with(prefix)) inputs.stamp = datedFolder.substr(prefix.size());
   }

@@ -157,8 +157,9 @@ struct UnfinishedRun {
 std::optional<UnfinishedRun> FindUnfinishedRun(const CorpusRunInputs& inputs, const std::string& manifestName);
 
 // Records the encoding the tagger will be given (decided from its parameter file unless
-// the inputs name one), where the installation is whole: a resume compares it.
-void RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest);
+// the inputs name one): a resume compares it. Returns false, recording nothing, for an
+// installation that is not whole (the run's first check stops it; nothing to resume).
+bool RecordTaggerEncoding(const CorpusRunInputs& inputs, RunManifest& manifest);
 
 // Plans a resume: goes on with the run whose manifest (manifestName) lies in TARGET or
 // beside the lists of a dated folder (in TARGET, or for the window in SOURCE), in its

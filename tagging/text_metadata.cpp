@@ -143,4 +143,12 @@ TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vec
   return metadata;
 }
 
+std::map<std::string, MetadataColumns> TakeRowsOf(TextMetadata& metadata, const std::vector<std::string>& files) {
+  std::map<std::string, MetadataColumns> rows;
+  for (const std::string& file : files) {
+    if (auto found = metadata.byFile.find(file); found != metadata.byFile.end()) rows[file] = std::move(found->second);
+  }
+  return rows;
+}
+
 }  // namespace lexmora

@@ -28,4 +28,8 @@ struct TextMetadata {
 // twice.
 TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vector<std::string>& files);
 
+// The rows of these files, taken out of the table read (a shard's files of a table read
+// for the whole corpus).
+std::map<std::string, MetadataColumns> TakeRowsOf(TextMetadata& metadata, const std::vector<std::string>& files);
+
 }  // namespace lexmora

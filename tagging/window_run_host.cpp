@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "installation_check.h"
 #include "paths.h"
 #include "recording_run_host.h"
 #include "run_choices_plan.h"
@@ -18,16 +17,24 @@ constexpr const char* kTaskTwoCancelled = "Transfer canceled. Rest of recombined
 constexpr const char* kDone = "Transfer successfull. Rest of recombined corpus in: ";
 constexpr std::size_t kFailuresNamed = 5;
 
+// A line for each of the first `named` of `count` things (line(i) words the i-th), then
+// how many more there are: a box names a few and counts the rest.
+template <typename Line>
+void AppendFirstFew(std::string& message, std::size_t count, std::size_t named, const Line& line,
+                    const char* more = " more") {
+  for (std::size_t i = 0; i < count && i < named; ++i) message.append("\n").append(line(i));
+  if (count > named) message.append("\n(and ").append(std::to_string(count - named)).append(more).append(")");
+}
+
 }  // namespace
 
 std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   const std::size_t count = outcome.failures.size();
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
                         " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
-  for (std::size_t i = 0; i < count && i < kFailuresNamed; ++i) {
-    message.append("\n").append(ReadableName(outcome.failures[i].file)).append(": ").append(outcome.failures[i].reason);
-  }
-  if (count > kFailuresNamed) message += "\n(and " + std::to_string(count - kFailuresNamed) + " more)";
+  AppendFirstFew(message, count, kFailuresNamed, [&](std::size_t i) {
+    return ReadableName(outcome.failures[i].file) + ": " + outcome.failures[i].reason;
+  });
   for (const FileFailure& failure : outcome.failures) {
     if (failure.taggerWords.empty()) continue;
     message.append("\n\nThe tagger's words for ").append(ReadableName(failure.file)).append(":\n").append(failure.taggerWords);
@@ -38,12 +45,8 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 
 std::string StoppedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = "The tagger was stopped; not tagged:";
-  for (std::size_t i = 0; i < outcome.filesStopped.size() && i < kFailuresNamed; ++i) {
-    message.append("\n").append(ReadableName(outcome.filesStopped[i]));
-  }
-  if (outcome.filesStopped.size() > kFailuresNamed) {
-    message += "\n(and " + std::to_string(outcome.filesStopped.size() - kFailuresNamed) + " more)";
-  }
+  AppendFirstFew(message, outcome.filesStopped.size(), kFailuresNamed,
+                 [&](std::size_t i) { return ReadableName(outcome.filesStopped[i]); });
   return message;
 }
 
@@ -54,16 +57,12 @@ std::string CharacterLossMessage(const CorpusRunOutcome& outcome) {
   std::string message = std::to_string(total) + (total == 1 ? " character" : " characters") +
                         " could not be held by the encoding they were written in and became \"?\"" +
                         (malformed ? ", or were not well-formed in their source and became U+FFFD (\"?\" in ANSI):" : ":");
-  for (std::size_t i = 0; i < outcome.losses.size() && i < kFailuresNamed; ++i) {
+  AppendFirstFew(message, outcome.losses.size(), kFailuresNamed, [&](std::size_t i) {
     const CharacterLoss& loss = outcome.losses[i];
-    message.append("\n").append(ReadableName(loss.file));
-    message += ": " + std::to_string(loss.count) + " in " +
-               (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
-               (loss.malformed ? "not well-formed " : "") + EncodingName(loss.encoding) + ")";
-  }
-  if (outcome.losses.size() > kFailuresNamed) {
-    message += "\n(and " + std::to_string(outcome.losses.size() - kFailuresNamed) + " more files)";
-  }
+    return ReadableName(loss.file) + ": " + std::to_string(loss.count) + " in " +
+           (loss.task == RunTask::kTagging ? "the tagger's input (" : "the recombined text (") +
+           (loss.malformed ? "not well-formed " : "") + EncodingName(loss.encoding) + ")";
+  }, " more files");
   return message;
 }
 
@@ -163,15 +162,13 @@ namespace {
 std::string MetadataProblemsMessage(const std::vector<std::string>& problems) {
   constexpr std::size_t kNamed = 10;
   std::string message = "The metadata table does not fit every text; the texts it has no row for get none:";
-  for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i) message.append("\n").append(problems[i]);
-  if (problems.size() > kNamed) message += "\n(and " + std::to_string(problems.size() - kNamed) + " more)";
+  AppendFirstFew(message, problems.size(), kNamed, [&](std::size_t i) { return problems[i]; });
   return message;
 }
 
 void OfferToResume(CorpusRunInputs& inputs, RunManifest& manifest, MessageBoxes& boxes) {
   // Only where the run's own checks would pass: they come first and tell what is wrong.
   if (!IsExistingFile(inputs.taggerPath) || !IsExistingFolder(inputs.targetFolder)) return;
-  if (!MissingInstallationFile(inputs.taggerPath, inputs.templatePath).empty()) return;
   const std::optional<UnfinishedRun> unfinished = FindUnfinishedRun(inputs, kManifestName);
   if (!unfinished) return;
   const std::string question = "The run into " + ReadableName(unfinished->listFolder) + " was not finished (" +
@@ -196,8 +193,7 @@ CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choic
   // stopped or killed can be gone on with.
   inputs.recordNamesBesideLists = {kManifestName};
   RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
-  RecordTaggerEncoding(inputs, manifest);
-  OfferToResume(inputs, manifest, host);
+  if (RecordTaggerEncoding(inputs, manifest)) OfferToResume(inputs, manifest, host);
   RecordingRunHost recording(host, manifest);
   return RunCorpus(inputs, recording);
 }
