@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kRecombiningOnly =
     "Written in the mode \"Generate plain texts with following POS-options\", beside the texts.";
 constexpr const char* kSmallTextsCaveat =
-    "Up to 1000 small texts (at most 2 MB) go into one call of the tagger, which then reads its "
+    "Up to %1 small texts (at most 2 MB) go into one call of the tagger, which then reads its "
     "parameter file once for all of them instead of once a text: many times faster for a corpus of "
     "short texts. The lists and texts are those of a call a text, with one exception: the tagger looks "
     "at the words before a word, across the texts of a call too, so the tags of a text's first words "
@@ -75,7 +75,8 @@ OutputsPage::OutputsPage(Dialogs& dialogs, std::function<void(const RunChoices&)
   textsLayout->addWidget(IncludeSubfolders);
 
   auto* tagging = new QGroupBox("Tagging", this);
-  SmallTextsTogether = Box(tagging, "SmallTextsTogether", "Tag small texts together", kSmallTextsCaveat);
+  SmallTextsTogether = Box(tagging, "SmallTextsTogether", "Tag small texts together",
+                           QString(kSmallTextsCaveat).arg(kSmallTextsPerCall));
   Jobs = new QSpinBox(tagging);
   Jobs->setObjectName("Jobs");
   Jobs->setRange(0, kMaxTaggerJobs);

@@ -21,8 +21,8 @@ namespace lexmora {
 class OutputsPage : public QWidget {
   Q_OBJECT
  public:
-  // file: where the choices are kept; save: how a change is written (a failure shown as
-  // the window shows errors).
+  // save: how a change is kept (the window writes it beside settings.dat and shows a
+  // failure as it shows errors).
   OutputsPage(Dialogs& dialogs, std::function<void(const RunChoices&)> save, QWidget* parent);
 
   RunChoices Choices() const;
