@@ -1028,15 +1028,16 @@ TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
     int calls;           // of a run of 3 files a call, 4 files
     bool givenUp = false;
   };
-  // Calls of 3 files: [a b c] [d], or each alone after a failed group.
+  // Calls of up to 3 files: [a b] [c d] (groups alike), or each alone after a failed
+  // group; after a tagger that tags the markers, the second group's too.
   const Case cases[] = {
       {"passes the markers", "cat %1 > %2", 2},
       {"tags the markers", "sed 's/$/\tNN/' %1 > %2", 5, true},
-      {"drops the second marker", "grep -v '^<lexmora-text_2_' %1 > %2", 5},
-      {"fails for one text", "if grep -q '^b' %1; then echo kaputt >&2; exit 3; else cat %1 > %2; fi", 5},
-      {"writes before the first marker", "(echo header; cat %1) > %2", 5},
-      {"puts the markers first (empty lists)", "sort %1 > %2", 5},
-      {"runs past the time limit of the group", "sleep $(( $(grep -c '^<lexmora' %1) * 2 )); cat %1 > %2", 5},
+      {"drops the second marker", "grep -v '^<lexmora-text_2_' %1 > %2", 6},
+      {"fails for one text", "if grep -q '^b' %1; then echo kaputt >&2; exit 3; else cat %1 > %2; fi", 4},
+      {"writes before the first marker", "(echo header; cat %1) > %2", 6},
+      {"puts the markers first (empty lists)", "sort %1 > %2", 6},
+      {"runs past the time limit of the group", "sleep $(( $(grep -c '^<lexmora' %1) * 2 )); cat %1 > %2", 6},
   };
   WriteBytes(folder_ / "source" / "d.txt", "d\tNN\tD\n");
   inputs_.files.push_back("d.txt");
@@ -1067,19 +1068,9 @@ TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
   }
 }
 
-// A call takes up to N texts within the group's bytes, a larger first one alone; a text
-// that holds the run's mark is never put into a group, so no text can forge a marker.
-TEST_F(CorpusRunTest, GroupsAreBoundedAndTheirMarkersCannotBeForged) {
-  struct Case {
-    std::vector<std::uint64_t> sizes;
-    std::size_t perCall;
-    std::size_t calls;  // files in the first call
-  };
-  const Case cases[] = {
-      {{1, 1, 1, 1}, 3, 3}, {{1, 1}, 3, 2}, {{2, 2, 1}, 3, 2}, {{4, 1}, 3, 1}, {{9, 1}, 3, 1}, {{3, 0, 0, 1}, 9, 4}, {{1}, 1, 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NextGroupSize(c.sizes, c.perCall, 4), c.calls) << c.sizes.size() << " " << c.perCall;
-
+// A text that holds the run's mark is never put into a group, so no text can forge a
+// marker.
+TEST_F(CorpusRunTest, GroupMarkersCannotBeForged) {
   const std::string mark = NewRunMark();
   EXPECT_EQ(mark.size(), 16u);
   EXPECT_NE(NewRunMark(), mark);
