@@ -335,9 +335,12 @@ int RunCommandLine(int argc, char** argv) {
       ->type_name("N|auto")
       ->transform(CLI::Validator(
           [number = WholeNumber(1, kMaxFilesPerCall)](std::string& word) {
-            if (word != "auto") return number(word);
-            word = std::to_string(kFilesPerCallAuto);
-            return std::string();
+            if (word == "auto") {
+              word = std::to_string(kFilesPerCallAuto);
+              return std::string();
+            }
+            if (number(word).empty()) return std::string();
+            return "'" + word + "' is neither auto nor a whole number from 1 to " + std::to_string(kMaxFilesPerCall);
           },
           "", "FilesPerCall"));
   run.add_option("--timeout", runWords.timeoutSeconds,
