@@ -427,19 +427,19 @@ class CorpusRun {
     TaggingPlaces places(jobs);
     std::size_t next = 0;  // the first file not started (or skipped) yet
     std::deque<TaggingVerdict> taken;  // of a group's files after the one in turn
-    // The groups from `next` on, up to the next file tagged before: planned once its cost
-    // is measured on a call, and again when a measured cost or the end of grouping comes.
+    // The groups from `next` on, up to the next file tagged before; planned again for the
+    // files not started yet when the first group's cost is measured, or grouping ends.
     std::deque<std::size_t> plan;
     bool planMeasured = false, planGrouped = false;
-    std::size_t largestGroup = 1;
+    std::size_t largestGroup = 1;  // of all plans: how far ahead files may start
     const auto nextGroup = [&] {
       const std::optional<CallCost> cost = MeasuredCost();
       if (plan.empty() || (cost && !planMeasured) || (planGrouped && !groupsWork_)) {
         const std::vector<std::size_t> groups = PlanFrom(next, jobs, cost);
         plan.assign(groups.begin(), groups.end());
         planMeasured = cost.has_value();
+        planGrouped = *std::ranges::max_element(plan) > 1;
         largestGroup = std::max(largestGroup, *std::ranges::max_element(plan));
-        planGrouped = largestGroup > 1;
       }
       const std::size_t size = plan.front();
       plan.pop_front();
