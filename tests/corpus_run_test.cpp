@@ -1018,6 +1018,31 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
   }
 }
 
+// The run makes the calls its plan says: with two jobs, one call for each job, not calls
+// of 4, 2, 1 and 1 texts that pay start-up after start-up.
+TEST_F(CorpusRunTest, CallsAreAsFewAsKeepEveryJobBusy) {
+  struct Case {
+    int perCall;
+    int jobs;
+    int calls;  // of 8 files
+  };
+  const Case cases[] = {{8, 2, 2}, {0 /* auto */, 2, 2}, {8, 1, 1}, {3, 2, 4}, {1, 2, 8}};
+  for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt", "h.txt"}) {
+    WriteBytes(folder_ / "source" / name, std::string(name, 1) + "\tNN\tX\n");
+    inputs_.files.push_back(name);
+  }
+  const std::string calls = Utf8Path(folder_ / "TT" / "calls");
+  WriteBytes(folder_ / "template.cfg", "echo call >> \"" + calls + "\"\ncat %1 > %2\n");
+  for (const Case& c : cases) {
+    fs::remove_all(Lists());
+    fs::remove(calls);
+    inputs_.filesPerCall = c.perCall;
+    inputs_.jobs = c.jobs;
+    EXPECT_EQ(Run().filesTagged, 8);
+    EXPECT_EQ(std::ranges::count(ReadBytes(calls), '\n'), c.calls) << c.perCall << " a call, " << c.jobs << " jobs";
+  }
+}
+
 // A group whose output cannot be cut at its markers is tagged again a text a call, so
 // the lists and failures are those of calls alone; a tagger that tags the markers is
 // told of once, and the run goes on a text a call.
