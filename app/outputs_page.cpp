@@ -20,7 +20,7 @@ constexpr const char* kSmallTextsCaveat =
     "first call shows the tagger's start-up to cost, and where it costs next to nothing, each text "
     "goes alone. The lists and texts are those of a call a text, with one exception: the tagger looks "
     "at the words before a word, across the texts of a call too, so the tags of a text's first words "
-    "may differ from those it gets alone. A call that fails is made again a text a call; a tagger "
+    "may differ from those it gets alone. A call that fails is made again in halves, down to a text a call; a tagger "
     "that tags the texts' markers as words (a template without -sgml) is noticed on the first call, "
     "and the run goes on a text a call.";
 

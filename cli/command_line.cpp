@@ -99,10 +99,10 @@ constexpr const char* kRunFooter =
     "and tags one text per call where even a call of one text spends no more than a\n"
     "tenth of its time starting. Each text goes in after a marker line that the tagger\n"
     "passes through (-sgml, as the bundled template has it), and the output is cut into\n"
-    "each text's list. A group that fails is tagged again one text per call, so a\n"
-    "failing text is still named; a tagger that tags the markers is noticed on the first\n"
-    "group and the run goes on with one text per call. A tagger that looks at the words\n"
-    "before may tag a text's first words differently than alone.";
+    "each text's list. A group that fails is tagged again in halves, down to one text\n"
+    "per call, so a failing text is still named; a tagger that tags the markers is\n"
+    "noticed on the first group and the run goes on with one text per call. A tagger\n"
+    "that looks at the words before may tag a text's first words differently than alone.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();

@@ -515,8 +515,8 @@ class CorpusRun {
     return callCost_;
   }
 
-  // Tags the files: a group in one call, or each alone where the group cannot be cut
-  // into lists (then the failing text is named in the tagger's own words, and the others
+  // Tags the files: a group in one call, or where the group cannot be cut into lists, its
+  // halves (then the failing text is named in the tagger's own words alone, and the others
   // are kept). On a thread of its own.
   std::vector<TaggingVerdict> TagFiles(const std::vector<std::string>& files) {
     const fs::path taggerFolder = PathFromUtf8(TaggerFolder(in_.taggerPath));
@@ -533,6 +533,16 @@ class CorpusRun {
       if (group.markersNotPassed && groupsWork_.exchange(false)) {
         std::lock_guard lock(groupsGivenUpMutex_);
         groupsGivenUp_ = group.failed;
+      }
+      if (!group.failed.empty() && !group.markersNotPassed && files.size() > 2) {
+        // Tried again in halves, down to texts alone: a text that fails a large group
+        // costs a few calls, not one for each text of it, and its failure is still told
+        // in the tagger's words.
+        const auto middle = files.begin() + static_cast<std::ptrdiff_t>(files.size() / 2);
+        std::vector<TaggingVerdict> verdicts = TagFiles({files.begin(), middle});
+        std::vector<TaggingVerdict> rest = TagFiles({middle, files.end()});
+        verdicts.insert(verdicts.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        return verdicts;
       }
     }
     std::vector<TaggingVerdict> verdicts;

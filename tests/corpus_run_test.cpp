@@ -1019,7 +1019,7 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
 }
 
 // The run makes the calls its plan says: with two jobs, one call for each job, not calls
-// of 4, 2, 1 and 1 texts that pay start-up after start-up.
+// of 4, 2, 1 and 1 texts that pay start-up after start-up; a failed group, a few more.
 TEST_F(CorpusRunTest, CallsAreAsFewAsKeepEveryJobBusy) {
   struct Case {
     int perCall;
@@ -1041,6 +1041,19 @@ TEST_F(CorpusRunTest, CallsAreAsFewAsKeepEveryJobBusy) {
     EXPECT_EQ(Run().filesTagged, 8);
     EXPECT_EQ(std::ranges::count(ReadBytes(calls), '\n'), c.calls) << c.perCall << " a call, " << c.jobs << " jobs";
   }
+  // A group that fails for one text is tried again in halves: [a-h] [a-d] [a b] a b
+  // [c d] [e-h], not [a-h] and each of its 8 texts alone.
+  WriteBytes(folder_ / "template.cfg", "echo call >> \"" + calls +
+                                           "\"\nif grep -q '^b' %1; then exit 3; else cat %1 > %2; fi\n");
+  fs::remove_all(Lists());
+  fs::remove(calls);
+  inputs_.filesPerCall = 8;
+  inputs_.jobs = 1;
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.filesTagged, 7);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].file, "b.txt");
+  EXPECT_EQ(std::ranges::count(ReadBytes(calls), '\n'), 7);
 }
 
 // A group whose output cannot be cut at its markers is tagged again a text a call, so
