@@ -14,11 +14,13 @@ namespace {
 constexpr const char* kRecombiningOnly =
     "Written in the mode \"Generate plain texts with following POS-options\", beside the texts.";
 constexpr const char* kSmallTextsCaveat =
-    "Up to %1 small texts (at most 2 MB) go into one call of the tagger, which then reads its "
-    "parameter file once for all of them instead of once a text: many times faster for a corpus of "
-    "short texts. The lists and texts are those of a call a text, with one exception: the tagger looks "
+    "Many small texts go into one call of the tagger, which then reads its parameter file once for "
+    "all of them instead of once a text: many times faster for a corpus of short texts. The texts go "
+    "into as few calls as keep every tagger at once busy; how large they grow follows from what the "
+    "first call shows the tagger's start-up to cost, and where it costs next to nothing, each text "
+    "goes alone. The lists and texts are those of a call a text, with one exception: the tagger looks "
     "at the words before a word, across the texts of a call too, so the tags of a text's first words "
-    "may differ from those it gets alone. A call that fails is made again a text a call; a tagger "
+    "may differ from those it gets alone. A call that fails is made again in halves, down to a text a call; a tagger "
     "that tags the texts' markers as words (a template without -sgml) is noticed on the first call, "
     "and the run goes on a text a call.";
 
@@ -76,7 +78,7 @@ OutputsPage::OutputsPage(Dialogs& dialogs, std::function<void(const RunChoices&)
 
   auto* tagging = new QGroupBox("Tagging", this);
   SmallTextsTogether = Box(tagging, "SmallTextsTogether", "Tag small texts together",
-                           QString(kSmallTextsCaveat).arg(kSmallTextsPerCall));
+                           kSmallTextsCaveat);
   Jobs = new QSpinBox(tagging);
   Jobs->setObjectName("Jobs");
   Jobs->setRange(0, kMaxTaggerJobs);

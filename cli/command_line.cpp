@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "tagging/group_plan.h"
 #include "tagging/run_choices_plan.h"
 #include "tagging/run_manifest.h"
 
@@ -91,12 +92,17 @@ constexpr const char* kRunFooter =
     "folders, links to folders, TARGET or dated folders) and keeps their structure:\n"
     "tagged_cl_DATE/briefe/a.txt, tagged_plaintext_DATE/briefe/tf_a.txt.\n"
     "--files-per-call N: the tagger reads its parameter file at every start; N texts in\n"
-    "one call (up to 2 MB of them) pay that once. Each text goes in after a marker line\n"
-    "that the tagger passes through (-sgml, as the bundled template has it), and the\n"
-    "output is cut into each text's list. A group that fails is tagged again one text\n"
-    "per call, so a failing text is still named; a tagger that tags the markers is noticed\n"
-    "on the first group and the run goes on with one text per call. A tagger that looks at the\n"
-    "words before may tag a text's first words differently than alone.";
+    "one call pay that once. The texts go into as few calls as keep every job busy, the\n"
+    "calls' sizes alike: up to 16 MB of text a call until the first call has shown what\n"
+    "the tagger's start-up costs, then 2 MB, or more (up to 16 MB) where the start-up\n"
+    "would take more than a tenth of a call. --files-per-call auto bounds only the bytes,\n"
+    "and tags one text per call where even a call of one text spends no more than a\n"
+    "tenth of its time starting. Each text goes in after a marker line that the tagger\n"
+    "passes through (-sgml, as the bundled template has it), and the output is cut into\n"
+    "each text's list. A group that fails is tagged again in halves, down to one text\n"
+    "per call, so a failing text is still named; a tagger that tags the markers is\n"
+    "noticed on the first group and the run goes on with one text per call. A tagger\n"
+    "that looks at the words before may tag a text's first words differently than alone.";
 
 // Entries of a frequency list (0 for all): any larger limit would only mean "all" too.
 constexpr long long kMaxTop = std::numeric_limits<int>::max();
@@ -324,9 +330,19 @@ int RunCommandLine(int argc, char** argv) {
       ->type_name("N")
       ->transform(WholeNumber(1, kMaxTaggerJobs));
   run.add_option("--files-per-call", runWords.filesPerCall,
-                 "tag up to N small texts in one call of the tagger, 1 to 10000 (default 1; see below)")
-      ->type_name("N")
-      ->transform(WholeNumber(1, kMaxFilesPerCall));
+                 "tag up to N small texts in one call of the tagger, 1 to 10000, or auto: as many as the "
+                 "tagger's start-up calls for (default 1; see below)")
+      ->type_name("N|auto")
+      ->transform(CLI::Validator(
+          [number = WholeNumber(1, kMaxFilesPerCall)](std::string& word) {
+            if (word == "auto") {
+              word = std::to_string(kFilesPerCallAuto);
+              return std::string();
+            }
+            if (number(word).empty()) return std::string();
+            return "'" + word + "' is neither auto nor a whole number from 1 to " + std::to_string(kMaxFilesPerCall);
+          },
+          "", "FilesPerCall"));
   run.add_option("--timeout", runWords.timeoutSeconds,
                  "fail a file whose tagger runs longer, and end that tagger (a group: N times as long)")
       ->type_name("SECONDS")

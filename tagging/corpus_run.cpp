@@ -424,13 +424,29 @@ class CorpusRun {
     host_.TaskStarted(RunTask::kTagging, static_cast<int>(in_.files.size()), outputFolder_);
     const std::size_t count = in_.files.size();
     const std::size_t jobs = in_.jobs < 1 ? 1 : static_cast<std::size_t>(in_.jobs);
-    const std::size_t perCall = in_.filesPerCall < 1 ? 1 : static_cast<std::size_t>(in_.filesPerCall);
-    const std::size_t ahead = 16 * jobs * perCall;
     TaggingPlaces places(jobs);
     std::size_t next = 0;  // the first file not started (or skipped) yet
     std::deque<TaggingVerdict> taken;  // of a group's files after the one in turn
+    // The groups from `next` on, up to the next file tagged before; planned again for the
+    // files not started yet when the first group's cost is measured, or grouping ends.
+    std::deque<std::size_t> plan;
+    bool planMeasured = false, planGrouped = false;
+    std::size_t largestGroup = 1;  // of all plans: how far ahead files may start
+    const auto nextGroup = [&] {
+      const std::optional<CallCost> cost = MeasuredCost();
+      if (plan.empty() || (cost && !planMeasured) || (planGrouped && !groupsWork_)) {
+        const std::vector<std::size_t> groups = PlanFrom(next, jobs, cost);
+        plan.assign(groups.begin(), groups.end());
+        planMeasured = cost.has_value();
+        planGrouped = *std::ranges::max_element(plan) > 1;
+        largestGroup = std::max(largestGroup, *std::ranges::max_element(plan));
+      }
+      const std::size_t size = plan.front();
+      plan.pop_front();
+      return size;
+    };
     const auto mayStart = [&](std::size_t taking) {
-      return next < count && next < taking + ahead && !in_.alreadyTagged.contains(in_.files[next]) &&
+      return next < count && next < taking + 16 * jobs * largestGroup && !in_.alreadyTagged.contains(in_.files[next]) &&
              !host_.CancelRequested() && givenUp_.empty();
     };
     // Starts what may start while the file's tagger runs, then takes its verdict. False
@@ -444,7 +460,7 @@ class CorpusRun {
         }
         while (mayStart(index) && places.HasFreePlace()) {
           std::vector<std::string> files(in_.files.begin() + static_cast<std::ptrdiff_t>(next),
-                                         in_.files.begin() + static_cast<std::ptrdiff_t>(next + NextGroupFrom(next, perCall, jobs)));
+                                         in_.files.begin() + static_cast<std::ptrdiff_t>(next + nextGroup()));
           next += files.size();
           places.Start([this, files = std::move(files)] { return TagFiles(files); });
         }
@@ -475,24 +491,32 @@ class CorpusRun {
     return true;
   }
 
-  // How many files from `first` on go into one call: up to perCall of those to be
-  // tagged now, within the group's size, and no more than share the rest evenly among
-  // the jobs (so that no tagger place waits idle for want of a group).
-  std::size_t NextGroupFrom(std::size_t first, std::size_t perCall, std::size_t jobs) const {
-    perCall = std::min(perCall, (in_.files.size() - first + jobs - 1) / jobs);
-    if (perCall <= 1 || !groupsWork_) return 1;
-    std::vector<std::uint64_t> sizes;
-    for (std::size_t i = first; i < in_.files.size() && sizes.size() < perCall && !in_.alreadyTagged.contains(in_.files[i]);
-         ++i) {
-      std::error_code ec;
-      const std::uintmax_t size = fs::file_size(Source(in_.files[i]), ec);
-      sizes.push_back(ec ? 0 : size);
+  // The groups of the files from `first` up to the next one tagged before (PlanGroups).
+  std::vector<std::size_t> PlanFrom(std::size_t first, std::size_t jobs, const std::optional<CallCost>& cost) {
+    std::size_t end = first;
+    while (end < in_.files.size() && !in_.alreadyTagged.contains(in_.files[end])) ++end;
+    const std::size_t perCall = in_.filesPerCall < 0 ? 1 : static_cast<std::size_t>(in_.filesPerCall);
+    if (perCall == 1 || !groupsWork_) return std::vector<std::size_t>(end - first, 1);
+    if (sourceSizes_.empty()) {
+      for (const std::string& file : in_.files) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(Source(file), ec);
+        sourceSizes_.push_back(ec ? 0 : size);
+      }
     }
-    return NextGroupSize(sizes, perCall);
+    return PlanGroups({sourceSizes_.begin() + static_cast<std::ptrdiff_t>(first),
+                       sourceSizes_.begin() + static_cast<std::ptrdiff_t>(end)},
+                      perCall, jobs, cost);
   }
 
-  // Tags the files: a group in one call, or each alone where the group cannot be cut
-  // into lists (then the failing text is named in the tagger's own words, and the others
+  // The cost of a call, once a group has told it.
+  std::optional<CallCost> MeasuredCost() {
+    std::lock_guard lock(callCostMutex_);
+    return callCost_;
+  }
+
+  // Tags the files: a group in one call, or where the group cannot be cut into lists, its
+  // halves (then the failing text is named in the tagger's own words alone, and the others
   // are kept). On a thread of its own.
   std::vector<TaggingVerdict> TagFiles(const std::vector<std::string>& files) {
     const fs::path taggerFolder = PathFromUtf8(TaggerFolder(in_.taggerPath));
@@ -502,9 +526,23 @@ class CorpusRun {
       for (const std::string& file : files) texts.push_back({Utf8Path(Source(file)), In(outputFolder_, file)});
       GroupVerdicts group = TagGroup(batch_->Path(), taggerFolder, texts, in_.timeLimit, tagger_, runMark_);
       grouped = std::move(group.texts);
+      if (group.cost) {
+        std::lock_guard lock(callCostMutex_);
+        if (!callCost_) callCost_ = group.cost;  // the first group's, as the plan was made
+      }
       if (group.markersNotPassed && groupsWork_.exchange(false)) {
         std::lock_guard lock(groupsGivenUpMutex_);
         groupsGivenUp_ = group.failed;
+      }
+      if (!group.failed.empty() && !group.markersNotPassed && files.size() > 2) {
+        // Tried again in halves, down to texts alone: a text that fails a large group
+        // costs a few calls, not one for each text of it, and its failure is still told
+        // in the tagger's words.
+        const auto middle = files.begin() + static_cast<std::ptrdiff_t>(files.size() / 2);
+        std::vector<TaggingVerdict> verdicts = TagFiles({files.begin(), middle});
+        std::vector<TaggingVerdict> rest = TagFiles({middle, files.end()});
+        verdicts.insert(verdicts.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        return verdicts;
       }
     }
     std::vector<TaggingVerdict> verdicts;
@@ -814,6 +852,9 @@ class CorpusRun {
   // more groups once one found it does not; why, until told).
   const std::string runMark_ = NewRunMark();
   std::atomic<bool> groupsWork_ = true;
+  std::vector<std::uint64_t> sourceSizes_;  // of in_.files, once a run plans groups
+  std::mutex callCostMutex_;
+  std::optional<CallCost> callCost_;
   std::mutex groupsGivenUpMutex_;
   std::string groupsGivenUp_;
 };

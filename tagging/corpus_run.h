@@ -43,8 +43,10 @@ struct CorpusRunInputs {
   bool keepParagraphs = false;
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
-  // Texts tagged in one call of the tagger (TagGroup), so that a corpus of small texts
-  // pays the tagger's start-up once a group; 1: a call a text, the window's way.
+  // Texts tagged in one call of the tagger at most (TagGroup), so that a corpus of small
+  // texts pays the tagger's start-up once a group; the groups as PlanGroups makes them.
+  // 1: a call a text, the window's way unless grouping is chosen; kFilesPerCallAuto (0):
+  // no bound but the bytes, and a text a call when the start-up turns out cheap.
   int filesPerCall = 1;
   std::chrono::seconds timeLimit{0};  // a file whose tagger runs longer fails; 0: no limit
   // The encoding of sources without a mark, and the one the tagger expects (auto: from

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/process.h"
+#include "group_plan.h"
 #include "source_files.h"
 #include "text_metadata.h"
 
@@ -13,7 +14,8 @@ int DefaultTaggerJobs() { return std::clamp(UsableProcessorCount(), 1, kMaxTagge
 
 std::vector<std::string> ApplyRunChoices(const RunChoices& choices, CorpusRunInputs& inputs) {
   inputs.jobs = choices.jobs > 0 ? std::min(choices.jobs, kMaxTaggerJobs) : DefaultTaggerJobs();
-  inputs.filesPerCall = choices.tagSmallTextsTogether ? kSmallTextsPerCall : 1;
+  // Small texts together: in groups as the tagger's start-up calls for, as --files-per-call auto.
+  inputs.filesPerCall = choices.tagSmallTextsTogether ? static_cast<int>(kFilesPerCallAuto) : 1;
   inputs.keepParagraphs = choices.keepParagraphs;
   if (choices.includeSubfolders) inputs.files = ListSourceFilesBelow(inputs.sourceFolder, inputs.targetFolder);
   if (inputs.mode != RunMode::kRecombining) return {};

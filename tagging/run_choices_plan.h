@@ -14,9 +14,6 @@ namespace lexmora {
 // Tagger processes at once when none is asked for: one for each processor this process
 // may use (a node's job is often allowed fewer than the node has).
 int DefaultTaggerJobs();
-// Texts in one call of the tagger when small texts are tagged together (as at most 2 MB
-// of them go in one call, a group of large texts is smaller).
-inline constexpr int kSmallTextsPerCall = 1000;
 
 // Applies the choices to inputs whose source, target, mode, table and options are set.
 // Returns the metadata table's problems (rows that fit no text, texts without a row), to

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -14,9 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMarkerStart = "<lexmora-text_";
-// The largest output of a group that is read to be cut: many times what kGroupBytes of
+// How often a call's output file is looked at for its first bytes.
+constexpr std::chrono::milliseconds kOutputPoll{5};
+// The largest output of a group that is read to be cut: many times what kMaxGroupBytes of
 // text makes (token, tag and lemma a line).
-constexpr std::uint64_t kGroupOutputLimit = 64 * kGroupBytes;
+constexpr std::uint64_t kGroupOutputLimit = 8 * kMaxGroupBytes;
 
 std::string MarkerEnd(const std::string& runMark) { return "_" + runMark + "/>"; }
 
@@ -67,16 +70,6 @@ std::string CutAtMarkers(std::string_view output, const std::string& runMark, st
 
 }  // namespace
 
-std::size_t NextGroupSize(const std::vector<std::uint64_t>& sizes, std::size_t filesPerCall, std::uint64_t groupBytes) {
-  std::size_t count = 0;
-  std::uint64_t bytes = 0;
-  while (count < sizes.size() && count < filesPerCall && (count == 0 || bytes + sizes[count] <= groupBytes)) {
-    bytes += sizes[count++];
-    if (bytes > groupBytes) break;  // a large first text goes alone
-  }
-  return count;
-}
-
 std::string GroupMarker(const std::string& runMark, std::size_t n) {
   return std::string(kMarkerStart) + std::to_string(n) + MarkerEnd(runMark);
 }
@@ -101,6 +94,7 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
     FileReplacement input(UserTemporaryFolder() / "tagger-group.txt");
     const std::string mark = MarkerEnd(runMark);
     std::string converted;  // a text as the tagger reads it
+    std::uint64_t inputBytes = 0;  // of the texts in the call
     for (std::size_t i = 0; i < texts.size(); ++i) {
       Member member;
       member.index = i;
@@ -121,6 +115,7 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
       if (!converted.empty() && converted.back() != '\n') converted += '\n';
       WriteAll(input.Stream(), GroupMarker(runMark, members.size() + 1) + "\n", input.TemporaryPath());
       WriteAll(input.Stream(), converted, input.TemporaryPath());
+      inputBytes += member.verdict.source.size;  // as the groups are planned: by their sources' bytes
       members.push_back(std::move(member));
     }
     if (members.empty()) return result;
@@ -130,10 +125,27 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
     FileReplacement output(PathFromUtf8(texts[members.front().index].list));
     output.Close();
     const std::chrono::milliseconds timeLimit = timeLimitPerText * static_cast<int>(members.size());
-    const ProgramOutcome run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))),
-                                           ShortPathOf(Utf8Path(input.TemporaryPath())),
-                                           ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
-                                           PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
+    const auto callStarted = std::chrono::steady_clock::now();
+    std::optional<double> firstOutput;
+    ProgramOutcome run;
+    {
+      // The batch writes the output file itself, so the end of the tagger's start-up
+      // (reading its parameter file) is seen as the file's first bytes.
+      const std::jthread watch([&firstOutput, &callStarted, path = output.TemporaryPath()](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          std::error_code ec;
+          if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0) {
+            firstOutput = std::chrono::duration<double>(std::chrono::steady_clock::now() - callStarted).count();
+            return;
+          }
+          std::this_thread::sleep_for(kOutputPoll);
+        }
+      });
+      run = RunAndWatch(PathFromUtf8(ShortPathOf(Utf8Path(batch))), ShortPathOf(Utf8Path(input.TemporaryPath())),
+                        ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
+                        PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
+    }
+    const double callSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - callStarted).count();
     if (result.failed = WhyTheTaggerFailed(run, timeLimit); !result.failed.empty()) return result;
     const FolderEntry written = output.Temporary();
     if (written.type != fs::file_type::regular) {
@@ -147,6 +159,7 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
       return result;
     }
     const std::string tagged = ReadFileBytes(output.TemporaryPath());
+    result.cost = MeasuredCallCost(callSeconds, firstOutput, inputBytes, tagged.size());
     if (result.failed = CutAtMarkers(tagged, runMark, members, result.markersNotPassed); !result.failed.empty()) {
       return result;
     }

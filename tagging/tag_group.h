@@ -11,19 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "group_plan.h"
 #include "tag_file.h"
 
 namespace lexmora {
-
-// The most source bytes a group takes: its memory, and what its failure costs (every
-// text of it tagged again alone), stay small. A larger text is tagged alone.
-inline constexpr std::uint64_t kGroupBytes = 2 << 20;
-
-// How many of the files, from the first on, go into the next call: up to filesPerCall,
-// while their sizes together stay within groupBytes. The first always goes: alone, when
-// it is larger.
-std::size_t NextGroupSize(const std::vector<std::uint64_t>& sizes, std::size_t filesPerCall,
-                          std::uint64_t groupBytes = kGroupBytes);
 
 // The line put before the group's text number n (from 1): a tag of the run's own mark,
 // which the tokenizer puts on a line of its own and a tagger started with -sgml passes
@@ -52,6 +43,8 @@ struct GroupVerdicts {
   // well: it does not pass tag lines through (no -sgml in the template), and no group
   // will do better.
   bool markersNotPassed = false;
+  // What the call cost, where it tells (MeasuredCallCost): for the groups after it.
+  std::optional<CallCost> cost;
 };
 
 // Tags the texts in one call of the batch, as TagFile tags one: each text in the tagger's

@@ -1018,6 +1018,44 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
   }
 }
 
+// The run makes the calls its plan says: with two jobs, one call for each job, not calls
+// of 4, 2, 1 and 1 texts that pay start-up after start-up; a failed group, a few more.
+TEST_F(CorpusRunTest, CallsAreAsFewAsKeepEveryJobBusy) {
+  struct Case {
+    int perCall;
+    int jobs;
+    int calls;  // of 8 files
+  };
+  const Case cases[] = {{8, 2, 2}, {0 /* auto */, 2, 2}, {8, 1, 1}, {3, 2, 4}, {1, 2, 8}};
+  for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt", "h.txt"}) {
+    WriteBytes(folder_ / "source" / name, std::string(name, 1) + "\tNN\tX\n");
+    inputs_.files.push_back(name);
+  }
+  const std::string calls = Utf8Path(folder_ / "TT" / "calls");
+  WriteBytes(folder_ / "template.cfg", "echo call >> \"" + calls + "\"\ncat %1 > %2\n");
+  for (const Case& c : cases) {
+    fs::remove_all(Lists());
+    fs::remove(calls);
+    inputs_.filesPerCall = c.perCall;
+    inputs_.jobs = c.jobs;
+    EXPECT_EQ(Run().filesTagged, 8);
+    EXPECT_EQ(std::ranges::count(ReadBytes(calls), '\n'), c.calls) << c.perCall << " a call, " << c.jobs << " jobs";
+  }
+  // A group that fails for one text is tried again in halves: [a-h] [a-d] [a b] a b
+  // [c d] [e-h], not [a-h] and each of its 8 texts alone.
+  WriteBytes(folder_ / "template.cfg", "echo call >> \"" + calls +
+                                           "\"\nif grep -q '^b' %1; then exit 3; else cat %1 > %2; fi\n");
+  fs::remove_all(Lists());
+  fs::remove(calls);
+  inputs_.filesPerCall = 8;
+  inputs_.jobs = 1;
+  const CorpusRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.filesTagged, 7);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].file, "b.txt");
+  EXPECT_EQ(std::ranges::count(ReadBytes(calls), '\n'), 7);
+}
+
 // A group whose output cannot be cut at its markers is tagged again a text a call, so
 // the lists and failures are those of calls alone; a tagger that tags the markers is
 // told of once, and the run goes on a text a call.
@@ -1028,15 +1066,16 @@ TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
     int calls;           // of a run of 3 files a call, 4 files
     bool givenUp = false;
   };
-  // Calls of 3 files: [a b c] [d], or each alone after a failed group.
+  // Calls of up to 3 files: [a b] [c d] (groups alike), or each alone after a failed
+  // group; after a tagger that tags the markers, the second group's too.
   const Case cases[] = {
       {"passes the markers", "cat %1 > %2", 2},
       {"tags the markers", "sed 's/$/\tNN/' %1 > %2", 5, true},
-      {"drops the second marker", "grep -v '^<lexmora-text_2_' %1 > %2", 5},
-      {"fails for one text", "if grep -q '^b' %1; then echo kaputt >&2; exit 3; else cat %1 > %2; fi", 5},
-      {"writes before the first marker", "(echo header; cat %1) > %2", 5},
-      {"puts the markers first (empty lists)", "sort %1 > %2", 5},
-      {"runs past the time limit of the group", "sleep $(( $(grep -c '^<lexmora' %1) * 2 )); cat %1 > %2", 5},
+      {"drops the second marker", "grep -v '^<lexmora-text_2_' %1 > %2", 6},
+      {"fails for one text", "if grep -q '^b' %1; then echo kaputt >&2; exit 3; else cat %1 > %2; fi", 4},
+      {"writes before the first marker", "(echo header; cat %1) > %2", 6},
+      {"puts the markers first (empty lists)", "sort %1 > %2", 6},
+      {"runs past the time limit of the group", "sleep $(( $(grep -c '^<lexmora' %1) * 2 )); cat %1 > %2", 6},
   };
   WriteBytes(folder_ / "source" / "d.txt", "d\tNN\tD\n");
   inputs_.files.push_back("d.txt");
@@ -1067,19 +1106,9 @@ TEST_F(CorpusRunTest, AGroupThatCannotBeCutIsTaggedAgainAlone) {
   }
 }
 
-// A call takes up to N texts within the group's bytes, a larger first one alone; a text
-// that holds the run's mark is never put into a group, so no text can forge a marker.
-TEST_F(CorpusRunTest, GroupsAreBoundedAndTheirMarkersCannotBeForged) {
-  struct Case {
-    std::vector<std::uint64_t> sizes;
-    std::size_t perCall;
-    std::size_t calls;  // files in the first call
-  };
-  const Case cases[] = {
-      {{1, 1, 1, 1}, 3, 3}, {{1, 1}, 3, 2}, {{2, 2, 1}, 3, 2}, {{4, 1}, 3, 1}, {{9, 1}, 3, 1}, {{3, 0, 0, 1}, 9, 4}, {{1}, 1, 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NextGroupSize(c.sizes, c.perCall, 4), c.calls) << c.sizes.size() << " " << c.perCall;
-
+// A text that holds the run's mark is never put into a group, so no text can forge a
+// marker.
+TEST_F(CorpusRunTest, GroupMarkersCannotBeForged) {
   const std::string mark = NewRunMark();
   EXPECT_EQ(mark.size(), 16u);
   EXPECT_NE(NewRunMark(), mark);

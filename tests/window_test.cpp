@@ -782,7 +782,7 @@ class WindowTest : public QObject {
     cli.start(LEXMORA_CLI, {"run", QString::fromStdString(corpus_.string()), QString::fromStdString(cliTarget.string()),
                             "--recombine", "--tagger", LEXMORA_DEMO_TAGGER, "--format", "text,vrt,conllu",
                             "--lemma-sets", "--keep-paragraphs", "--keep-markup", "--recursive", "--metadata",
-                            QString::fromStdString(metadata.string()), "--files-per-call", "1000", "--jobs", "2", "-q"});
+                            QString::fromStdString(metadata.string()), "--files-per-call", "auto", "--jobs", "2", "-q"});
     QVERIFY(cli.waitForFinished(120000));
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(together, RunOutputs(cliTarget));
