@@ -1,5 +1,6 @@
 // lexmora: the desktop program.
 #include <QApplication>
+#include <QIcon>
 
 #include "application_setup.h"
 #include "platform/process.h"
@@ -9,6 +10,11 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(lexmora::kApplicationTitle);
+  // The desktop file's name ties the window to its menu entry and icon (Wayland).
+  QApplication::setDesktopFileName("lexmora");
+  QIcon icon;
+  for (const char* picture : {":/icons/lexmora-48.png", ":/icons/lexmora-256.png"}) icon.addFile(picture);
+  QApplication::setWindowIcon(icon);
   lexmora::SetUpApplication(lexmora::ProgramFolder());
   lexmora::QtDialogs dialogs;
   lexmora::TForm1 form(dialogs, lexmora::ProgramFolder());

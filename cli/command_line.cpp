@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "platform/folders.h"
 #include "tagging/group_plan.h"
 #include "tagging/run_choices_plan.h"
 #include "tagging/run_manifest.h"
@@ -516,10 +517,9 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App& settingsShow = *settings.add_subcommand("show", "print the saved tagger path");
   CLI::App& settingsSetTagger = *settings.add_subcommand("set-tagger", "save the tagger path");
   AddName(settingsSetTagger, "PATH", taggerPath, "the tree-tagger program");
-  const char* settingsPlace =
-      "settings.dat lies beside the program when that folder may be written, else in the\n"
-      "user's configuration folder (~/.config/lexmora, %APPDATA%\\Lexmora).";
-  settingsShow.footer(std::string("Prints the tagger path saved in settings.dat.\n") + settingsPlace);
+  // This system's folders only: the man page is made from this help.
+  const std::string settingsPlace = std::string("settings.dat lies ") + UserFilePlaceInWords() + ".";
+  settingsShow.footer("Prints the tagger path saved in settings.dat.\n" + settingsPlace);
   settingsSetTagger.footer(
       std::string("Saves PATH, the tree-tagger program of a TreeTagger installation (its bin folder),\n"
                   "in settings.dat, where run, preview and check take it when --tagger is not given.\n") +

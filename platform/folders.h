@@ -35,6 +35,11 @@ std::filesystem::path UserConfigFolderName();
 // message that names the folder and says what to set.
 std::filesystem::path UserConfigFolder();
 
+// Where the program keeps a file of the user's (settings.dat), in the words of the help
+// (lines of up to 80 characters after "settings.dat lies "), which the man page repeats:
+// this system's folders only (UserConfigFolderName, IsInstalledProgramFolder).
+const char* UserFilePlaceInWords();
+
 // Whether the folder of a program is one of an installation that the package manager or
 // the administrator owns, where no program writes files of its own, whoever runs it: a
 // folder under /usr (/usr/local included) or /opt on POSIX. Never on Windows, where the

@@ -118,6 +118,14 @@ std::vector<std::string> SearchPathFolders();
 // file. A command interpreter looking for a program along the PATH passes over others.
 bool IsExecutableFile(const std::filesystem::path& path);
 
+// The file that a batch line naming this path reaches, as its command interpreter looks:
+// on Windows the path as it stands when that is a regular file, else the first of the
+// path with each extension of PATHEXT added (".COM;.EXE;.BAT;.CMD" when PATHEXT is not
+// set) that is one, so that a template's "bin/tree-tagger" is bin\tree-tagger.exe; on
+// POSIX the path as it stands. The path itself when nothing else is a regular file, so
+// that a message names what the line wrote. Never throws.
+std::filesystem::path CommandFileFor(const std::filesystem::path& path);
+
 }  // namespace lexmora
 
 namespace lexmora {

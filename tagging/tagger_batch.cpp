@@ -90,7 +90,9 @@ std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,
       const bool quoted = at > 0 && line[at - 1] == '"';
       const std::size_t end = quoted ? line.find('"', at) : line.find_first_of(" \t|<>", at);
       const std::string rest = line.substr(at + kVariable.size(), end == std::string::npos ? end : end - at - kVariable.size());
-      const std::string file = root + Utf8FromAnsi(rest);
+      // As the batch's command interpreter finds it: on Windows "bin/tree-tagger" is
+      // bin\tree-tagger.exe.
+      const std::string file = Utf8Path(CommandFileFor(PathFromUtf8(root + Utf8FromAnsi(rest))));
       if (std::ranges::find(files, file) == files.end()) files.push_back(file);
     }
   }

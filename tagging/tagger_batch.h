@@ -44,8 +44,9 @@ TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
 
 // The installation's files that the template's lines name, each as a word that starts
 // with "%TAGDIR%" (in double quotes up to the closing one, else up to a blank), with the
-// installation folder put in: the tokenizer, its abbreviations, the tagger, its
-// parameter file. In the order first named; throws as ReadBatchTemplate does.
+// installation folder put in and found as the batch's command interpreter finds it
+// (CommandFileFor): the tokenizer, its abbreviations, the tagger, its parameter file.
+// In the order first named; throws as ReadBatchTemplate does.
 std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,
                                                 const std::filesystem::path& templatePath);
 

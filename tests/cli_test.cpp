@@ -62,7 +62,7 @@ TEST(Cli, ProfileWrittenFromFlagsLoadsBack) {
   const std::string profile = (folder / "p.dat").string();
   ASSERT_EQ(ExitCodeOf("profile write " + profile + " --all-to POS --uncheck NN"), 0);
   const std::string shown = (folder / "shown.txt").string();
-  std::system((std::string(LEXMORA_CLI) + " profile show " + profile + " > " + shown).c_str());
+  ASSERT_EQ(std::system((std::string(LEXMORA_CLI) + " profile show " + profile + " > " + shown).c_str()), 0);
   const std::string text = test::ReadBytes(shown);
   EXPECT_NE(text.find("NE\tPOS\t1\nNN\tPOS\t0\nPAV\tPOS\t1\n"), std::string::npos) << text;
   EXPECT_EQ(ExitCodeOf("profile show " + profile + "-missing"), 1);
@@ -555,8 +555,7 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
+      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
     }

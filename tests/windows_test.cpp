@@ -178,6 +178,74 @@ TEST(RunAndWatch, EndsWhatTheBatchLeftRunning) {
   EXPECT_FALSE(fs::exists(folder / "late.txt"));
 }
 
+// A batch line names the tagger "bin/tree-tagger", as the template shipped for every
+// system does; the command interpreter finds bin\tree-tagger.exe by PATHEXT.
+TEST(CommandFileFor, FindsANameWithoutExtensionByPathext) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // in the folder; a name ending in "\\" is a folder
+    const wchar_t* pathext;          // nullptr: not set
+    std::string found;               // the name in the folder that is found
+  };
+  const Case cases[] = {
+      {"the program by the default extensions", {"tree-tagger.exe"}, nullptr, "tree-tagger.EXE"},
+      {"a batch by the default extensions", {"tree-tagger.cmd"}, nullptr, "tree-tagger.CMD"},
+      {"the default's order", {"tree-tagger.bat", "tree-tagger.com"}, nullptr, "tree-tagger.COM"},
+      {"the name as it stands first", {"tree-tagger", "tree-tagger.exe"}, nullptr, "tree-tagger"},
+      {"a folder of the name is passed over", {"tree-tagger\\", "tree-tagger.exe"}, nullptr, "tree-tagger.EXE"},
+      {"only PATHEXT's extensions", {"tree-tagger.cmd"}, L".EXE", "tree-tagger"},
+      {"PATHEXT's empty entries skipped", {"tree-tagger.cmd"}, L";.EXE;;.CMD;", "tree-tagger.CMD"},
+      {"nothing there: the name as it stands", {}, nullptr, "tree-tagger"},
+  };
+  std::vector<wchar_t> saved(32768);
+  const DWORD length = GetEnvironmentVariableW(L"PATHEXT", saved.data(), static_cast<DWORD>(saved.size()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    for (const std::string& file : c.files) {
+      if (file.ends_with('\\')) {
+        fs::create_directory(folder / file.substr(0, file.size() - 1));
+      } else {
+        WriteBytes(folder / file, "");
+      }
+    }
+    SetEnvironmentVariableW(L"PATHEXT", c.pathext);
+    EXPECT_EQ(CommandFileFor(folder / "tree-tagger"), folder / c.found);
+  }
+  SetEnvironmentVariableW(L"PATHEXT", length > 0 ? saved.data() : nullptr);
+}
+
+// The template the packages ship, against an installation laid out as on Windows: the
+// run's check finds its files, names one that is missing, and its batch tags a text
+// (with the demo's stand-in for Perl, as there is none here).
+TEST(ShippedTemplate, FindsAWindowsInstallationAndTagsWithIt) {
+  const fs::path shipped = LEXMORA_SHIPPED_TEMPLATE;
+  test::TempFolder folder;
+  const std::string root = Utf8Path(folder.Path()) + "\\Tree Tagger";
+  for (const char* sub : {"bin", "cmd", "lib"}) fs::create_directories(PathFromUtf8(root + "\\" + sub));
+  for (const char* file : {"bin\\tree-tagger.exe", "cmd\\tokenize.pl", "lib\\german.par", "lib\\german-abbreviations"}) {
+    WriteBytes(PathFromUtf8(root + "\\" + file), "");
+  }
+  const std::string tagger = root + "\\bin\\tree-tagger.exe";
+  EXPECT_EQ(MissingInstallationFile(tagger, shipped), "");
+  fs::remove(PathFromUtf8(tagger));
+  EXPECT_NE(MissingInstallationFile(tagger, shipped).find("bin/tree-tagger is missing (the batch template"),
+            std::string::npos)
+      << MissingInstallationFile(tagger, shipped);
+
+  const std::string demoTagger = std::string(LEXMORA_DEMO_ROOT) + "\\bin\\tree-tagger.exe";
+  ASSERT_EQ(MissingInstallationFile(demoTagger, shipped), "");
+  const auto batch = WriteTaggerBatch(demoTagger, "German", shipped);
+  ASSERT_TRUE(batch);
+  WriteBytes(folder / "text.txt", "Die Katze schl\xE4" "ft.\r\n");
+  WriteBytes(folder / "list.txt", "");
+  const ProgramOutcome outcome = RunAndWatch(batch->Path(), ShortPathOf(Utf8Path(folder / "text.txt")),
+                                             ShortPathOf(Utf8Path(folder / "list.txt")), 60s, {},
+                                             LEXMORA_DEMO_PERL_FOLDER);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errorOutput;
+  EXPECT_NE(ReadBytes(folder / "list.txt").find("Katze\tNN\tKatze"), std::string::npos) << ReadBytes(folder / "list.txt");
+}
+
 TEST(ClaimedFile, OneHolderAtATimeAndReadersAreNotHindered) {
   test::TempFolder folder;
   const fs::path path = folder / "run.bat";

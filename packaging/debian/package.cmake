@@ -3,7 +3,8 @@
 #   lexmora-cli   bin/lexmora-cli, the batch template (share/lexmora), its man page and
 #                 copyright. Needs Perl (the tokenizer) and the C++ run time, never Qt:
 #                 it is what goes on machines without a display, such as cluster nodes.
-#   lexmora       bin/lexmora, the window, its man page and copyright. Needs Qt, and
+#   lexmora       bin/lexmora, the window, its man page, copyright, and the desktop
+#                 file and icons that put it in the desktop's menu. Needs Qt, and
 #                 lexmora-cli of the same version for the template they share.
 #
 # Neither holds a tagger: TreeTagger is the user's to install and to name
@@ -11,9 +12,11 @@
 #
 # The man pages are made at build time: lexmora-cli's by help2man from the program's own
 # help, each command's --help a section of its own (help-sections.sh), so that the page
-# says what the program says; the window, which prints no help, gets a short page of
-# ours (lexmora.1.in). Without help2man the packages have no page for lexmora-cli and
-# configure warns.
+# says what the program says. help2man runs the program in the locale it is given and
+# reads its output in that locale's encoding, by default C, where every "µ" of the help
+# became "??": the help is UTF-8, so it runs in C.UTF-8 (glibc has it built in). The
+# window, which prints no help, gets a short page of ours (lexmora.1.in). Without
+# help2man the packages have no page for lexmora-cli and configure warns.
 
 include(GNUInstallDirs)
 set(LEXMORA_CLI_SUMMARY "Tags German text corpora with TreeTagger, from the command line")
@@ -27,10 +30,10 @@ set(manPages "")
 if(LEXMORA_HELP2MAN AND LEXMORA_GZIP)
   add_custom_command(OUTPUT ${debianFolder}/lexmora-cli.1.gz
     COMMAND sh ${debianSource}/help-sections.sh $<TARGET_FILE:lexmora-cli> ${debianFolder}/lexmora-cli.h2m
-    COMMAND ${LEXMORA_HELP2MAN} --no-info --section=1 "--name=tag German text corpora with TreeTagger, from the command line"
+    COMMAND ${LEXMORA_HELP2MAN} --no-info --section=1 --locale=C.UTF-8 "--name=tag German text corpora with TreeTagger, from the command line"
             --include=${debianFolder}/lexmora-cli.h2m --output=${debianFolder}/lexmora-cli.1 $<TARGET_FILE:lexmora-cli>
     COMMAND ${LEXMORA_GZIP} -9nf ${debianFolder}/lexmora-cli.1
-    DEPENDS lexmora-cli ${debianSource}/help-sections.sh
+    DEPENDS lexmora-cli ${debianSource}/help-sections.sh ${debianSource}/lexmora-cli.h2m
     COMMENT "Man page of lexmora-cli, from its help"
     VERBATIM)
   list(APPEND manPages ${debianFolder}/lexmora-cli.1.gz)
@@ -61,15 +64,39 @@ if(LEXMORA_GZIP)
 endif()
 add_custom_target(debian-docs ALL DEPENDS ${manPages} ${changelog})
 
-install(TARGETS lexmora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+# A stripped program keeps the compiler's .comment section, which Debian's own packages
+# (dh_strip) leave out; it is taken out after installing, wherever it is installed to.
+function(lexmora_install_program target component)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")"
+      COMPONENT ${component})
+  endif()
+endfunction()
+lexmora_install_program(lexmora-cli cli)
 install(FILES ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
 install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora-cli COMPONENT cli)
+# What lintian takes for misspellings but are the programs' own words (comments say which).
+install(FILES ${debianSource}/lexmora-cli.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lexmora-cli COMPONENT cli)
 if("${debianFolder}/lexmora-cli.1.gz" IN_LIST manPages)
   install(FILES ${debianFolder}/lexmora-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
 endif()
 set(CPACK_COMPONENTS_ALL cli)
 if(LEXMORA_BUILD_GUI)
-  install(TARGETS lexmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  lexmora_install_program(lexmora window)
+  # In the desktop's menu: the desktop file names the icon, which the icon theme finds
+  # drawn to scale (SVG) and as pictures for desktops that take none.
+  install(FILES ${debianSource}/lexmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+  install(FILES ${PROJECT_SOURCE_DIR}/app/icons/lexmora.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+  foreach(size 48 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/app/icons/lexmora-${size}.png DESTINATION
+            ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME lexmora.png COMPONENT window)
+  endforeach()
+  install(FILES ${debianSource}/lexmora.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME lexmora COMPONENT window)
   install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora COMPONENT window)
   install(FILES ${debianFolder}/lexmora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
   list(APPEND CPACK_COMPONENTS_ALL window)

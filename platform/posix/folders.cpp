@@ -89,6 +89,12 @@ std::filesystem::path UserConfigFolder() {
   return folder;
 }
 
+const char* UserFilePlaceInWords() {
+  return "in the user's configuration folder, $XDG_CONFIG_HOME/lexmora\n"
+         "(~/.config/lexmora when XDG_CONFIG_HOME is not set); a copy of the program outside\n"
+         "/usr and /opt keeps it beside itself when that folder may be written";
+}
+
 bool IsInstalledProgramFolder(const std::filesystem::path& programFolder) {
   const std::filesystem::path folder = programFolder.lexically_normal();
   auto it = folder.begin();

@@ -110,6 +110,8 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+std::filesystem::path CommandFileFor(const std::filesystem::path& path) { return path; }
+
 }  // namespace lexmora
 
 namespace lexmora {

@@ -75,6 +75,11 @@ std::filesystem::path UserConfigFolder() {
   return CreatedFolder(folder);
 }
 
+const char* UserFilePlaceInWords() {
+  return "beside the program when that folder may be written, else in the\n"
+         "user's configuration folder (%APPDATA%\\Lexmora)";
+}
+
 bool IsInstalledProgramFolder(const std::filesystem::path&) { return false; }
 
 std::filesystem::path UserTemporaryFolder() {

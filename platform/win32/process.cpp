@@ -443,6 +443,24 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+std::filesystem::path CommandFileFor(const std::filesystem::path& path) {
+  if (IsExecutableFile(path)) return path;
+  std::vector<wchar_t> value(32768);
+  const DWORD length = GetEnvironmentVariableW(L"PATHEXT", value.data(), static_cast<DWORD>(value.size()));
+  std::wstring_view extensions = length > 0 && length < value.size() ? std::wstring_view(value.data(), length)
+                                                                     : std::wstring_view(L".COM;.EXE;.BAT;.CMD");
+  while (!extensions.empty()) {
+    const std::size_t end = std::min(extensions.find(L';'), extensions.size());
+    if (end > 0) {
+      std::filesystem::path candidate = path;
+      candidate += extensions.substr(0, end);
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    extensions.remove_prefix(std::min(end + 1, extensions.size()));
+  }
+  return path;
+}
 std::string ExecutableFilter() { return "Anwendungen|*.exe"; }
 std::string TaggerDefaultExtension() { return "tree-tagger.exe"; }
 

@@ -3,8 +3,12 @@
 // text a line at a time, twice (whether it is UTF-8 is known only at its end), so memory
 // stays flat however long the text is; standard input is kept in a temporary file.
 //   tokenize [-a ABBREVIATIONS] [FILE]
+// Copied as "perl" it stands in for Perl where there is none (the Windows demo), so that
+// the template written for a real installation runs as it is:
+//   perl SCRIPT [-a ABBREVIATIONS] [FILE]   SCRIPT being a tokenizer (tokenize.pl ...)
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -142,10 +146,28 @@ class LineReader {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+std::string LowerFileName(const char* path, bool stem) {
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::string lower = (stem ? name.stem() : name).string();
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   lexmora::UseBinaryStandardStreams();
+  if (LowerFileName(argv[0], true) == "perl") {
+    // Any other script would be run as this tokenizer without a word: refused instead.
+    const std::string script = argc > 1 ? LowerFileName(argv[1], false) : "";
+    if (!script.ends_with("tokenize.pl") && !script.ends_with("tokenize.perl")) {
+      std::fprintf(stderr, "perl: the Lexmora demo's stand-in for Perl runs only a tokenizer script "
+                           "(tokenize.pl), not %s\n", argc > 1 ? argv[1] : "without a script");
+      return 2;
+    }
+    ++argv;  // the script's name takes the program's place
+    --argc;
+  }
   std::set<std::string> abbreviations;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
