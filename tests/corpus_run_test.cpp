@@ -575,11 +575,15 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
   EXPECT_FALSE(fs::exists("PWNED"));
 }
 
-// The installation's files that the batch's programs read, and the template, are opened
-// only as regular files: a FIFO or a folder in their place ends the run with a message
-// that names it before any file is tagged, whether or not the tagger's encoding is to be
-// read from the parameter file (a FIFO would otherwise hold the run for ever).
+// The installation's files that the batch's programs read (those the template names),
+// and the template, are opened only as regular files: a FIFO or a folder in their place
+// ends the run with a message that names it before any file is tagged, whether or not
+// the tagger's encoding is to be read from the parameter file (a FIFO would otherwise
+// hold the run for ever).
 TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
+  constexpr const char* kReadsInstallation =
+      "cat \"%TAGDIR%/cmd/tokenize.pl\" \"%TAGDIR%/lib/german.par\" > /dev/null\ncat %1 > %2\n";
+  UseTemplate(kReadsInstallation);
   fs::create_directories(folder_ / "TT" / "lib");
   fs::create_directories(folder_ / "TT" / "cmd");
   const fs::path parameters = folder_ / "TT" / "lib" / "german.par";
@@ -613,9 +617,10 @@ TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
     EXPECT_EQ(outcome.filesTagged, 0) << c.what;
     EXPECT_FALSE(fs::exists(Lists())) << c.what;
     fs::remove(c.file);
-    UseTemplate(kCopyTagger);
+    UseTemplate(kReadsInstallation);
   }
-  WriteBytes(parameters, "ANSI parameters \xE4");  // a regular file again: the run works
+  WriteBytes(parameters, "ANSI parameters \xE4");  // regular files again: the run works
+  WriteBytes(tokenizer, "");
   inputs_.taggerEncoding = EncodingChoice::kAuto;
   EXPECT_EQ(Run().filesTagged, 3);
 }

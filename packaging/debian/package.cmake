@@ -1,7 +1,9 @@
 # The Debian packages, made by `cpack -G DEB` in the build folder:
 #
-#   lexmora-cli   bin/lexmora-cli, the batch template (share/lexmora), its man page and
-#                 copyright. Needs Perl (the tokenizer) and the C++ run time, never Qt:
+#   lexmora-cli   bin/lexmora-cli, the batch templates, its man page and copyright. The
+#                 templates are configuration files in /etc/lexmora (conffiles: dpkg
+#                 keeps a user's edits across upgrades), with the shipped ones in
+#                 share/lexmora too. Needs Perl (the tokenizer) and the C++ run time, never Qt:
 #                 it is what goes on machines without a display, such as cluster nodes.
 #   lexmora       bin/lexmora, the window, its man page and copyright. Needs Qt, and
 #                 lexmora-cli of the same version for the template they share.
@@ -62,7 +64,18 @@ endif()
 add_custom_target(debian-docs ALL DEPENDS ${manPages} ${changelog})
 
 install(TARGETS lexmora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
-install(FILES ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
+set(templates ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg ${CMAKE_BINARY_DIR}/bin/batchvorl_g_utf8.cfg)
+install(FILES ${templates} DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
+# Where an installed program looks for its templates before its own (SystemConfigFolder),
+# named in the package's conffiles.
+install(FILES ${templates} DESTINATION /etc/lexmora COMPONENT cli)
+set(conffiles "")
+foreach(template ${templates})
+  get_filename_component(name ${template} NAME)
+  string(APPEND conffiles "/etc/lexmora/${name}\n")
+endforeach()
+file(WRITE ${debianFolder}/conffiles "${conffiles}")
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${debianFolder}/conffiles)
 install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora-cli COMPONENT cli)
 if("${debianFolder}/lexmora-cli.1.gz" IN_LIST manPages)
   install(FILES ${debianFolder}/lexmora-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
