@@ -28,7 +28,8 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
   // gets its own state back at every end. A run locks and frees its own three (Run,
   // Preview, Cancel) as it goes.
   std::vector<QPushButton*> buttonsItIgnores = {Button4,  Button5,  Button3,  Button12, Button20, Button21,
-                                                Button22, Button23, Button16, Button17, Button7,  Button10};
+                                                Button22, Button23, Button16, Button17, Button7,  Button10,
+                                                ChooseTemplate, DefaultTemplate};
   if (command != Command::kRun) buttonsItIgnores.insert(buttonsItIgnores.end(), {Button6, Button24});
   struct Idle {
     TForm1& form;

@@ -54,8 +54,10 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
     const std::string& perl = subject.perlName;
     switch (finding) {
       case CheckFinding::kNoTagger: return NoTaggerWords(subject.tagger);
-      case CheckFinding::kNoParameterFile: return "the German parameter file is missing: " + Shown(subject.parameterFile);
-      case CheckFinding::kNoTokenizer: return "the tokenizer is missing: " + Shown(subject.tokenizer) + Advice(subject);
+      case CheckFinding::kNoParameterFile:
+        return "the German parameter file is missing: " + Shown(subject.parameterFile) + NamedBy(subject);
+      case CheckFinding::kNoTokenizer:
+        return "the tokenizer is missing: " + Shown(subject.tokenizer) + NamedBy(subject) + Advice(subject);
       case CheckFinding::kFilesNotUsable: {
         std::string text = "the tagger installation is not whole; the batch template " + Shown(subject.templateFile) +
                            " names these files:";
@@ -77,8 +79,12 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
   // Where the installation is a current UTF-8 release: its template, and how to choose it.
   static std::string Advice(const CheckSubject& subject) {
     if (!subject.utf8Release) return {};
-    return "\n" + Utf8ReleaseAdvice(*subject.utf8Release) + "\n(--template " + kUtf8TemplateName +
-           " chooses that template.)";
+    std::string advice(1, '\n');
+    advice += Utf8ReleaseAdvice(*subject.utf8Release);
+    return advice + "\n(--template " + kUtf8TemplateName + " chooses it.)";
+  }
+  static std::string NamedBy(const CheckSubject& subject) {
+    return " (the batch template " + Shown(subject.templateFile) + " names it)";
   }
   bool SearchingFolder(const std::string& folder) override {
     if (showProgress_ && ++folders_ % 256 == 1) {

@@ -123,8 +123,8 @@ std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstall
 }
 
 std::string Utf8ReleaseAdvice(const Utf8ReleaseHint& hint) {
-  return "This is a current UTF-8 release of the tagger (" + hint.present + " is there). Its template is " +
-         kUtf8TemplateName + "; or write its tokenizer into the template's line:\n" + hint.line;
+  return "This is a current UTF-8 release of the tagger (" + hint.present + " is there): choose its template, " +
+         kUtf8TemplateName + ", or make the template's line read:\n" + hint.line;
 }
 
 void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::filesystem::path& templatePath) {
@@ -148,13 +148,13 @@ std::string MissingInstallationFile(const std::string& taggerPath, const std::fi
     int count = 0;
     for (const NamedInstallationFile& file : files) {
       if (file.Usable()) continue;
-      told += (count++ == 0 ? "" : ", ") + NotUsableText(file);
+      (told += count++ == 0 ? "" : ", ") += NotUsableText(file);
     }
     if (count == 0) return {};
     std::string message = "The tagger installation is not whole: " + told + " (the batch template " +
                           Utf8Path(templatePath) + (count == 1 ? " names it" : " names them") +
                           "), so no file could be tagged.";
-    if (const auto hint = HintForUtf8Release(files, templatePath)) message += " " + Utf8ReleaseAdvice(*hint);
+    if (const auto hint = HintForUtf8Release(files, templatePath)) (message += ' ') += Utf8ReleaseAdvice(*hint);
     return message;
   } catch (const Error& error) {
     return EnglishText(error);
@@ -167,14 +167,16 @@ std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubjec
   switch (finding) {
     case CheckFinding::kNoTagger: return "TreeTagger path not found!";
     case CheckFinding::kNoParameterFile: return "german.par (Parameterfile) not found!";
-    case CheckFinding::kNoTokenizer:
-      return "Tokenize.pl (Perl-Script to tokenize files) not found!" +
-             (subject.utf8Release ? "\n\n" + Utf8ReleaseAdvice(*subject.utf8Release) : std::string());
+    case CheckFinding::kNoTokenizer: {
+      std::string text = "Tokenize.pl (Perl-Script to tokenize files) not found!";
+      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
+      return text;
+    }
     case CheckFinding::kFilesNotUsable: {
       std::string text = "TreeTagger installation not complete! The batch template " + subject.templateFile +
                          " names these files:";
-      for (const NamedInstallationFile& file : subject.notUsable) text += "\n" + NotUsableText(file);
-      if (subject.utf8Release) text += "\n\n" + Utf8ReleaseAdvice(*subject.utf8Release);
+      for (const NamedInstallationFile& file : subject.notUsable) (text += '\n') += NotUsableText(file);
+      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
       return text;
     }
     case CheckFinding::kPerlFound: return perl + " exists. It should work.";

@@ -107,8 +107,8 @@ TEST_F(InstallationCheckTest, LayoutsAgainstTheirTemplates) {
   const std::string notWhole = "error: TreeTagger installation not complete! The batch template " +
                                std::string(LEXMORA_TEMPLATE) + " names these files:\n";
   const std::string utf8Advice =
-      "This is a current UTF-8 release of the tagger (" + tt + "/cmd/utf8-tokenize.perl is there). Its template is "
-      "batchvorl_g_utf8.cfg; or write its tokenizer into the template's line:\n"
+      "This is a current UTF-8 release of the tagger (" + tt + "/cmd/utf8-tokenize.perl is there): choose its template, "
+      "batchvorl_g_utf8.cfg, or make the template's line read:\n"
       "perl \"%TAGDIR%/cmd/utf8-tokenize.perl\" -a \"%TAGDIR%/lib/german-abbreviations\" %1 | "
       "\"%TAGDIR%/bin/tree-tagger\" \"%TAGDIR%/lib/german.par\" -token -lemma -sgml > %2";
   enum Change { kRemove, kFifo, kFolder, kAdd };
