@@ -938,6 +938,16 @@ class WindowTest : public QObject {
   // is kept for the next start; "Default template" goes back to the one found.
   void templateChoiceIsFollowedAndKept() {
     SaveSettings(LEXMORA_DEMO_CURRENT_TAGGER);
+    // The shipped UTF-8 template, calling the tagger by its file name on this system, and
+    // the same for the old tokenizer as the default.
+    std::string utf8Template = Read(LEXMORA_UTF8_TEMPLATE);
+    const std::string taggerName = fs::path(LEXMORA_DEMO_CURRENT_TAGGER).filename().string();
+    utf8Template.replace(utf8Template.find("bin/tree-tagger"), 15, "bin/" + taggerName);
+    const fs::path chosenTemplate = program_ / "batchvorl_g_utf8.cfg";
+    Write(chosenTemplate, utf8Template);
+    std::string oldTemplate = utf8Template;
+    oldTemplate.replace(oldTemplate.find("utf8-tokenize.perl\""), 19, "tokenize.pl\"");
+    Write(program_ / "batchvorl_g.cfg", oldTemplate);
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     const QString defaultTemplate = QString::fromStdString((program_ / "batchvorl_g.cfg").string());
@@ -954,14 +964,14 @@ class WindowTest : public QObject {
              qPrintable(refused));
 
     dialogs.shown.clear();
-    dialogs.chosen = {(program_ / "nowhere.cfg").string(), std::string(LEXMORA_UTF8_TEMPLATE)};
+    dialogs.chosen = {(program_ / "nowhere.cfg").string(), chosenTemplate.string()};
     form->ChooseTemplate->click();
     QCOMPARE(Shown(dialogs), (QStringList{"open: Vorlage wählen...",
                                           "plain: Datei " + QString::fromStdString((program_ / "nowhere.cfg").string()) +
                                               " konnte nicht gefunden werden."}));
     QCOMPARE(form->BatchTemplate->text(), QString());
     form->ChooseTemplate->click();
-    QCOMPARE(form->BatchTemplate->text(), QString(LEXMORA_UTF8_TEMPLATE));
+    QCOMPARE(form->BatchTemplate->text(), QString::fromStdString(chosenTemplate.string()));
     QVERIFY(form->DefaultTemplate->isEnabled());
     dialogs.shown.clear();
     dialogs.answers = {BoxAnswer::kNo};
@@ -978,7 +988,7 @@ class WindowTest : public QObject {
     }
 
     ScriptedDialogs again;
-    QCOMPARE(Open(again)->BatchTemplate->text(), QString(LEXMORA_UTF8_TEMPLATE));
+    QCOMPARE(Open(again)->BatchTemplate->text(), QString::fromStdString(chosenTemplate.string()));
     form->DefaultTemplate->click();
     QCOMPARE(form->BatchTemplate->text(), QString());
     QVERIFY(!form->DefaultTemplate->isEnabled());
