@@ -144,10 +144,16 @@ int CheckCommand(const CheckWords& words) {
   const bool searchDrives = words.searchDrives;
   PrintedCheck host;
   host.answer = searchDrives ? BoxAnswer::kYes : BoxAnswer::kNo;
-  return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, BatchTemplateFile(ProgramFolder(), words.batchTemplate),
-                           SystemPerlPlaces(), host)
-             ? 0
-             : 2;
+  // A template that cannot be read fails the check as a missing file does, as it fails a run.
+  try {
+    return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage,
+                             BatchTemplateFile(ProgramFolder(), words.batchTemplate), SystemPerlPlaces(), host)
+               ? 0
+               : 2;
+  } catch (const Error& error) {
+    std::fprintf(stderr, "lexmora-cli: %s\n", Shown(EnglishText(error), false).c_str());
+    return 2;
+  }
 }
 
 }  // namespace lexmora::cli

@@ -621,6 +621,8 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
        {"--tagger-encoding", "ansi"}, {"@/lib/german.par is a FIFO, not a regular file"}},
       {"tokenizer a folder", LEXMORA_DEMO_TAGGER, {{kFolder, "cmd/tokenize.pl"}}, {},
        {"@/cmd/tokenize.pl is a folder, not a regular file"}},
+      {"template missing", LEXMORA_DEMO_TAGGER, {}, {"--template", "nowhere.cfg"},
+       {"lexmora-cli: cannot open ", "nowhere.cfg: No such file or directory"}},
       {"several missing", LEXMORA_DEMO_TAGGER, {{kRemove, "lib/german.par"}, {kRemove, "lib/german-abbreviations"}},
        {},
        {"the tagger installation is not whole; the batch template", "@/lib/german-abbreviations is missing",
