@@ -108,13 +108,14 @@ std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstall
     // The template's line that names the old tokenizer after a separator, with it renamed.
     for (std::string line : ReadBatchTemplate(templatePath).lines) {
       bool named = false;
-      for (std::size_t at = line.find(kOld); at != std::string::npos; at = line.find(kOld, at + kCurrent.size())) {
-        if (at == 0 || !IsPathSeparator(line[at - 1])) {
-          at += kOld.size() - kCurrent.size();
-          continue;
+      for (std::size_t at = 0; (at = line.find(kOld, at)) != std::string::npos;) {
+        if (at > 0 && IsPathSeparator(line[at - 1])) {
+          line.replace(at, kOld.size(), kCurrent);
+          named = true;
+          at += kCurrent.size();
+        } else {
+          at += kOld.size();  // part of another name ("mytokenize.pl")
         }
-        line.replace(at, kOld.size(), kCurrent);
-        named = true;
       }
       if (named) return Utf8ReleaseHint{Utf8Path(current), Utf8FromAnsi(line)};
     }
