@@ -83,7 +83,7 @@ class TForm1 : public QWidget {
   QPushButton *Button7, *Button10, *Button16, *Button17;
   QTextEdit* RichEdit1;
   QMenu* PopupMenu2;
-  // Below the specified controls of the Controls page: the batch template the commands
+  // Below the tagger controls of the Controls page: the batch template the commands
   // use; empty for the default one, which the field then names greyed.
   QGroupBox* TemplateGroup;
   QLineEdit* BatchTemplate;
