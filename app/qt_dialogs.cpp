@@ -237,6 +237,8 @@ std::optional<std::string> QtDialogs::ChooseFileToOpen(const FileDialog& dialog)
   QString extension = FromUtf8(dialog.defaultExtension);
   if (extension.startsWith(".")) extension.remove(0, 1);
   chooser.setDefaultSuffix(extension);
+  // A full path opens the dialog in its folder with it chosen (the template in use).
+  if (!dialog.fileName.empty()) chooser.selectFile(FromUtf8(dialog.fileName));
   FitColumns(chooser);
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
   return ToUtf8(NativePathOf(chooser.selectedFiles().front()));

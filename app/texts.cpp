@@ -9,14 +9,24 @@ const char* const kHelpGuideHtml = R"(
 <ul>
 <li>ein Perl-Interpreter (der Tokenizer von TreeTagger ist ein Perl-Skript),</li>
 <li>eine TreeTagger-Installation mit dem Programm <i>tree-tagger</i> im Ordner <i>bin</i>,
-dem Tokenizer <i>tokenize.pl</i> im Ordner <i>cmd</i> und der deutschen Parameterdatei
-<i>german.par</i> im Ordner <i>lib</i>,</li>
-<li>die Vorlage <i>batchvorl_g.cfg</i> im Programmordner von Lexmora.</li>
+dem Tokenizer <i>tokenize.pl</i> im Ordner <i>cmd</i> (aktuelle UTF-8-Ausgaben:
+<i>utf8-tokenize.perl</i>) und der deutschen Parameterdatei <i>german.par</i> im Ordner
+<i>lib</i>,</li>
+<li>eine Batch-Vorlage: <i>batchvorl_g.cfg</i> im Programmordner von Lexmora oder die auf der
+Seite <b>Controls</b> gewählte.</li>
 </ul>
 <p>Wählen Sie auf der Seite <b>Controls</b> mit der Schaltfläche <b>[...]</b> das Programm
 <i>tree-tagger</i> im Ordner <i>bin</i> Ihrer Installation. Der Pfad wird sofort gespeichert und
 beim nächsten Start wieder geladen. Mit <b>Check TreeTagger-Functionality</b> prüfen Sie, ob
-Parameterdatei, Tokenizer und Perl gefunden werden.</p>
+die Dateien, die die Vorlage nennt (Parameterdatei, Tokenizer, ...), und Perl gefunden werden;
+die Prüfung nennt jede fehlende Datei.</p>
+<p>Für eine aktuelle UTF-8-Ausgabe von TreeTagger (mit <i>cmd/utf8-tokenize.perl</i>) wählen
+Sie unter <b>Batch template</b> mit <b>[...]</b> die mitgelieferte Vorlage
+<i>batchvorl_g_utf8.cfg</i>; <b>Default template</b> kehrt zur Standardvorlage zurück. Die Wahl
+gilt für Vorschau, Lauf und Prüfung und bleibt für den nächsten Start gespeichert. Ohne Wahl
+nimmt Lexmora die erste <i>batchvorl_g.cfg</i>: Ihre eigene im Ordner der Einstellungen, bei
+einer installierten Fassung <i>/etc/lexmora/batchvorl_g.cfg</i>, sonst die neben dem
+Programm.</p>
 <p><b>Achtung:</b> Lexmora schreibt für jeden Lauf die Datei <i>Pellwick.bat</i> in den Ordner
 des Taggers. Wenn mehrere Kopien des Programmordners gleichzeitig laufen, braucht jede eine
 eigene TreeTagger-Installation und einen neu gewählten Tagger-Pfad.</p>

@@ -23,6 +23,7 @@
 #include "dialogs.h"
 #include "folder_widgets.h"
 #include "statistics_page.h"
+#include "profiles/run_choices.h"
 #include "profiles/tag_transfer_table.h"
 #include "tagging/corpus_run.h"
 
@@ -82,6 +83,11 @@ class TForm1 : public QWidget {
   QPushButton *Button7, *Button10, *Button16, *Button17;
   QTextEdit* RichEdit1;
   QMenu* PopupMenu2;
+  // Below the tagger controls of the Controls page: the batch template the commands
+  // use; empty for the default one, which the field then names greyed.
+  QGroupBox* TemplateGroup;
+  QLineEdit* BatchTemplate;
+  QPushButton *ChooseTemplate, *DefaultTemplate;
   // After the specified pages: what a run writes besides the texts, and how it tags.
   QWidget* TabSheet8;
   OutputsPage* Outputs;
@@ -113,6 +119,8 @@ class TForm1 : public QWidget {
   void Button24Click();
   void Button7Click();
   void Button10Click();
+  void ChooseTemplateClick();
+  void DefaultTemplateClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -140,6 +148,12 @@ class TForm1 : public QWidget {
   // taggers are ended now. Ends them when the answer is not No.
   void AskToStopTaggerNow();
   void LoadHelpFile();
+  // The Outputs page's choices with the Controls page's template, kept at once in their
+  // file beside settings.dat; a failure is shown as errors are.
+  void SaveRunChoices(RunChoices choices);
+  // The template field: the chosen file, or (greyed) the default one as it is found now.
+  void ShowTemplate(const std::string& chosen);
+  std::filesystem::path TemplatePath() const;
 
   // Runs a handler; an error that escapes it is shown as the platform shows errors.
   void Guard(const std::function<void()>& handler);

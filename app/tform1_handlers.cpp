@@ -28,7 +28,8 @@ void TForm1::RunCommand(Command command, const std::function<void()>& body) {
   // gets its own state back at every end. A run locks and frees its own three (Run,
   // Preview, Cancel) as it goes.
   std::vector<QPushButton*> buttonsItIgnores = {Button4,  Button5,  Button3,  Button12, Button20, Button21,
-                                                Button22, Button23, Button16, Button17, Button7,  Button10};
+                                                Button22, Button23, Button16, Button17, Button7,  Button10,
+                                                ChooseTemplate, DefaultTemplate};
   if (command != Command::kRun) buttonsItIgnores.insert(buttonsItIgnores.end(), {Button6, Button24});
   struct Idle {
     TForm1& form;
@@ -108,6 +109,8 @@ void TForm1::ConnectHandlers() {
   on(Button24, &QPushButton::clicked, &TForm1::Button24Click);
   on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
   on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
+  on(ChooseTemplate, &QPushButton::clicked, &TForm1::ChooseTemplateClick);
+  on(DefaultTemplate, &QPushButton::clicked, &TForm1::DefaultTemplateClick);
 }
 
 // Start-up: an error of the settings is shown, and the steps after it still run, so the
@@ -122,10 +125,28 @@ void TForm1::FormCreate() {
   });
   RadioButton1Click();
   Guard([this] { LoadHelpFile(); });
-  // Reading creates no folder: without a settings folder the page keeps its defaults.
+  // Reading creates no folder: without a settings folder the pages keep their defaults.
+  RunChoices choices;
   if (const std::filesystem::path folder = WorkFolderName(programFolder_); !folder.empty()) {
-    Outputs->ShowChoices(ReadRunChoices(folder / kRunChoicesFileName));
+    choices = ReadRunChoices(folder / kRunChoicesFileName);
   }
+  Outputs->ShowChoices(choices);
+  ShowTemplate(choices.batchTemplate);
+}
+
+void TForm1::SaveRunChoices(RunChoices choices) {
+  choices.batchTemplate = ToUtf8(BatchTemplate->text());
+  Guard([&] { WriteRunChoices(WorkFolder(programFolder_) / kRunChoicesFileName, choices); });
+}
+
+void TForm1::ShowTemplate(const std::string& chosen) {
+  BatchTemplate->setText(FromUtf8(chosen));
+  BatchTemplate->setPlaceholderText(FromUtf8(Utf8Path(BatchTemplateFile(programFolder_, ""))));
+  DefaultTemplate->setEnabled(!chosen.empty());
+}
+
+std::filesystem::path TForm1::TemplatePath() const {
+  return BatchTemplateFile(programFolder_, ToUtf8(BatchTemplate->text()));
 }
 
 void TForm1::LoadHelpFile() {
@@ -322,7 +343,7 @@ CorpusRunInputs TForm1::RunInputs() const {
   if (CheckBox3->isChecked()) inputs.deleteLists = CorpusRunInputs::ListDeletion::kAtEveryEnd;
   inputs.rows = table_.Rows();
   inputs.options = {CheckBox2->isChecked(), CheckBox4->isChecked(), CheckBox5->isChecked()};
-  inputs.templatePath = DataFileOf(programFolder_, kTemplateName);
+  inputs.templatePath = TemplatePath();
   return inputs;
 }
 

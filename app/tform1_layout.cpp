@@ -298,7 +298,17 @@ void TForm1::BuildControlsPage() {
   Memo9->setPlainText(kTaggerNote);
   Button16 = Make<QPushButton>(TabSheet4, "Button16", 376, 440, 121, 25, "Save actual settings");
   Button17 = Make<QPushButton>(TabSheet4, "Button17", 512, 440, 121, 25, "Load settings from file");
-  FocusOrder({Edit1, Button7, Button10, Memo9, Button16, Button17});
+  TemplateGroup = Make<QGroupBox>(TabSheet4, "TemplateGroup", 16, 344, 561, 81, "Batch template");
+  BatchTemplate = Make<QLineEdit>(TemplateGroup, "BatchTemplate", 16, 24, 369, 25);
+  BatchTemplate->setReadOnly(true);
+  BatchTemplate->setToolTip(QString("The commands that tag one file. ") + kUtf8TemplateName +
+                            " is the one for current UTF-8 releases of TreeTagger (cmd/utf8-tokenize.perl).");
+  ChooseTemplate = Make<QPushButton>(TemplateGroup, "ChooseTemplate", 392, 24, 25, 25, "[...]");
+  DefaultTemplate = Make<QPushButton>(TemplateGroup, "DefaultTemplate", 424, 24, 121, 25, "Default template");
+  auto* templateNote = MakeLabel(TemplateGroup, "TemplateNote", 16, 54, 529, 16,
+                                 "Used by the preview, the run and the check; empty: the default one.");
+  templateNote->setStyleSheet("color: gray;");
+  FocusOrder({Edit1, Button7, Button10, Memo9, BatchTemplate, ChooseTemplate, DefaultTemplate, Button16, Button17});
 }
 
 void TForm1::BuildHelpAndAboutPages() {
@@ -326,9 +336,7 @@ void TForm1::BuildOutputsPage() {
   TabSheet8 = AddPage(PageControl1, "TabSheet8", "Outputs");
   Outputs = new OutputsPage(
       dialogs_,
-      [this](const RunChoices& choices) {
-        Guard([&] { WriteRunChoices(WorkFolder(programFolder_) / kRunChoicesFileName, choices); });
-      },
+      [this](const RunChoices& choices) { SaveRunChoices(choices); },
       TabSheet8);
   Outputs->setGeometry(0, 0, 658, 513);
 }

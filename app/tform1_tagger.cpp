@@ -2,6 +2,8 @@
 // its installation.
 #include "platform/process.h"
 #include "tagging/paths.h"
+#include "tagging/tagger_batch.h"
+#include "outputs_page.h"
 #include "tform1_hosts.h"
 
 namespace lexmora {
@@ -29,8 +31,27 @@ void TForm1::Button7Click() {
 void TForm1::Button10Click() {
   RunCommand(Command::kCheck, [this] {
     CheckHost host(*this);
-    CheckInstallation(ToUtf8(Edit1->text()), ToUtf8(ComboBox7->currentText()), SystemPerlPlaces(), host);
+    CheckInstallation(ToUtf8(Edit1->text()), ToUtf8(ComboBox7->currentText()), TemplatePath(), SystemPerlPlaces(),
+                      host);
   });
+}
+
+// The dialog opens where the template in use lies, so that the shipped ones are at hand.
+void TForm1::ChooseTemplateClick() {
+  const FileDialog dialog{"Vorlage wählen...", Utf8Path(TemplatePath()), "Vorlagen|*.cfg", ".cfg"};
+  const std::optional<std::string> chosen = dialogs_.ChooseFileToOpen(dialog);
+  if (!chosen) return;
+  if (!IsExistingFile(*chosen)) {
+    dialogs_.ShowPlain("Datei " + *chosen + " konnte nicht gefunden werden.");
+    return;
+  }
+  ShowTemplate(*chosen);
+  SaveRunChoices(Outputs->Choices());
+}
+
+void TForm1::DefaultTemplateClick() {
+  ShowTemplate("");
+  SaveRunChoices(Outputs->Choices());
 }
 
 }  // namespace lexmora

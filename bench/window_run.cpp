@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   inputs.taggerPath = argv[3];
   inputs.mode = RunMode::kRecombining;
   inputs.rows = TagTransferTable().Rows();
-  inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
+  inputs.templatePath = BatchTemplateFile(ProgramFolder(), "");
   RunChoices choices;
   choices.jobs = std::atoi(argv[4]);
   choices.tagSmallTextsTogether = std::string(argv[5]) == "1";

@@ -13,6 +13,7 @@
 #include "tagging/group_plan.h"
 #include "tagging/run_choices_plan.h"
 #include "tagging/run_manifest.h"
+#include "tagging/tagger_batch.h"
 
 #ifndef LEXMORA_VERSION
 #error "LEXMORA_VERSION comes from CMake's project() version"
@@ -261,6 +262,16 @@ CLI::Option* AddTagger(CLI::App& command, std::string& tagger) {
       ->check(NonEmpty());
 }
 
+CLI::Option* AddTemplate(CLI::App& command, std::string& batchTemplate) {
+  return command
+      .add_option("--template", batchTemplate,
+                  std::string("the batch template (default: ") + kTemplateName +
+                      ", the first found in the settings folder, /etc/lexmora and beside the program; " +
+                      kUtf8TemplateName + " is the one for current UTF-8 releases)")
+      ->type_name("FILE")
+      ->check(NonEmpty());
+}
+
 // "auto", "ansi" or "utf-8", checked when the words are read.
 CLI::Option* AddEncoding(CLI::App& command, const std::string& name, std::string& variable, const std::string& help,
                          bool withAuto = true) {
@@ -323,6 +334,7 @@ int RunCommandLine(int argc, char** argv) {
   AddName(run, "SOURCE", runWords.source, "the folder of the texts");
   AddName(run, "TARGET", runWords.target, "the folder for the lists and texts (made when missing)");
   AddTagger(run, runWords.tagger);
+  AddTemplate(run, runWords.batchTemplate);
   run.add_flag("--recombine", runWords.recombine, "recombine the tagged lists into running text");
   run.add_flag("--no-subdir", runWords.noSubfolder, "put the tagged lists into TARGET");
   run.add_flag("--delete-lists", runWords.deleteLists,
@@ -401,6 +413,7 @@ int RunCommandLine(int argc, char** argv) {
   PreviewWords previewWords;
   AddName(preview, "SOURCE", previewWords.source, "the folder of the texts");
   AddTagger(preview, previewWords.tagger);
+  AddTemplate(preview, previewWords.batchTemplate);
   preview.add_flag("--recombine", previewWords.recombine, "show the running text instead of the tagged list");
   TableFlags previewTable(preview);
 
@@ -467,10 +480,12 @@ int RunCommandLine(int argc, char** argv) {
 
   CLI::App& check = *app.add_subcommand("check", "check the tagger installation and Perl");
   check.footer(
-      "Checks the tagger, its parameter file, its tokenizer and Perl; exit code 0 when all\n"
-      "was found, 2 when something is missing.");
+      "Checks the tagger, the files of its installation that the batch template names (its\n"
+      "parameter file, its tokenizer, ...) and Perl, and names every file that is missing or\n"
+      "no regular file; exit code 0 when all was found, 2 when something is missing.");
   CheckWords checkWords;
   AddTagger(check, checkWords.tagger);
+  AddTemplate(check, checkWords.batchTemplate);
   check.add_flag("--search-drives", checkWords.searchDrives,
                  "look for Perl on every local disk when it is not at its usual places");
 

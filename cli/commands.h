@@ -42,6 +42,7 @@ struct RunWords {
   std::string source;
   std::string target;
   std::string tagger;  // empty: the saved one
+  std::string batchTemplate;  // empty: the default one (BatchTemplateFile)
   bool recombine = false;
   bool noSubfolder = false;
   bool deleteLists = false;
@@ -86,11 +87,13 @@ struct StatsWords {
 struct PreviewWords {
   std::string source;
   std::string tagger;
+  std::string batchTemplate;
   bool recombine = false;
 };
 
 struct CheckWords {
   std::string tagger;
+  std::string batchTemplate;
   bool searchDrives = false;
 };
 

@@ -254,7 +254,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options.sentencePerLine = words.sentencePerLine;
   inputs.options.keepMarkup = words.keepMarkup;
   inputs.keepParagraphs = words.keepParagraphs;
-  inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
+  inputs.templatePath = BatchTemplateFile(ProgramFolder(), words.batchTemplate);
   inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
   inputs.datedFoldersInTarget = true;

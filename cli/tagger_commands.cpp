@@ -54,8 +54,16 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
     const std::string& perl = subject.perlName;
     switch (finding) {
       case CheckFinding::kNoTagger: return NoTaggerWords(subject.tagger);
-      case CheckFinding::kNoParameterFile: return "the German parameter file is missing: " + Shown(subject.parameterFile);
-      case CheckFinding::kNoTokenizer: return "the tokenizer is missing: " + Shown(subject.tokenizer);
+      case CheckFinding::kNoParameterFile:
+        return "the German parameter file is missing: " + Shown(subject.parameterFile) + NamedBy(subject);
+      case CheckFinding::kNoTokenizer:
+        return "the tokenizer is missing: " + Shown(subject.tokenizer) + NamedBy(subject) + Advice(subject);
+      case CheckFinding::kFilesNotUsable: {
+        std::string text = "the tagger installation is not whole; the batch template " + Shown(subject.templateFile) +
+                           " names these files:";
+        for (const NamedInstallationFile& file : subject.notUsable) text += "\n  " + Shown(NotUsableText(file), false);
+        return text + Advice(subject);
+      }
       case CheckFinding::kPerlFound: return perl + " is at " + Shown(subject.perl) + ": the installation should work";
       case CheckFinding::kSearchDrives: return perl + " is neither on the PATH nor at its usual places";
       case CheckFinding::kSearchDeclined:
@@ -67,6 +75,16 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
       case CheckFinding::kPerlNotFound: return perl + " not found on any local disk: install Perl";
     }
     return InstallationCheckHost::Words(finding, subject);
+  }
+  // Where the installation is a current UTF-8 release: its template, and how to choose it.
+  static std::string Advice(const CheckSubject& subject) {
+    if (!subject.utf8Release) return {};
+    std::string advice(1, '\n');
+    advice += Utf8ReleaseAdvice(*subject.utf8Release);
+    return advice + "\n(--template " + kUtf8TemplateName + " chooses it.)";
+  }
+  static std::string NamedBy(const CheckSubject& subject) {
+    return " (the batch template " + Shown(subject.templateFile) + " names it)";
   }
   bool SearchingFolder(const std::string& folder) override {
     if (showProgress_ && ++folders_ % 256 == 1) {
@@ -110,7 +128,7 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   if (!IsExistingFile(inputs.taggerPath)) throw UsageError(NoTaggerWords(inputs.taggerPath));
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
-  inputs.templatePath = DataFileOf(ProgramFolder(), kTemplateName);
+  inputs.templatePath = BatchTemplateFile(ProgramFolder(), words.batchTemplate);
   WarnOfUnknownTargets(settings.table);
   PrintedPreview host;
   const bool tagged = RunPreview(inputs, PreviewFolder(), host);
@@ -126,7 +144,16 @@ int CheckCommand(const CheckWords& words) {
   const bool searchDrives = words.searchDrives;
   PrintedCheck host;
   host.answer = searchDrives ? BoxAnswer::kYes : BoxAnswer::kNo;
-  return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage, SystemPerlPlaces(), host) ? 0 : 2;
+  // A template that cannot be read fails the check as a missing file does, as it fails a run.
+  try {
+    return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage,
+                             BatchTemplateFile(ProgramFolder(), words.batchTemplate), SystemPerlPlaces(), host)
+               ? 0
+               : 2;
+  } catch (const Error& error) {
+    std::fprintf(stderr, "lexmora-cli: %s\n", Shown(EnglishText(error), false).c_str());
+    return 2;
+  }
 }
 
 }  // namespace lexmora::cli

@@ -47,6 +47,12 @@ const char* UserFilePlaceInWords();
 // per-user one in the user's AppData is the user's own). Only the path is looked at.
 bool IsInstalledProgramFolder(const std::filesystem::path& programFolder);
 
+// The folder of an installed program's configuration files, which the package manager
+// keeps as the administrator edited them across upgrades: /etc/lexmora for a program of
+// an installation (IsInstalledProgramFolder); empty for any other program, and always on
+// Windows, where a program keeps what it reads beside itself. By name only.
+std::filesystem::path SystemConfigFolder(const std::filesystem::path& programFolder);
+
 // A folder of the user's own for files that live as long as a run: on POSIX
 // "lexmora-<uid>" in $TMPDIR or /tmp, mode 0700, refused unless it is a folder (not a
 // link) that the user owns, since others may write /tmp; on Windows "Lexmora" in the

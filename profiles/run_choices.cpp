@@ -51,6 +51,7 @@ RunChoices ReadRunChoices(const std::filesystem::path& file) {
   Take(object, "metadataTable", choices.metadataTable);
   Take(object, "tagSmallTextsTogether", choices.tagSmallTextsTogether);
   Take(object, "jobs", choices.jobs);
+  Take(object, "batchTemplate", choices.batchTemplate);
   return choices;
 }
 
@@ -60,7 +61,7 @@ void WriteRunChoices(const std::filesystem::path& file, const RunChoices& choice
       {"conllu", choices.conllu},                 {"keepParagraphs", choices.keepParagraphs},
       {"keepMarkup", choices.keepMarkup},         {"includeSubfolders", choices.includeSubfolders},
       {"metadataTable", choices.metadataTable},   {"tagSmallTextsTogether", choices.tagSmallTextsTogether},
-      {"jobs", choices.jobs},
+      {"jobs", choices.jobs},                     {"batchTemplate", choices.batchTemplate},
   };
   // A name that is no UTF-8 (a path from an old disk) is kept readable rather than refused.
   WriteFileAtomically(file, object.dump(2, ' ', false, json::error_handler_t::replace) + "\n");

@@ -1,6 +1,6 @@
 #pragma once
-// What the window's Outputs page holds: the corpus formats a run writes besides the
-// texts, and how it tags. Kept in a file of its own beside settings.dat, whose format
+// What the window's Outputs page holds (the corpus formats a run writes besides the
+// texts, and how it tags) and the batch template chosen on its Controls page. Kept in a file of its own beside settings.dat, whose format
 // stays as it always was, so that stored settings and older versions still read it.
 #include <filesystem>
 #include <string>
@@ -17,6 +17,7 @@ struct RunChoices {
   std::string metadataTable;  // a CSV of the texts' metadata (UTF-8); empty: none
   bool tagSmallTextsTogether = false;
   int jobs = 0;  // tagger processes at once; 0: one for each processor this process may use
+  std::string batchTemplate;  // the batch template's file (UTF-8); empty: the default one
   bool operator==(const RunChoices&) const = default;
 };
 

@@ -332,7 +332,7 @@ class CorpusRun {
   }
 
   void Start() {
-    RefuseIrregularInstallationFiles(in_.taggerPath);
+    RefuseIrregularInstallationFiles(in_.taggerPath, in_.templatePath);
     switch (in_.taggerEncoding) {
       case EncodingChoice::kAnsi: tagger_.encoding = TextEncoding::Ansi; break;
       case EncodingChoice::kUtf8: tagger_.encoding = TextEncoding::Utf8; break;

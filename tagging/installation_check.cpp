@@ -1,6 +1,7 @@
 #include "installation_check.h"
 
 #include "paths.h"
+#include "platform/code_page.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -15,6 +16,19 @@ std::string Joined(const std::vector<std::string>& list) {
   std::string text;
   for (const std::string& entry : list) text += entry + "\n";
   return text;
+}
+
+// What stands where a file should: "a folder", "a FIFO", ...
+std::string KindOf(std::filesystem::file_type type) {
+  using Type = std::filesystem::file_type;
+  switch (type) {
+    case Type::directory: return "a folder";
+    case Type::fifo: return "a FIFO";
+    case Type::block:
+    case Type::character: return "a device";
+    case Type::socket: return "a socket";
+    default: return "something other than a file";
+  }
 }
 
 }  // namespace
@@ -59,38 +73,93 @@ std::string ParameterFileOf(const std::string& taggerPath) {
   return CheckRoot(taggerPath) + separator + "lib" + separator + "german.par";
 }
 
-void RefuseIrregularInstallationFiles(const std::string& taggerPath) {
-  const char separator = PathSeparator();
-  const std::string root = CheckRoot(taggerPath);
-  for (const std::string& file : {ParameterFileOf(taggerPath), root + separator + "cmd" + separator + "tokenize.pl",
-                                  root + separator + "lib" + separator + "german-abbreviations"}) {
-    try {
-      OpenRegularFile(PathFromUtf8(file));
-    } catch (const NotRegularFileError&) {
-      throw;
-    } catch (const Error&) {
+std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& taggerPath,
+                                                            const std::filesystem::path& templatePath) {
+  std::vector<NamedInstallationFile> files;
+  for (std::string& path : InstallationFilesNamed(taggerPath, templatePath)) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), ec);
+    NamedInstallationFile file{std::move(path), status.type(), {}};
+    if (file.type == std::filesystem::file_type::none) file.reason = ec.message();
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::string NotUsableText(const NamedInstallationFile& file) {
+  using Type = std::filesystem::file_type;
+  switch (file.type) {
+    case Type::regular: return file.path + " is there";
+    case Type::not_found: return file.path + " is missing";
+    case Type::none: return file.path + " cannot be looked at: " + file.reason;
+    default: return file.path + " is " + KindOf(file.type) + ", not a regular file";
+  }
+}
+
+std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstallationFile>& files,
+                                                  const std::filesystem::path& templatePath) {
+  constexpr std::string_view kOld = "tokenize.pl", kCurrent = "utf8-tokenize.perl";
+  for (const NamedInstallationFile& file : files) {
+    const std::filesystem::path path = PathFromUtf8(file.path);
+    if (file.type != std::filesystem::file_type::not_found || path.filename() != kOld) continue;
+    const std::filesystem::path current = path.parent_path() / kCurrent;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(current, ec)) continue;
+    // The template's line that names the old tokenizer after a separator, with it renamed.
+    for (std::string line : ReadBatchTemplate(templatePath).lines) {
+      bool named = false;
+      for (std::size_t at = 0; (at = line.find(kOld, at)) != std::string::npos;) {
+        if (at > 0 && IsPathSeparator(line[at - 1])) {
+          line.replace(at, kOld.size(), kCurrent);
+          named = true;
+          at += kCurrent.size();
+        } else {
+          at += kOld.size();  // part of another name ("mytokenize.pl")
+        }
+      }
+      if (named) return Utf8ReleaseHint{Utf8Path(current), Utf8FromAnsi(line)};
     }
+  }
+  return std::nullopt;
+}
+
+std::string Utf8ReleaseAdvice(const Utf8ReleaseHint& hint) {
+  return "This is a current UTF-8 release of the tagger (" + hint.present + " is there): choose its template, " +
+         kUtf8TemplateName + ", or make the template's line read:\n" + hint.line;
+}
+
+void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::filesystem::path& templatePath) {
+  std::vector<NamedInstallationFile> files;
+  try {
+    files = InspectInstallationFiles(taggerPath, templatePath);
+  } catch (const Error&) {
+    return;
+  }
+  using Type = std::filesystem::file_type;
+  for (const NamedInstallationFile& file : files) {
+    if (file.Usable() || file.type == Type::not_found || file.type == Type::none) continue;
+    throw NotRegularFileError(PathFromUtf8(file.path), KindOf(file.type));
   }
 }
 
 std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath) {
   try {
-    for (const std::string& file : InstallationFilesNamed(taggerPath, templatePath)) {
-      std::error_code ec;
-      const auto status = std::filesystem::status(PathFromUtf8(file), ec);
-      if (status.type() == std::filesystem::file_type::regular) continue;
-      using Type = std::filesystem::file_type;
-      const std::string what = status.type() == Type::not_found ? " is missing"
-                               : status.type() == Type::directory ? " is a folder, not a file"
-                               : status.type() == Type::fifo      ? " is a FIFO, not a regular file"
-                                                                  : " is no regular file";
-      return "The tagger installation is not whole: " + file + what + " (the batch template " +
-             Utf8Path(templatePath) + " names it), so no file could be tagged.";
+    const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
+    std::string told;
+    int count = 0;
+    for (const NamedInstallationFile& file : files) {
+      if (file.Usable()) continue;
+      (told += count++ == 0 ? "" : ", ") += NotUsableText(file);
     }
+    if (count == 0) return {};
+    std::string message = "The tagger installation is not whole: " + told + " (the batch template " +
+                          Utf8Path(templatePath) + (count == 1 ? " names it" : " names them") +
+                          "), so no file could be tagged.";
+    if (const auto hint = HintForUtf8Release(files, templatePath)) (message += ' ') += Utf8ReleaseAdvice(*hint);
+    return message;
   } catch (const Error& error) {
     return EnglishText(error);
   }
-  return {};
 }
 
 // Perl by the name the system looks for: "perl.exe" on Windows, "perl" elsewhere.
@@ -99,7 +168,18 @@ std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubjec
   switch (finding) {
     case CheckFinding::kNoTagger: return "TreeTagger path not found!";
     case CheckFinding::kNoParameterFile: return "german.par (Parameterfile) not found!";
-    case CheckFinding::kNoTokenizer: return "Tokenize.pl (Perl-Script to tokenize files) not found!";
+    case CheckFinding::kNoTokenizer: {
+      std::string text = "Tokenize.pl (Perl-Script to tokenize files) not found!";
+      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
+      return text;
+    }
+    case CheckFinding::kFilesNotUsable: {
+      std::string text = "TreeTagger installation not complete! The batch template " + subject.templateFile +
+                         " names these files:";
+      for (const NamedInstallationFile& file : subject.notUsable) (text += '\n') += NotUsableText(file);
+      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
+      return text;
+    }
     case CheckFinding::kPerlFound: return perl + " exists. It should work.";
     case CheckFinding::kSearchDrives:
       return "Perl was not found in special folders. Maybe it could be installed in other "
@@ -113,24 +193,40 @@ std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubjec
   return {};
 }
 
-bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
+bool CheckInstallation(const std::string& taggerPath, const std::string& language,
+                       const std::filesystem::path& templatePath, const PerlPlaces& places,
                        InstallationCheckHost& host) {
   const char separator = PathSeparator();
-  const std::string root = CheckRoot(taggerPath);
-  CheckSubject subject{taggerPath, ParameterFileOf(taggerPath), root + separator + "cmd" + separator + "tokenize.pl",
-                       places.executable, {}};
+  const std::string root = TaggerRoot(taggerPath);
+  CheckSubject subject;
+  subject.tagger = taggerPath;
+  subject.parameterFile = root + separator + "lib" + separator + "german.par";
+  subject.tokenizer = root + separator + "cmd" + separator + "tokenize.pl";
+  subject.perlName = places.executable;
+  subject.templateFile = Utf8Path(templatePath);
   if (!IsExistingFile(taggerPath)) {
     host.ShowError(host.Words(CheckFinding::kNoTagger, subject));
     return false;
   }
-  if (language == kLanguage &&
-      !IsExistingFile(subject.parameterFile)) {
-    host.ShowError(host.Words(CheckFinding::kNoParameterFile, subject));
-    return false;
-  }
-  if (!IsExistingFile(subject.tokenizer)) {
-    host.ShowError(host.Words(CheckFinding::kNoTokenizer, subject));
-    return false;
+  // The template is the German batch's: no other language has files of it to check.
+  if (language == kLanguage) {
+    const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
+    for (const NamedInstallationFile& file : files) {
+      if (!file.Usable()) subject.notUsable.push_back(file);
+    }
+    if (!subject.notUsable.empty()) {
+      subject.utf8Release = HintForUtf8Release(files, templatePath);
+      // The one missing file the check has always named by its own words.
+      auto isAlone = [&](const std::string& path) {
+        return subject.notUsable.size() == 1 && subject.notUsable[0].type == std::filesystem::file_type::not_found &&
+               PathFromUtf8(subject.notUsable[0].path).lexically_normal() == PathFromUtf8(path).lexically_normal();
+      };
+      host.ShowError(host.Words(isAlone(subject.parameterFile) ? CheckFinding::kNoParameterFile
+                                : isAlone(subject.tokenizer)   ? CheckFinding::kNoTokenizer
+                                                               : CheckFinding::kFilesNotUsable,
+                                subject));
+      return false;
+    }
   }
   if (const std::optional<BatchPerl> perl = FindBatchPerl(places)) {
     subject.perl = perl->file;

@@ -19,11 +19,42 @@ struct PerlPlaces {
   std::string executable;           // "perl.exe" or "perl"
 };
 
+// What stands where the batch template names a file of the installation.
+struct NamedInstallationFile {
+  std::string path;  // as the template names it, with the installation folder put in (UTF-8)
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;  // regular: there
+  std::string reason;  // why it could not be looked at (type none), in the system's words
+  bool Usable() const { return type == std::filesystem::file_type::regular; }
+};
+
+// The installation's files that the template names (InstallationFilesNamed), each with
+// what stands there (links followed). This is the one place that decides whether such a
+// file is there, for the check, the run's first check and the refusal of irregular
+// files alike. Throws as ReadBatchTemplate does.
+std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& taggerPath,
+                                                            const std::filesystem::path& templatePath);
+
+// "/x/cmd/tokenize.pl is missing", "/x/lib/german.par is a FIFO, not a regular file".
+std::string NotUsableText(const NamedInstallationFile& file);
+
+// Where a file the template names is missing and a current UTF-8 release's file is there
+// instead (cmd/utf8-tokenize.perl for cmd/tokenize.pl): that file, and the template's
+// line that names the missing one, rewritten to name it (UTF-8). Nothing otherwise.
+struct Utf8ReleaseHint {
+  std::string present;  // the release's file that is there
+  std::string line;     // the template line the release needs
+};
+std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstallationFile>& files,
+                                                  const std::filesystem::path& templatePath);
+// The advice for such a release, the same wherever it is given: its own template, or the line.
+std::string Utf8ReleaseAdvice(const Utf8ReleaseHint& hint);
+
 // What the check tells, in the order it may tell it.
 enum class CheckFinding {
   kNoTagger,            // error: the tagger path names no file
-  kNoParameterFile,     // error
-  kNoTokenizer,         // error
+  kNoParameterFile,     // error: of the files the template names, only lib/german.par is not there
+  kNoTokenizer,         // error: of the files the template names, only cmd/tokenize.pl is not there
+  kFilesNotUsable,      // error: other or several files the template names are not there or no files
   kPerlFound,           // information: where the batch finds it
   kSearchDrives,        // question: Perl is not at its usual places; search every drive?
   kSearchDeclined,      // error: no search, no Perl
@@ -39,6 +70,9 @@ struct CheckSubject {
   std::string tokenizer;
   std::string perlName;       // the executable looked for: "perl.exe" or "perl"
   std::string perl;           // Perl's file, once found
+  std::string templateFile;   // the batch template whose files were checked
+  std::vector<NamedInstallationFile> notUsable;  // the template's files that are not there or no files
+  std::optional<Utf8ReleaseHint> utf8Release;    // what a current UTF-8 release needs, where it is one
 };
 
 class InstallationCheckHost : public MessageBoxes {
@@ -74,21 +108,27 @@ std::string CheckRoot(const std::string& taggerPath);
 std::string ParameterFileOf(const std::string& taggerPath);
 
 // Throws NotRegularFileError, naming the file, for the first of the installation's files
-// that a batch's programs read (the parameter file, the tokenizer and its abbreviations)
-// that is there but is no regular file: a tagger would wait for ever on a FIFO, read a
-// device without end or fail on a folder, file after file. Missing or unreadable files
-// pass, as each file's failure tells of them.
-void RefuseIrregularInstallationFiles(const std::string& taggerPath);
+// that the template names (the tokenizer, its abbreviations, the tagger, the parameter
+// file) that is there but is no regular file: a tagger would wait for ever on a FIFO,
+// read a device without end or fail on a folder, file after file. Missing files pass, as
+// each file's failure tells of them, and so does a template that cannot be read, which
+// writing the batch reports.
+void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::filesystem::path& templatePath);
 
-// Why no file could be tagged with this installation, or "": a message naming the first
-// installation file that the template names (InstallationFilesNamed) and that is missing
-// or no regular file, or why the template cannot be read.
+// Why no file could be tagged with this installation, or "": a message naming every
+// installation file that the template names and that is missing or no regular file
+// (InspectInstallationFiles), with the template line a current UTF-8 release needs where
+// the installation is one, or why the template cannot be read.
 std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath);
 
-// Returns whether the check ended with good news (an information box). Perl counts as
-// there when the batch finds it (FindBatchPerl), else when the search of the drives
-// finds an executable file of its name.
-bool CheckInstallation(const std::string& taggerPath, const std::string& language, const PerlPlaces& places,
+// Returns whether the check ended with good news (an information box). The files the
+// template names are checked (for the language "German", the one the template is for):
+// the parameter file or the tokenizer alone not there gives its own finding, anything
+// else kFilesNotUsable with every such file. A template that cannot be read throws its
+// error. Perl counts as there when the batch finds it (FindBatchPerl), else when the
+// search of the drives finds an executable file of its name.
+bool CheckInstallation(const std::string& taggerPath, const std::string& language,
+                       const std::filesystem::path& templatePath, const PerlPlaces& places,
                        InstallationCheckHost& host);
 
 }  // namespace lexmora

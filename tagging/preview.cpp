@@ -98,7 +98,7 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   host.ShowNew("");
   if (!PassChecks(in, host)) return false;
 
-  RefuseIrregularInstallationFiles(in.taggerPath);
+  RefuseIrregularInstallationFiles(in.taggerPath, in.templatePath);
   TaggerText tagger;
   tagger.encoding = in.taggerEncoding == EncodingChoice::kUtf8   ? TextEncoding::Utf8
                     : in.taggerEncoding == EncodingChoice::kAnsi ? TextEncoding::Ansi

@@ -10,8 +10,39 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
+#include "profiles/settings_commands.h"
 
 namespace lexmora {
+
+std::vector<std::filesystem::path> TemplateFolders(const std::filesystem::path& programFolder) {
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& folder :
+       {WorkFolderName(programFolder), SystemConfigFolder(programFolder), programFolder,
+        programFolder / ".." / "share" / "lexmora"}) {
+    if (folder.empty()) continue;
+    const std::filesystem::path normal = folder.lexically_normal();
+    if (std::ranges::find(folders, normal) == folders.end()) folders.push_back(normal);
+  }
+  return folders;
+}
+
+std::filesystem::path BatchTemplateFile(const std::filesystem::path& programFolder, const std::string& chosen) {
+  std::error_code ec;
+  auto firstIn = [&](const std::filesystem::path& name) -> std::optional<std::filesystem::path> {
+    for (const std::filesystem::path& folder : TemplateFolders(programFolder)) {
+      if (std::filesystem::exists(folder / name, ec)) return folder / name;
+    }
+    return std::nullopt;
+  };
+  if (chosen.empty()) return firstIn(kTemplateName).value_or(programFolder / kTemplateName);
+  const std::filesystem::path file = PathFromUtf8(chosen);
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  const bool bareName = !file.has_parent_path() && file.has_filename() && file.filename() != "." && file.filename() != "..";
+  if (bareName && !std::filesystem::exists(absolute, ec)) {
+    if (const auto found = firstIn(file)) return *found;
+  }
+  return ec ? file : absolute;
+}
 
 std::string TaggerFolder(const std::string& taggerPath) {
   const std::string path = NativePath(taggerPath);

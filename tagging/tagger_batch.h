@@ -14,9 +14,26 @@ namespace lexmora {
 
 inline constexpr const char* kBatchName = "Pellwick.bat";
 inline constexpr const char* kTemplateName = "batchvorl_g.cfg";
+// The template for current UTF-8 releases of the tagger, shipped beside the default one.
+inline constexpr const char* kUtf8TemplateName = "batchvorl_g_utf8.cfg";
 inline constexpr const char* kLanguage = "German";
 // The largest template read: a batch of a few lines, with room to spare.
 inline constexpr std::size_t kMaxTemplateSize = 1 << 20;
+
+// The folders batch templates are looked for in, in order: the user's settings folder
+// (WorkFolderName: a template of their own), the configuration folder of an installed
+// program (SystemConfigFolder: the package's template as the administrator edited it),
+// the program's folder and its "../share/lexmora" (the templates that come with it).
+// Folders that cannot be named are left out, and none comes twice.
+std::vector<std::filesystem::path> TemplateFolders(const std::filesystem::path& programFolder);
+
+// The batch template a command uses. chosen (UTF-8) is the user's choice: that file,
+// made absolute; a bare name that the current folder does not hold is looked for in
+// TemplateFolders, so that "batchvorl_g_utf8.cfg" names the shipped one wherever the
+// command runs. Without a choice (empty): the first kTemplateName of TemplateFolders.
+// Where nothing is found, the path a message should name (the chosen file, or the
+// default beside the program). Throws nothing.
+std::filesystem::path BatchTemplateFile(const std::filesystem::path& programFolder, const std::string& chosen);
 
 // The folder part of the tagger path (in the system's own form: on Windows "/" is taken
 // too): everything before its last path separator.

@@ -596,57 +596,89 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
   }
 }
 
-// A parameter file that is missing, a FIFO or a folder ends the run with a message that
-// names it (exit 2), before any file is tagged: a FIFO is never waited on, whether the
-// tagger's encoding is read from it or given.
-TEST(Cli, RunRefusesAnIrregularParameterFile) {
-  enum class Kind { kFifo, kFolder, kMissing };
+// What check and run say of each layout of an installation, with the template it is
+// used with. A broken one makes both fail (exit 2) naming every file the template names
+// that is missing or no regular file, before any file is tagged (a FIFO is never waited
+// on, whether the tagger's encoding is read from it or given); a current UTF-8 release
+// called through the old template is told the line its template needs.
+TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
+  enum Change { kRemove, kFifo, kFolder };
   struct Case {
     const char* what;
-    Kind made;
-    std::vector<std::string> flags;
-    std::string kind;
+    const char* installation;  // a demo installation's tagger, copied
+    std::vector<std::pair<Change, const char*>> changes;
+    std::vector<std::string> flags;  // for both commands
+    std::vector<std::string> said;   // by check (stdout when it passes, else stderr) and by run (stderr)
   };
+  const std::string kUtf8Advice = "perl \"%TAGDIR%/cmd/utf8-tokenize.perl\" -a \"%TAGDIR%/lib/german-abbreviations\"";
   const Case cases[] = {
-      {"FIFO", Kind::kFifo, {}, "a FIFO"},
-      {"FIFO, encoding given", Kind::kFifo, {"--tagger-encoding", "ansi"}, "a FIFO"},
-      {"folder", Kind::kFolder, {}, "a folder"},
-      {"missing", Kind::kMissing, {}, "missing"},
+      {"old ANSI release", LEXMORA_DEMO_TAGGER, {}, {}, {"the installation should work"}},
+      {"current UTF-8 release", LEXMORA_DEMO_CURRENT_TAGGER, {}, {"--template", "batchvorl_g_utf8.cfg"},
+       {"the installation should work"}},
+      {"current UTF-8 release with the old template", LEXMORA_DEMO_CURRENT_TAGGER, {}, {},
+       {"the tokenizer is missing: @/cmd/tokenize.pl", kUtf8Advice, "--template batchvorl_g_utf8.cfg",
+        "The tagger installation is not whole: @/cmd/tokenize.pl is missing (the batch template"}},
+      {"parameter file a FIFO", LEXMORA_DEMO_TAGGER, {{kFifo, "lib/german.par"}}, {},
+       {"@/lib/german.par is a FIFO, not a regular file"}},
+      {"parameter file a FIFO, encoding given", LEXMORA_DEMO_TAGGER, {{kFifo, "lib/german.par"}},
+       {"--tagger-encoding", "ansi"}, {"@/lib/german.par is a FIFO, not a regular file"}},
+      {"tokenizer a folder", LEXMORA_DEMO_TAGGER, {{kFolder, "cmd/tokenize.pl"}}, {},
+       {"@/cmd/tokenize.pl is a folder, not a regular file"}},
+      {"template missing", LEXMORA_DEMO_TAGGER, {}, {"--template", "nowhere.cfg"},
+       {"lexmora-cli: cannot open ", "nowhere.cfg: No such file or directory"}},
+      {"several missing", LEXMORA_DEMO_TAGGER, {{kRemove, "lib/german.par"}, {kRemove, "lib/german-abbreviations"}},
+       {},
+       {"the tagger installation is not whole; the batch template", "@/lib/german-abbreviations is missing",
+        "@/lib/german.par is missing",
+        "@/lib/german-abbreviations is missing, @/lib/german.par is missing (the batch template"}},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
-    fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
-    const fs::path parameters = folder / "TT" / "lib" / "german.par";
-    fs::remove(parameters);
-    if (c.made == Kind::kFifo) {
-      ASSERT_EQ(mkfifo(parameters.c_str(), 0600), 0);
+    const fs::path root = folder / "TT";
+    fs::copy(fs::path(c.installation).parent_path().parent_path(), root, fs::copy_options::recursive);
+    for (const auto& [change, file] : c.changes) {
+      fs::remove(root / file);
+      if (change == kFifo) ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
+      if (change == kFolder) fs::create_directory(root / file);
     }
-    if (c.made == Kind::kFolder) fs::create_directory(parameters);
     fs::create_directories(folder / "src");
-    test::WriteBytes(folder / "src" / "a.txt", "Ein Text.");
-    std::vector<std::string> words = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
-                                      "--tagger", (folder / "TT" / "bin" / "tree-tagger").string()};
-    words.insert(words.end(), c.flags.begin(), c.flags.end());
-    // A run that waits on the FIFO is ended by a writer that comes late, and the test
-    // fails on the list it then tags.
+    test::WriteBytes(folder / "src" / "a.txt", "Die Quasselstrippe schlief.");
+    const std::string tagger = (root / "bin" / "tree-tagger").string();
+    std::vector<std::string> check = {"check", "--tagger", tagger};
+    std::vector<std::string> run = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
+                                    "--stamp", "S", "--tagger", tagger};
+    for (auto* words : {&check, &run}) words->insert(words->end(), c.flags.begin(), c.flags.end());
+    // A run that waits on a FIFO is ended by a writer that comes late, and the test fails
+    // on the list it then tags.
     std::thread lateWriter;
-    if (c.made == Kind::kFifo) {
-      lateWriter = std::thread([parameters] {
+    for (const auto& [change, file] : c.changes) {
+      if (change != kFifo) continue;
+      lateWriter = std::thread([fifo = root / file] {
         std::this_thread::sleep_for(std::chrono::seconds(20));
-        const int fd = open(parameters.c_str(), O_WRONLY | O_NONBLOCK);
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) close(fd);
       });
     }
-    const Outcome outcome = RunCli(words, folder.Path());
-    EXPECT_EQ(outcome.exitCode, 2) << c.what;
-    EXPECT_TRUE(FirstLine(outcome.err)
-                    .starts_with("lexmora-cli: The tagger installation is not whole: " + parameters.string() + " is " +
-                                 c.kind))
-        << c.what << ": " << outcome.err;
-    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
-      EXPECT_NE(entry.path().filename(), "a.txt") << c.what << ": tagged";
-    }
+    const Outcome checked = RunCli(check, folder.Path());
+    const Outcome ran = RunCli(run, folder.Path());
     if (lateWriter.joinable()) lateWriter.detach();
+    const bool whole = c.said.front() == "the installation should work";
+    EXPECT_EQ(checked.exitCode, whole ? 0 : 2) << c.what << "\n" << checked.err;
+    EXPECT_EQ(ran.exitCode, whole ? 0 : 2) << c.what << "\n" << ran.err;
+    const std::string told = checked.out + checked.err + ran.err;
+    for (std::string line : c.said) {
+      for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, root.string());
+      EXPECT_NE(told.find(line), std::string::npos) << c.what << ": " << line << "\n" << told;
+    }
+    const fs::path list = folder / "out" / "tagged_cl_S" / "a.txt";
+    EXPECT_EQ(fs::exists(list), whole) << c.what;
+    if (whole) {
+      // The current release's template asks for -no-unknown: an unknown word is its own lemma.
+      const bool noUnknown = c.installation == std::string(LEXMORA_DEMO_CURRENT_TAGGER);
+      EXPECT_NE(test::ReadBytes(list).find(noUnknown ? "Quasselstrippe\tNN\tQuasselstrippe" : "Quasselstrippe\tNN\t<unknown>"),
+                std::string::npos)
+          << c.what << "\n" << test::ReadBytes(list);
+    }
   }
 }
 

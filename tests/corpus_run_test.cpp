@@ -23,6 +23,7 @@
 #include "tagging/tagger_batch.h"
 #include "transfer/corpus_format.h"
 #include "transfer/replace_all_text.h"
+#include "demo_installations.h"
 #include "temp_folder.h"
 
 namespace lexmora {
@@ -575,11 +576,15 @@ TEST_F(CorpusRunTest, HostileInstallationFoldersWorkOrAreRefused) {
   EXPECT_FALSE(fs::exists("PWNED"));
 }
 
-// The installation's files that the batch's programs read, and the template, are opened
-// only as regular files: a FIFO or a folder in their place ends the run with a message
-// that names it before any file is tagged, whether or not the tagger's encoding is to be
-// read from the parameter file (a FIFO would otherwise hold the run for ever).
+// The installation's files that the batch's programs read (those the template names),
+// and the template, are opened only as regular files: a FIFO or a folder in their place
+// ends the run with a message that names it before any file is tagged, whether or not
+// the tagger's encoding is to be read from the parameter file (a FIFO would otherwise
+// hold the run for ever).
 TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
+  constexpr const char* kReadsInstallation =
+      "cat \"%TAGDIR%/cmd/tokenize.pl\" \"%TAGDIR%/lib/german.par\" > /dev/null\ncat %1 > %2\n";
+  UseTemplate(kReadsInstallation);
   fs::create_directories(folder_ / "TT" / "lib");
   fs::create_directories(folder_ / "TT" / "cmd");
   const fs::path parameters = folder_ / "TT" / "lib" / "german.par";
@@ -613,9 +618,10 @@ TEST_F(CorpusRunTest, IrregularInstallationFilesEndTheRunBeforeTagging) {
     EXPECT_EQ(outcome.filesTagged, 0) << c.what;
     EXPECT_FALSE(fs::exists(Lists())) << c.what;
     fs::remove(c.file);
-    UseTemplate(kCopyTagger);
+    UseTemplate(kReadsInstallation);
   }
-  WriteBytes(parameters, "ANSI parameters \xE4");  // a regular file again: the run works
+  WriteBytes(parameters, "ANSI parameters \xE4");  // regular files again: the run works
+  WriteBytes(tokenizer, "");
   inputs_.taggerEncoding = EncodingChoice::kAuto;
   EXPECT_EQ(Run().filesTagged, 3);
 }
@@ -918,10 +924,11 @@ TEST_F(CorpusRunTest, MalformedTextsAreCountedAndUntellableOnesFail) {
     WriteBytes(folder_ / "source" / c.name, c.bytes);
     inputs_.files.push_back(c.name);
   }
-  inputs_.templatePath = LEXMORA_TEMPLATE;
   inputs_.mode = RunMode::kRecombining;
-  for (const char* tagger : {LEXMORA_DEMO_UTF8_TAGGER, LEXMORA_DEMO_TAGGER}) {
-    inputs_.taggerPath = tagger;
+  for (const test::DemoInstallation& installation : test::kDemoInstallations) {
+    const char* tagger = installation.name;
+    inputs_.taggerPath = installation.tagger;
+    inputs_.templatePath = installation.batchTemplate;
     const CorpusRunOutcome outcome = Run();
     std::vector<std::string> lossFiles;
     for (const CharacterLoss& loss : outcome.losses) {
@@ -934,7 +941,7 @@ TEST_F(CorpusRunTest, MalformedTextsAreCountedAndUntellableOnesFail) {
     EXPECT_EQ(outcome.failures[0].file, "utf32-nomark.txt");
     EXPECT_NE(outcome.failures[0].reason.find("cannot be told"), std::string::npos) << outcome.failures[0].reason;
     // U+FFFD reaches a UTF-8 tagger; an ANSI tagger gets "?".
-    const std::string lost = std::string(tagger) == LEXMORA_DEMO_UTF8_TAGGER ? "\xEF\xBF\xBD" : "?";
+    const std::string lost = installation.utf8 ? "\xEF\xBF\xBD" : "?";
     for (const Case& c : cases) {
       if (c.text.empty()) continue;
       const std::string textBytes = ReadBytes(PathFromUtf8(outcome.textFolder) / ("tf_" + c.name));
@@ -974,7 +981,6 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     WriteBytes(folder_ / "source" / name, bytes);
     inputs_.files.push_back(name);
   }
-  inputs_.templatePath = LEXMORA_TEMPLATE;
   inputs_.mode = RunMode::kRecombining;
   const auto outputs = [](const CorpusRunOutcome& outcome) {
     std::map<std::string, std::string> files;
@@ -985,11 +991,17 @@ TEST_F(CorpusRunTest, GroupedCallsGiveWhatCallsAloneGive) {
     }
     return files;
   };
-  // Each tagger, and each with paragraph marks.
-  const std::pair<const char*, bool> runs[] = {{LEXMORA_DEMO_TAGGER, false}, {LEXMORA_DEMO_UTF8_TAGGER, false},
-                                               {LEXMORA_DEMO_TAGGER, true}, {LEXMORA_DEMO_UTF8_TAGGER, true}};
-  for (const auto& [tagger, paragraphs] : runs) {
-    inputs_.taggerPath = tagger;
+  // Each installation, and each with paragraph marks.
+  for (const auto& [installation, paragraphs] : [] {
+         std::vector<std::pair<test::DemoInstallation, bool>> runs;
+         for (const bool paragraphs : {false, true}) {
+           for (const test::DemoInstallation& installation : test::kDemoInstallations) runs.emplace_back(installation, paragraphs);
+         }
+         return runs;
+       }()) {
+    const char* tagger = installation.name;
+    inputs_.taggerPath = installation.tagger;
+    inputs_.templatePath = installation.batchTemplate;
     inputs_.keepParagraphs = paragraphs;
     inputs_.filesPerCall = 1;
     fs::remove_all(Lists());

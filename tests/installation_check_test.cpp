@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -47,7 +49,10 @@ const std::string kNotFound = "error: \"perl\" not found! Please install Perl!";
 class InstallationCheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"TT/bin/tree-tagger", "TT/lib/german.par", "TT/cmd/tokenize.pl"}) Add(file);
+    for (const char* file : {"TT/bin/tree-tagger", "TT/lib/german.par", "TT/cmd/tokenize.pl",
+                             "TT/lib/german-abbreviations"}) {
+      Add(file);
+    }
     places_.executable = "perl";
   }
   void Add(const std::string& file) {
@@ -61,9 +66,9 @@ class InstallationCheckTest : public testing::Test {
   }
   std::string Path(const std::string& inside) const { return Utf8Path(folder_ / inside); }
   std::string Tagger() const { return Path("TT/bin/tree-tagger"); }
-  Lines Check(const std::string& tagger) {
+  Lines Check(const std::string& tagger, const char* batchTemplate = LEXMORA_TEMPLATE) {
     host_.log.clear();
-    CheckInstallation(tagger, "German", places_, host_);
+    CheckInstallation(tagger, "German", batchTemplate, places_, host_);
     return host_.log;
   }
 
@@ -82,13 +87,87 @@ TEST_F(InstallationCheckTest, EachMissingPieceInTurn) {
             (Lines{"question", "error: \"perl\" was not found! Maybe you have to install Perl!"}));
   fs::remove(folder_ / "TT" / "cmd" / "tokenize.pl");
   EXPECT_EQ(Check(Tagger()), Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
-  fs::remove(folder_ / "TT" / "lib" / "german.par");
-  EXPECT_EQ(Check(Tagger()), Lines{"error: german.par (Parameterfile) not found!"});
   host_.log.clear();
-  CheckInstallation(Tagger(), "English", places_, host_);  // no parameter file needed
-  EXPECT_EQ(host_.log, Lines{"error: Tokenize.pl (Perl-Script to tokenize files) not found!"});
+  CheckInstallation(Tagger(), "English", LEXMORA_TEMPLATE, places_, host_);  // no German batch, no files of it
+  EXPECT_EQ(host_.log, (Lines{"question", "error: \"perl\" was not found! Maybe you have to install Perl!"}));
   EXPECT_EQ(Check(Tagger() + "-gone"), Lines{"error: TreeTagger path not found!"});
   EXPECT_EQ(Check(""), Lines{"error: TreeTagger path not found!"});
+}
+
+// The check follows the template: what each layout of an installation, with the
+// template it is used with, makes the window say. The old layout with the default
+// template says what it always said; anything else names every file the template
+// names that is not there or no file, and a current UTF-8 release called through the
+// old template gets the line its own template has.
+TEST_F(InstallationCheckTest, LayoutsAgainstTheirTemplates) {
+  AddProgram("usual/perl");
+  places_.usual = {Path("usual/perl")};
+  const std::string kOk = "information: perl exists. It should work.";
+  const std::string tt = Path("TT");
+  const std::string notWhole = "error: TreeTagger installation not complete! The batch template " +
+                               std::string(LEXMORA_TEMPLATE) + " names these files:\n";
+  const std::string utf8Advice =
+      "This is a current UTF-8 release of the tagger (" + tt + "/cmd/utf8-tokenize.perl is there): choose its template, "
+      "batchvorl_g_utf8.cfg, or make the template's line read:\n"
+      "perl \"%TAGDIR%/cmd/utf8-tokenize.perl\" -a \"%TAGDIR%/lib/german-abbreviations\" %1 | "
+      "\"%TAGDIR%/bin/tree-tagger\" \"%TAGDIR%/lib/german.par\" -token -lemma -sgml > %2";
+  enum Change { kRemove, kFifo, kFolder, kAdd };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Change, const char*>> changes;  // to the old layout, in TT
+    const char* batchTemplate;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"old ANSI release", {}, LEXMORA_TEMPLATE, kOk},
+      {"current UTF-8 release", {{kRemove, "cmd/tokenize.pl"}, {kAdd, "cmd/utf8-tokenize.perl"}},
+       LEXMORA_UTF8_TEMPLATE, kOk},
+      {"current UTF-8 release with the old template",
+       {{kRemove, "cmd/tokenize.pl"}, {kAdd, "cmd/utf8-tokenize.perl"}},
+       LEXMORA_TEMPLATE,
+       "error: Tokenize.pl (Perl-Script to tokenize files) not found!\n\n" + utf8Advice},
+      {"old release with the UTF-8 template", {}, LEXMORA_UTF8_TEMPLATE,
+       "error: TreeTagger installation not complete! The batch template " + std::string(LEXMORA_UTF8_TEMPLATE) +
+           " names these files:\n" + tt + "/cmd/utf8-tokenize.perl is missing"},
+      {"parameter file missing", {{kRemove, "lib/german.par"}}, LEXMORA_TEMPLATE,
+       "error: german.par (Parameterfile) not found!"},
+      {"parameter file a FIFO", {{kFifo, "lib/german.par"}}, LEXMORA_TEMPLATE,
+       notWhole + tt + "/lib/german.par is a FIFO, not a regular file"},
+      {"tokenizer a folder", {{kFolder, "cmd/tokenize.pl"}}, LEXMORA_TEMPLATE,
+       notWhole + tt + "/cmd/tokenize.pl is a folder, not a regular file"},
+      {"abbreviations missing", {{kRemove, "lib/german-abbreviations"}}, LEXMORA_TEMPLATE,
+       notWhole + tt + "/lib/german-abbreviations is missing"},
+      {"several missing",
+       {{kRemove, "lib/german.par"}, {kRemove, "cmd/tokenize.pl"}, {kRemove, "lib/german-abbreviations"}},
+       LEXMORA_TEMPLATE,
+       notWhole + tt + "/cmd/tokenize.pl is missing\n" + tt + "/lib/german-abbreviations is missing\n" + tt +
+           "/lib/german.par is missing"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_ / "TT");
+    SetUp();
+    for (const auto& [change, file] : c.changes) {
+      const fs::path path = folder_ / "TT" / file;
+      fs::remove(path);
+      if (change == kFifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      if (change == kFolder) fs::create_directory(path);
+      if (change == kAdd) Add("TT/" + std::string(file));
+    }
+    EXPECT_EQ(Check(Tagger(), c.batchTemplate), Lines{c.said}) << c.what;
+    // The run's first check names the same files, and refuses before it reads any.
+    const std::string missing = MissingInstallationFile(Tagger(), c.batchTemplate);
+    EXPECT_EQ(missing.empty(), c.said == kOk) << c.what << ": " << missing;
+    if (c.said.find("UTF-8 release") != std::string::npos) {
+      EXPECT_NE(missing.find(utf8Advice), std::string::npos) << c.what << ": " << missing;
+    }
+  }
+}
+
+// A template that cannot be read is the check's error, named, as it is the run's.
+TEST_F(InstallationCheckTest, ATemplateThatCannotBeReadIsTheError) {
+  const fs::path gone = folder_ / "gone.cfg";
+  EXPECT_THROW(Check(Tagger(), gone.c_str()), Error);
+  EXPECT_NE(MissingInstallationFile(Tagger(), gone).find(gone.string()), std::string::npos);
 }
 
 // The window's words name Perl as the system does: "perl.exe" on Windows, "perl" elsewhere.
@@ -120,7 +199,7 @@ TEST(CheckRoot, CutBeforeTheLastFolderNamedBin) {
 TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBinaries) {
   // The installation under a folder whose name begins with "bin", Perl only on the PATH.
   for (const char* file : {"binaries/TT/bin/tree-tagger", "binaries/TT/lib/german.par",
-                           "binaries/TT/cmd/tokenize.pl"}) {
+                           "binaries/TT/cmd/tokenize.pl", "binaries/TT/lib/german-abbreviations"}) {
     Add(file);
   }
   AddProgram("path/perl");

@@ -15,6 +15,7 @@ TEST(RunChoices, ReadBackOrDefaults) {
   chosen.verticalText = chosen.lemmaSets = chosen.keepMarkup = chosen.tagSmallTextsTogether = true;
   chosen.metadataTable = "/daten/m\xC3\xA4rz.csv";
   chosen.jobs = 3;
+  chosen.batchTemplate = "/etc/lexmora/batchvorl_g_utf8.cfg";
   WriteRunChoices(file, chosen);
   EXPECT_EQ(ReadRunChoices(file), chosen);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/error.h"
@@ -48,6 +49,59 @@ TEST_F(TaggerBatchTest, HeaderThenTemplateLinesWithCrLf) {
   };
   for (const Case& c : cases) EXPECT_EQ(BatchFor(c.templateBytes), header + c.body) << c.what;
   EXPECT_TRUE(std::filesystem::exists(folder_ / "TT" / "bin" / "Pellwick.bat"));
+}
+
+// Where templates are looked for: an installed program's user's own first, then the
+// system's configuration file, then the ones that come with the program.
+TEST(BatchTemplates, LookedForInTheUsersFolderTheSystemsAndBesideTheProgram) {
+  TempFolder folder;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedXdg = xdg ? xdg : "";
+  setenv("XDG_CONFIG_HOME", Utf8Path(folder / "config").c_str(), 1);
+  const std::vector<std::filesystem::path> installed = TemplateFolders("/usr/lib/lexmora/bin");
+  xdg ? setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(installed, (std::vector<std::filesystem::path>{folder / "config" / "lexmora", "/etc/lexmora",
+                                                           "/usr/lib/lexmora/bin", "/usr/lib/lexmora/share/lexmora"}));
+
+  // A portable copy keeps its settings beside itself: its folder, then ../share/lexmora.
+  const std::filesystem::path program = folder / "portable" / "bin";
+  const std::filesystem::path shared = folder / "portable" / "share" / "lexmora";
+  std::filesystem::create_directories(program);
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_directories(folder / "here");
+  const std::filesystem::path savedFolder = std::filesystem::current_path();
+  std::filesystem::current_path(folder / "here");
+  struct Case {
+    const char* what;
+    std::vector<std::filesystem::path> files;  // made before
+    std::string chosen;
+    std::filesystem::path found;
+  };
+  const Case cases[] = {
+      {"none anywhere: the default beside the program", {}, "", program / "batchvorl_g.cfg"},
+      {"only the shared one", {shared / "batchvorl_g.cfg"}, "", shared / "batchvorl_g.cfg"},
+      {"beside the program before the shared one", {shared / "batchvorl_g.cfg", program / "batchvorl_g.cfg"}, "",
+       program / "batchvorl_g.cfg"},
+      {"a chosen file, missing", {}, Utf8Path(folder / "x.cfg"), folder / "x.cfg"},
+      {"a bare name found where the templates are", {shared / "batchvorl_g_utf8.cfg"}, "batchvorl_g_utf8.cfg",
+       shared / "batchvorl_g_utf8.cfg"},
+      {"a bare name in the current folder first",
+       {shared / "batchvorl_g_utf8.cfg", folder / "here" / "batchvorl_g_utf8.cfg"}, "batchvorl_g_utf8.cfg",
+       folder / "here" / "batchvorl_g_utf8.cfg"},
+      {"a relative path is the current folder's", {shared / "sub" / "t.cfg"}, "sub/t.cfg", folder / "here" / "sub" / "t.cfg"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& file : {program / "batchvorl_g.cfg", shared / "batchvorl_g.cfg", shared / "batchvorl_g_utf8.cfg",
+                             folder / "here" / "batchvorl_g_utf8.cfg"}) {
+      std::filesystem::remove(file);
+    }
+    for (const auto& file : c.files) {
+      std::filesystem::create_directories(file.parent_path());
+      WriteBytes(file, "x\n");
+    }
+    EXPECT_EQ(BatchTemplateFile(program, c.chosen), c.found) << c.what;
+  }
+  std::filesystem::current_path(savedFolder);
 }
 
 TEST_F(TaggerBatchTest, OtherLanguageWritesNothing) {

@@ -934,6 +934,67 @@ class WindowTest : public QObject {
     QVERIFY(fs::exists(program_ / "settings.dat"));
   }
 
+  // The check and the commands follow the template chosen on the Controls page, which
+  // is kept for the next start; "Default template" goes back to the one found.
+  void templateChoiceIsFollowedAndKept() {
+    SaveSettings(LEXMORA_DEMO_CURRENT_TAGGER);
+    // The shipped UTF-8 template, calling the tagger by its file name on this system, and
+    // the same for the old tokenizer as the default.
+    std::string utf8Template = Read(LEXMORA_UTF8_TEMPLATE);
+    const std::string taggerName = fs::path(LEXMORA_DEMO_CURRENT_TAGGER).filename().string();
+    utf8Template.replace(utf8Template.find("bin/tree-tagger"), 15, "bin/" + taggerName);
+    const fs::path chosenTemplate = program_ / "batchvorl_g_utf8.cfg";
+    Write(chosenTemplate, utf8Template);
+    std::string oldTemplate = utf8Template;
+    oldTemplate.replace(oldTemplate.find("utf8-tokenize.perl\""), 19, "tokenize.pl\"");
+    Write(program_ / "batchvorl_g.cfg", oldTemplate);
+    ScriptedDialogs dialogs;
+    auto form = Open(dialogs);
+    const QString defaultTemplate = QString::fromStdString((program_ / "batchvorl_g.cfg").string());
+    QCOMPARE(form->BatchTemplate->text(), QString());
+    QCOMPARE(form->BatchTemplate->placeholderText(), defaultTemplate);
+    QVERIFY(!form->DefaultTemplate->isEnabled());
+    dialogs.answers = {BoxAnswer::kNo};  // no drive search where Perl is missing
+    form->Button10->click();
+    const QString refused = Shown(dialogs).value(0);
+    QVERIFY2(refused.startsWith("error: Tokenize.pl (Perl-Script to tokenize files) not found!\n\n"
+                                "This is a current UTF-8 release of the tagger ("),
+             qPrintable(refused));
+    QVERIFY2(refused.contains("choose its template, batchvorl_g_utf8.cfg, or make the template's line read:\n"),
+             qPrintable(refused));
+
+    dialogs.shown.clear();
+    dialogs.chosen = {(program_ / "nowhere.cfg").string(), chosenTemplate.string()};
+    form->ChooseTemplate->click();
+    QCOMPARE(Shown(dialogs), (QStringList{"open: Vorlage wählen...",
+                                          "plain: Datei " + QString::fromStdString((program_ / "nowhere.cfg").string()) +
+                                              " konnte nicht gefunden werden."}));
+    QCOMPARE(form->BatchTemplate->text(), QString());
+    form->ChooseTemplate->click();
+    QCOMPARE(form->BatchTemplate->text(), QString::fromStdString(chosenTemplate.string()));
+    QVERIFY(form->DefaultTemplate->isEnabled());
+    dialogs.shown.clear();
+    dialogs.answers = {BoxAnswer::kNo};
+    form->Button10->click();
+    QVERIFY2(!Shown(dialogs).join("\n").contains("Tokenize.pl") && !Shown(dialogs).join("\n").contains("complete"),
+             qPrintable(Shown(dialogs).join("\n")));
+    if (!QStandardPaths::findExecutable("perl").isEmpty()) {
+      // The preview runs through it: the release's tokenizer, and -no-unknown.
+      form->Label16->setText(QString::fromStdString(target_.string()));
+      form->Button24->click();
+      const QString list = form->Memo2->toPlainText();
+      QVERIFY2(list.contains(QString::fromUtf8("Sch\xC3\xB6ne\tNN\tSch\xC3\xB6ne")) && !list.contains("<unknown>"),
+               qPrintable(list));
+    }
+
+    ScriptedDialogs again;
+    QCOMPARE(Open(again)->BatchTemplate->text(), QString::fromStdString(chosenTemplate.string()));
+    form->DefaultTemplate->click();
+    QCOMPARE(form->BatchTemplate->text(), QString());
+    QVERIFY(!form->DefaultTemplate->isEnabled());
+    QCOMPARE(Open(again)->BatchTemplate->text(), QString());
+  }
+
   void previewFromTheWindow() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
     ScriptedDialogs dialogs;
@@ -1136,7 +1197,8 @@ class WindowTest : public QObject {
                        "ComboBox3", "Button22", "Button23", "Button24", "Button6", "CheckBox2", "CheckBox3",
                        "CheckBox4", "Memo10", "CheckBox5", "RadioButton2"};
     QTest::newRow("Controls") << int(TForm1::kControlsPage) << false
-                              << QStringList{"Edit1", "Button7", "Button10", "Memo9", "Button16", "Button17"};
+                              << QStringList{"Edit1", "Button7", "Button10", "Memo9", "BatchTemplate", "ChooseTemplate",
+                                             "Button16", "Button17"};
     QTest::newRow("Help") << int(TForm1::kHelpPage) << false << QStringList{"RichEdit1"};
     QTest::newRow("About") << int(TForm1::kAboutPage) << false << QStringList{"Memo6", "Memo5"};
   }

@@ -1,7 +1,9 @@
 # The Debian packages, made by `cpack -G DEB` in the build folder:
 #
-#   lexmora-cli   bin/lexmora-cli, the batch template (share/lexmora), its man page and
-#                 copyright. Needs Perl (the tokenizer) and the C++ run time, never Qt:
+#   lexmora-cli   bin/lexmora-cli, the batch templates, its man page and copyright. The
+#                 templates are configuration files in /etc/lexmora (conffiles: dpkg
+#                 keeps a user's edits across upgrades), with the shipped ones in
+#                 share/lexmora too. Needs Perl (the tokenizer) and the C++ run time, never Qt:
 #                 it is what goes on machines without a display, such as cluster nodes.
 #   lexmora       bin/lexmora, the window, its man page, copyright, and the desktop
 #                 file and icons that put it in the desktop's menu. Needs Qt, and
@@ -75,7 +77,18 @@ function(lexmora_install_program target component)
   endif()
 endfunction()
 lexmora_install_program(lexmora-cli cli)
-install(FILES ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
+set(templates ${CMAKE_BINARY_DIR}/bin/batchvorl_g.cfg ${CMAKE_BINARY_DIR}/bin/batchvorl_g_utf8.cfg)
+install(FILES ${templates} DESTINATION ${CMAKE_INSTALL_DATADIR}/lexmora COMPONENT cli)
+# Where an installed program looks for its templates before its own (SystemConfigFolder),
+# named in the package's conffiles.
+install(FILES ${templates} DESTINATION /etc/lexmora COMPONENT cli)
+set(conffiles "")
+foreach(template ${templates})
+  get_filename_component(name ${template} NAME)
+  string(APPEND conffiles "/etc/lexmora/${name}\n")
+endforeach()
+file(WRITE ${debianFolder}/conffiles "${conffiles}")
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${debianFolder}/conffiles)
 install(FILES ${debianSource}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lexmora-cli COMPONENT cli)
 # What lintian takes for misspellings but are the programs' own words (comments say which).
 install(FILES ${debianSource}/lexmora-cli.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

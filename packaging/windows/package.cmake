@@ -2,6 +2,7 @@
 # one flat folder, laid out as the program expects it wherever it is unpacked:
 #
 #   lexmora.exe, lexmora-cli.exe, batchvorl_g.cfg   the programs and the batch template
+#   batchvorl_g_utf8.cfg                            the template for current UTF-8 releases
 #   Qt6Core/Gui/Widgets.dll, libstdc++-6.dll, ...   Qt and the MinGW run time, beside the
 #                                                   programs, where Windows looks first
 #   platforms/qwindows.dll, styles/...              Qt's plugins, in the folders Qt looks
@@ -182,6 +183,7 @@ add_dependencies(lexmora windows-runtime)
 # which calls the demo tokenizer as a program, as there is no Perl for Windows here.
 install(TARGETS lexmora lexmora-cli RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/templates/batchvorl_g.cfg DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/demo/templates/batchvorl_g_utf8.cfg DESTINATION .)  # current UTF-8 releases
 install(FILES ${germanQt} DESTINATION translations)
 install(FILES ${packageStage}/LIESMICH.txt ${packageStage}/README.txt DESTINATION .)
 install(DIRECTORY ${packageStage}/LICENSES DESTINATION .)

@@ -102,6 +102,10 @@ bool IsInstalledProgramFolder(const std::filesystem::path& programFolder) {
   return *it == "usr" || *it == "opt";
 }
 
+std::filesystem::path SystemConfigFolder(const std::filesystem::path& programFolder) {
+  return IsInstalledProgramFolder(programFolder) ? std::filesystem::path("/etc/lexmora") : std::filesystem::path();
+}
+
 std::filesystem::path UserTemporaryFolder() {
   const char* temporary = std::getenv("TMPDIR");
   const std::filesystem::path folder = std::filesystem::path(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") /

@@ -82,6 +82,8 @@ const char* UserFilePlaceInWords() {
 
 bool IsInstalledProgramFolder(const std::filesystem::path&) { return false; }
 
+std::filesystem::path SystemConfigFolder(const std::filesystem::path&) { return {}; }
+
 std::filesystem::path UserTemporaryFolder() {
   wchar_t temporary[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
