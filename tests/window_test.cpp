@@ -799,7 +799,9 @@ class WindowTest : public QObject {
     SaveSettings(LEXMORA_DEMO_TAGGER);
     const fs::path lists = corpus_ / ("tagged_cl_" + lexmora::RunStampFrom(lexmora::ShortDateText()));
     fs::create_directories(lists);
-    for (int i = 0; i < 20000; ++i) std::ofstream(lists / ("earlier" + std::to_string(i) + ".txt"));
+    // Enough lists that deleting them outlasts many turns of the event loop, few enough
+  // that making them under Wine takes seconds, not minutes.
+  for (int i = 0; i < 4000; ++i) std::ofstream(lists / ("earlier" + std::to_string(i) + ".txt"));
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
