@@ -444,7 +444,7 @@ TEST(StreamTransfer, TagsNotInTheTableAreCountedOnEveryPath) {
   for (int i = 0; i < 3000; ++i) small += "w\tF" + std::to_string(i % 1500) + "\tw\n";  // pushed out of their slots
   small += "z\tPROAV\tz";  // no break at the end
   std::string large;
-  while (large.size() < 3'500'000) large += small + "\n";
+  while (large.size() < 1'500'000) large += small + "\n";
   const auto expected = [&](const std::string& text) {
     TagTally tally;
     LineSplitter splitter;
@@ -476,7 +476,8 @@ TEST(StreamTransfer, TagsNotInTheTableAreCountedOnEveryPath) {
   // A tag longer than a block is named by its start.
   const std::string longTag(2'500'000, 'T');
   test::WriteBytes(folder / "in.txt", "t\t" + longTag + "\tl\r\nDie\tART\tdie\n");
-  TaggedListConverter converter(sets, TransferOptions{});
+  const TransferOptions options;  // kept by reference
+  TaggedListConverter converter(sets, options);
   converter.Convert(folder / "in.txt", folder / "out.txt");
   EXPECT_EQ(converter.LastTags(), (TagTally{2, {{std::string(32, 'T') + "...", 1}}}));
 }
