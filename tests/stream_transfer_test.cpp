@@ -473,13 +473,17 @@ TEST(StreamTransfer, TagsNotInTheTableAreCountedOnEveryPath) {
       EXPECT_EQ(converter.LastTags(), want) << text->size() << " bytes, stream";
     }
   }
-  // A tag longer than a block is named by its start.
-  const std::string longTag(2'500'000, 'T');
-  test::WriteBytes(folder / "in.txt", "t\t" + longTag + "\tl\r\nDie\tART\tdie\n");
+  // A tag longer than a block, or than the table, is named by its start, in a file and
+  // in a stream.
+  const std::string longList = "t\t" + std::string(2'500'000, 'T') + "\tl\r\nDie\tART\tdie\n";
+  test::WriteBytes(folder / "in.txt", longList);
   const TransferOptions options;  // kept by reference
   TaggedListConverter converter(sets, options);
+  const TagTally named{2, {{std::string(32, 'T') + "...", 1}}};
   converter.Convert(folder / "in.txt", folder / "out.txt");
-  EXPECT_EQ(converter.LastTags(), (TagTally{2, {{std::string(32, 'T') + "...", 1}}}));
+  EXPECT_EQ(converter.LastTags(), named);
+  converter.ConvertStream([&](const auto& sink) { sink(longList); }, [](std::string_view) {}, {});
+  EXPECT_EQ(converter.LastTags(), named);
 }
 
 // A check that throws once a list is read leaves its text as it was, on every path, and

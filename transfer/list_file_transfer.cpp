@@ -296,7 +296,7 @@ struct TaggedListConverter::Lanes {
       if (line.posInNoSet) return;
       if (line.pos.size() + static_cast<std::size_t>(to - from) > longestSet) {
         line.posInNoSet = true;  // "#" + tag + "#" is longer than every set and the table
-        constexpr std::size_t kStartKept = 32;  // to name it by
+        constexpr std::size_t kStartKept = MembershipCache::kNamedBy;  // to name it by
         line.pos.append(from, std::min(to, from + kStartKept));
         line.pos.resize(std::min(line.pos.size(), kStartKept));
       } else {

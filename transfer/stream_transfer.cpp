@@ -112,6 +112,12 @@ std::uint8_t MembershipCache::Decide(std::uint64_t key, const char* pos) {
 }
 
 void MembershipCache::CountLongTag(std::string_view pos) {
+  // A "tag" of a damaged list may be megabytes long: one longer than the table's every
+  // tag is named by its start.
+  if (pos.size() > std::max(kNamedBy, sets_.table.size())) {
+    CountTagNotHeld(pos.substr(0, kNamedBy));
+    return;
+  }
   if (const auto found = countedApart_.find(pos); found != countedApart_.end()) {
     ++found->second;
   } else {
@@ -119,7 +125,14 @@ void MembershipCache::CountLongTag(std::string_view pos) {
   }
 }
 
-void MembershipCache::CountTagNotHeld(std::string_view start) { CountLongTag(std::string(start) + "..."); }
+void MembershipCache::CountTagNotHeld(std::string_view start) {
+  const std::string named = std::string(start.substr(0, kNamedBy)) + "...";
+  if (const auto found = countedApart_.find(named); found != countedApart_.end()) {
+    ++found->second;
+  } else {
+    countedApart_.emplace(named, 1);
+  }
+}
 
 TagTally MembershipCache::TakeTally() {
   TagTally tally;

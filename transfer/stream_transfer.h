@@ -53,8 +53,9 @@ class MembershipCache {
   // one that had counted none), as the list writes them; the counts start again.
   TagTally TakeTally();
   // Counts a line whose tag is too long to be held (longer than every set and the
-  // table: in none), named by its start.
+  // table: in none), named by its first kNamedBy bytes and "...".
   void CountTagNotHeld(std::string_view start);
+  static constexpr std::size_t kNamedBy = 32;
   // The longest tag the cache keeps; longer ones are decided each time.
   static constexpr std::size_t kLongestKept = 7;
   // Of for a tag of up to kLongestKept bytes of which eight may be read: one load.

@@ -10,6 +10,8 @@ namespace {
 
 // How many tags a failure names before it counts the rest.
 constexpr std::size_t kTagsNamed = 5;
+// How many tags a warning counts one by one (a damaged list may hold thousands).
+constexpr std::size_t kTagsCounted = 10;
 
 std::vector<std::pair<std::string, std::uint64_t>> MostFrequentFirst(const TagTally& tally) {
   std::vector<std::pair<std::string, std::uint64_t>> tags(tally.notInTable.begin(), tally.notInTable.end());
@@ -42,11 +44,12 @@ TagTally AnsiTagsInUtf8(TagTally tally) {
 bool MostlyNotInTable(const TagTally& tally) { return tally.NotInTableTokens() * 2 > tally.tokens; }
 
 std::string TagsWithCounts(const TagTally& tally) {
+  const auto tags = MostFrequentFirst(tally);
   std::string text;
-  for (const auto& [tag, count] : MostFrequentFirst(tally)) {
-    if (!text.empty()) text += ", ";
-    text += tag + " " + std::to_string(count);
+  for (std::size_t i = 0; i < tags.size() && i < kTagsCounted; ++i) {
+    text += (i == 0 ? "" : ", ") + tags[i].first + " " + std::to_string(tags[i].second);
   }
+  if (tags.size() > kTagsCounted) text += " and " + std::to_string(tags.size() - kTagsCounted) + " more tags";
   return text;
 }
 

@@ -37,7 +37,7 @@ TagTally AnsiTagsInUtf8(TagTally tally);
 bool MostlyNotInTable(const TagTally& tally);
 
 // The tags not in the table, most frequent first (then by tag), with their counts:
-// "PROAV 3, XY 1".
+// "PROAV 3, XY 1"; after the first ten, how many more ("and 4 more tags").
 std::string TagsWithCounts(const TagTally& tally);
 
 // A list whose tags are mostly not the table's: its outputs are not written.
