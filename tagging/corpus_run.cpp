@@ -624,6 +624,18 @@ class CorpusRun {
     }
   }
 
+  // The first lists recombined as they come: when as many as the run allows all failed
+  // for their tags, the tagger's parameter file is another tagset's, and the rest would
+  // fail too after being tagged for nothing.
+  void NoteTagsNotTheTables() {
+    if (in_.stopAfterSameFailures <= 0 || !in_.recombineAsListsCome || outcome_.listsRecombined > 0) return;
+    const auto count = std::ranges::count_if(outcome_.failures, &FileFailure::tagsNotTheTables);
+    if (count == static_cast<long>(outcome_.failures.size()) && count == in_.stopAfterSameFailures) {
+      givenUp_ = "The first " + std::to_string(count) + " lists all failed for their tags, which are not the "
+                 "table's: the run stops, as the others would too. Check the tagger's parameter file.";
+    }
+  }
+
   bool Writes(OutputFormat format) const { return std::ranges::find(in_.formats, format) != in_.formats.end(); }
 
   // Claims the folder of each output for the outputs of these lists and prepares the
@@ -727,6 +739,7 @@ class CorpusRun {
     } else {
       outcome_.failures.push_back({name, error, {}, false, errorInEnglish, tagsNotTheTables});
       host_.FileFailed(RunTask::kRecombining, static_cast<int>(index), outcome_.failures.back());
+      if (tagsNotTheTables) NoteTagsNotTheTables();
     }
   }
 

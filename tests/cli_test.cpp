@@ -1028,6 +1028,16 @@ TEST(Cli, RunOfAnotherLanguagesParameterFile) {
                 "its tags are not the table's: DT, IN, VBZ; a parameter file for another language?");
     }
   }
+  // A corpus whose first five lists all fail so stops, as the rest would fail too.
+  fs::create_directories(folder / "english");
+  for (int i = 0; i < 8; ++i) test::WriteBytes(folder / "english" / (std::to_string(i) + ".txt"), "The cat sleeps on the mat.\n");
+  const Outcome stopped = RunCli({"run", "english", "stopped", "--recombine", "--jobs", "1", "--tagger",
+                                  (folder / "TT" / "bin" / "tree-tagger").string()}, folder.Path());
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find("lexmora-cli: The first 5 lists all failed for their tags, which are not the table's: "
+                             "the run stops, as the others would too. Check the tagger's parameter file.\n"),
+            std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.err.find("7.txt"), std::string::npos) << stopped.err;
 }
 
 // --keep-paragraphs: paragraphs parted by empty lines (of blanks too) become lines of the

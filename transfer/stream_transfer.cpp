@@ -111,27 +111,26 @@ std::uint8_t MembershipCache::Decide(std::uint64_t key, const char* pos) {
   return memberships_[index];
 }
 
+void MembershipCache::CountApart(std::string_view tag) {
+  if (const auto found = countedApart_.find(tag); found != countedApart_.end()) {
+    ++found->second;
+  } else {
+    countedApart_.emplace(tag, 1);
+  }
+}
+
 void MembershipCache::CountLongTag(std::string_view pos) {
   // A "tag" of a damaged list may be megabytes long: one longer than the table's every
   // tag is named by its start.
   if (pos.size() > std::max(kNamedBy, sets_.table.size())) {
-    CountTagNotHeld(pos.substr(0, kNamedBy));
-    return;
-  }
-  if (const auto found = countedApart_.find(pos); found != countedApart_.end()) {
-    ++found->second;
+    CountTagNotHeld(pos);
   } else {
-    countedApart_.emplace(pos, 1);
+    CountApart(pos);
   }
 }
 
 void MembershipCache::CountTagNotHeld(std::string_view start) {
-  const std::string named = std::string(start.substr(0, kNamedBy)) + "...";
-  if (const auto found = countedApart_.find(named); found != countedApart_.end()) {
-    ++found->second;
-  } else {
-    countedApart_.emplace(named, 1);
-  }
+  CountApart(std::string(start.substr(0, kNamedBy)) + "...");
 }
 
 TagTally MembershipCache::TakeTally() {

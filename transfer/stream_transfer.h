@@ -106,6 +106,7 @@ class MembershipCache {
   // it pushes out is kept apart.
   std::uint8_t Decide(std::uint64_t key, const char* pos);
   void CountLongTag(std::string_view pos);
+  void CountApart(std::string_view tag);
   // The tag a key holds.
   static std::string TagOfKey(std::uint64_t key);
 
