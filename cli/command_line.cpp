@@ -57,7 +57,23 @@ constexpr const char* kConvertFooter =
     "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then one\n"
     "row per text, its file name first) as attributes of <text> and # meta:: comments.";
 
+constexpr const char* kConvertUnknownTagsFooter =
+    "Tags not in the table are written as they stand (UPOS X); each list with such tokens\n"
+    "is named on standard error with its tags and counts. A list where more than half of\n"
+    "the tokens that carry a tag have tags not in the table (a parameter file for another\n"
+    "language) fails and nothing of it is written, unless --allow-unknown-tags.";
+
 constexpr const char* kKeepMarkupHelp = "write markup lines (<Arne>, <SNIP>) into the text as they stand";
+
+constexpr const char* kAllowUnknownTagsHelp =
+    "write a list whose tokens mostly carry tags the table does not have (see below) rather than fail it";
+// What each command that writes texts says of tags the table does not have.
+constexpr const char* kUnknownTagsFooter =
+    "Tags not in the table: a token whose tag no row of the table has is left out of the\n"
+    "text (PROAV where the table has PAV); each list with such tokens is named on standard\n"
+    "error with its tags and counts. A list where more than half of the tokens that carry a\n"
+    "tag have tags not in the table (a parameter file for another language) fails and\n"
+    "nothing of it is written, unless --allow-unknown-tags.";
 
 constexpr const char* kRunKeepParagraphsHelp =
     "keep the sources' paragraphs: where empty lines part them, the text breaks (with --sentence-per-line, "
@@ -303,7 +319,9 @@ int RunCommandLine(int argc, char** argv) {
   recombine.footer(
       "Each tagged list (token TAB tag TAB lemma, one token per line) becomes one line of running\n"
       "text, written to DIR as tf_ + the list's name. A LIST of - is standard input, and\n"
-      "-o - writes the texts to standard output, one after the other.");
+      "-o - writes the texts to standard output, one after the other (a list that fails\n"
+      "for its tags has been written there by the time it is known).\n" +
+      std::string(kUnknownTagsFooter));
   RecombineWords recombineWords;
   recombine
       .add_option("-o,--output", recombineWords.outputFolder, "the folder for the texts (made when missing)")
@@ -324,6 +342,7 @@ int RunCommandLine(int argc, char** argv) {
               "the texts' encoding (default: the list's)", false);
   recombine.add_flag("--sentence-per-line", recombineWords.sentencePerLine, kSentencePerLineHelp);
   recombine.add_flag("--keep-markup", recombineWords.keepMarkup, kKeepMarkupHelp);
+  recombine.add_flag("--allow-unknown-tags", recombineWords.allowUnknownTags, kAllowUnknownTagsHelp);
   recombine.add_flag("--keep-paragraphs", recombineWords.keepParagraphs, kRecombineKeepParagraphsHelp);
   AddQuietAndVerbose(recombine, recombineWords.quiet, recombineWords.verbose);
   TableFlags recombineTable(recombine);
@@ -367,6 +386,7 @@ int RunCommandLine(int argc, char** argv) {
               "the encoding the tagger's parameter file expects (auto: decided from its bytes)");
   run.add_flag("--sentence-per-line", runWords.sentencePerLine, kSentencePerLineHelp);
   run.add_flag("--keep-markup", runWords.keepMarkup, kKeepMarkupHelp);
+  run.add_flag("--allow-unknown-tags", runWords.allowUnknownTags, kAllowUnknownTagsHelp);
   run.add_flag("--keep-paragraphs", runWords.keepParagraphs, kRunKeepParagraphsHelp);
   AddQuietAndVerbose(run, runWords.quiet, runWords.verbose);
   run.add_option("--report", runWords.report, "write the run's manifest (lexmora-run.json) here too")
@@ -404,7 +424,7 @@ int RunCommandLine(int argc, char** argv) {
   run.add_flag("--lemma-sets", runWords.lemmaSets, kLemmaSetsHelp);
   run.add_option("--metadata", runWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());
   TableFlags runTable(run);
-  run.footer(kRunFooter);
+  run.footer(std::string(kRunFooter) + "\n" + kUnknownTagsFooter);
 
   CLI::App& preview = *app.add_subcommand("preview", "tag the start of a folder's first text and show it");
   preview.footer(
@@ -452,7 +472,7 @@ int RunCommandLine(int argc, char** argv) {
   TableFlags statsTable(stats);
 
   CLI::App& convert = *app.add_subcommand("convert", "write tagged lists as vertical text or CoNLL-U");
-  convert.footer(kConvertFooter);
+  convert.footer(std::string(kConvertFooter) + "\n" + kConvertUnknownTagsFooter);
   ConvertWords convertWords;
   convert.add_option("--format", convertWords.formats, "vrt (vertical text) or conllu; both may be given")
       ->type_name("FORMAT")
@@ -472,6 +492,7 @@ int RunCommandLine(int argc, char** argv) {
   convert.add_flag("--one-file", convertWords.oneFile, "all texts in one file per format: DIR/corpus.vrt, DIR/corpus.conllu");
   convert.add_flag("--lemma-sets", convertWords.lemmaSets, kLemmaSetsHelp);
   convert.add_flag("--keep-markup", convertWords.keepMarkup, "write markup lines (<Arne>, <SNIP>) as tokens");
+  convert.add_flag("--allow-unknown-tags", convertWords.allowUnknownTags, kAllowUnknownTagsHelp);
   convert.add_flag("--keep-paragraphs", convertWords.keepParagraphs,
                    "vrt: the lists hold paragraph marks (run --keep-paragraphs): put each text into <p> regions");
   convert.add_option("--metadata", convertWords.metadata, kMetadataHelp)->type_name("FILE.csv")->check(NonEmpty());

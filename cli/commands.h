@@ -19,6 +19,7 @@ struct RecombineWords {
   std::string outputEncoding;     // of the texts; empty: the list's
   bool sentencePerLine = false;
   bool keepMarkup = false;
+  bool allowUnknownTags = false;  // a list mostly of tags not in the table is written all the same
   bool keepParagraphs = false;  // --from-run: also when the run kept them
   bool quiet = false;
   bool verbose = false;
@@ -32,6 +33,7 @@ struct ConvertWords {
   bool oneFile = false;  // all texts in one file a format (corpus.vrt ...)
   bool lemmaSets = false;
   bool keepMarkup = false;
+  bool allowUnknownTags = false;  // a list mostly of tags not in the table is written all the same
   bool keepParagraphs = false;  // the lists hold paragraph marks
   std::string metadata;  // a CSV file of the texts' metadata, or empty
   bool quiet = false;
@@ -53,6 +55,7 @@ struct RunWords {
   std::string taggerEncoding = "auto";
   bool sentencePerLine = false;
   bool keepMarkup = false;
+  bool allowUnknownTags = false;  // a list mostly of tags not in the table is written all the same
   bool keepParagraphs = false;
   bool quiet = false;    // no progress, no summary
   bool verbose = false;  // a line a file

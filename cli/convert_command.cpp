@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "arguments.h"
@@ -15,6 +16,8 @@
 #include "tagging/run_manifest.h"
 #include "tagging/text_metadata.h"
 #include "table_flags.h"
+#include "transfer/transfer_tagged_list.h"
+#include "unknown_tags.h"
 
 namespace lexmora::cli {
 namespace fs = std::filesystem;
@@ -115,6 +118,23 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
 
   int written = 0, failed = 0;
   std::uint64_t markupLeftOut = 0;
+  // The lists' tags against the table's, each list's told once (the formats read it alike).
+  const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), settings.options);
+  FormatTags tags(utf8.sets, [allow = words.allowUnknownTags](const TagTally& tally) {
+    if (!allow) RefuseTagsNotTheTables(tally);
+  });
+  UnknownTagsReport unknownTags(words.quiet, false);
+  std::set<std::string> told;  // lists already told of, by their text's name
+  const auto tell = [&](const ListToConvert& item) {
+    if (!told.insert(item.text.file).second) return;
+    const std::string line = unknownTags.List(Shown(item.text.file), tags.Last());
+    if (!line.empty()) std::fprintf(stderr, "lexmora-cli: %s\n", line.c_str());
+  };
+  const auto tellFailed = [&](const ListToConvert& item, const TagsNotTheTablesError& error) {
+    if (!told.insert(item.text.file).second) return;
+    unknownTags.Failed();
+    std::fprintf(stderr, "lexmora-cli: %s: %s\n", Shown(item.text.file).c_str(), Shown(error.English(), false).c_str());
+  };
   for (const OutputFormat format : formats) {
     if (words.oneFile) {
       // All texts in one file, in the order given: a list that cannot be read ends it,
@@ -124,7 +144,15 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
         WriteAll(file.Stream(), bytes, file.TemporaryPath());
       });
-      for (const ListToConvert& item : lists) FeedList(item.list, encoding, item.text, *writer);
+      for (const ListToConvert& item : lists) {
+        try {
+          FeedList(item.list, encoding, item.text, *writer, &tags);
+        } catch (const TagsNotTheTablesError& error) {
+          tellFailed(item, error);
+          throw Error(Utf8Path(output) + " is not written, as one of its texts failed");
+        }
+        tell(item);
+      }
       file.Commit();
       markupLeftOut += writer->MarkupLeftOut();
       ++written;
@@ -135,15 +163,20 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.name)));
       try {
         fs::create_directories(output.parent_path(), ec);
-        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output);
+        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output, &tags);
+        tell(item);
         ++written;
         if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
+      } catch (const TagsNotTheTablesError& error) {
+        ++failed;
+        tellFailed(item, error);
       } catch (const Error& error) {
         ++failed;
         std::fprintf(stderr, "lexmora-cli: %s\n", Shown(error.English(), false).c_str());
       }
     }
   }
+  std::fputs(unknownTags.End().c_str(), stderr);
   if (!words.quiet) {
     std::printf("%d file%s written in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
     if (failed > 0) std::printf(", %d failed", failed);

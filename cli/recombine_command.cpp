@@ -22,6 +22,7 @@
 #include "tagging/tag_file.h"
 #include "platform/process.h"
 #include "transfer/stream_transfer.h"
+#include "unknown_tags.h"
 
 namespace lexmora::cli {
 namespace fs = std::filesystem;
@@ -104,6 +105,15 @@ TextForm RecordedForm(const std::string& recorded, const fs::path& source) {
   return form;
 }
 
+// Both converters refuse a list of another tagset unless the words allow it.
+void CheckTags(TaggedListConverter& ansi, TaggedListConverter& utf8, bool allowUnknownTags) {
+  const TagCheck check = [allowUnknownTags](const TagTally& tags) {
+    if (!allowUnknownTags) RefuseTagsNotTheTables(tags);
+  };
+  ansi.SetTagCheck(check, TextEncoding::Ansi);
+  utf8.SetTagCheck(check, TextEncoding::Utf8);
+}
+
 // recombine --from-run: every list a run tagged, under this table, into a text in its
 // source's encoding.
 int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
@@ -122,6 +132,8 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), options);
   TaggedListConverter converter(sets, options);
   TaggedListConverter utf8Converter(utf8.sets, utf8.options);
+  CheckTags(converter, utf8Converter, words.allowUnknownTags);
+  UnknownTagsReport unknownTags(words.quiet, true);
   const TextEncoding tagger = ListEncodingOf(run);
   int written = 0, failed = 0;
   for (const auto& [list, name, found] : TaggedListsOf(run)) {
@@ -138,10 +150,15 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
       fs::create_directories(output.parent_path(), ec);
       const TextForm form = RecordedForm(TextIn(entry, "encoding"), PathFromUtf8(NameIn(entry, "path")));
       std::size_t lost = 0;
+      const TaggedListConverter* used = &converter;
       if (tagger == TextEncoding::Ansi && form == TextForm{} && !options.sentencePerLine) {
         converter.Convert(list, output);
       } else {
         lost = utf8Converter.Convert(list, output, {tagger, form});
+        used = &utf8Converter;
+      }
+      if (const std::string line = unknownTags.List(Shown(name), used->LastTags()); !line.empty()) {
+        std::fprintf(stderr, "lexmora-cli: %s\n", line.c_str());
       }
       if (lost > 0) {
         std::fprintf(stderr, "lexmora-cli: %s: %zu characters that %s cannot hold became \"?\"\n",
@@ -149,11 +166,16 @@ int RecombineRun(const RecombineWords& words, const TableSettings& settings) {
       }
       ++written;
       if (words.verbose) std::printf("recombined %s\n", Shown(Utf8Path(output)).c_str());
+    } catch (const TagsNotTheTablesError& error) {
+      ++failed;
+      unknownTags.Failed();
+      std::fprintf(stderr, "lexmora-cli: %s: %s\n", Shown(name).c_str(), Shown(error.what(), false).c_str());
     } catch (const Error& error) {
       ++failed;
       std::fprintf(stderr, "lexmora-cli: %s\n", Shown(error.what(), false).c_str());
     }
   }
+  std::fputs(unknownTags.End().c_str(), stderr);
   if (!words.quiet) {
     std::printf("%d recombined text%s in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
     if (failed > 0) std::printf(", %d failed", failed);
@@ -201,6 +223,9 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
   // The table decided once for every list: ANSI lists byte for byte, the others in UTF-8.
   TaggedListConverter converter(sets, options);
   TaggedListConverter utf8Converter(utf8.sets, utf8.options);
+  CheckTags(converter, utf8Converter, words.allowUnknownTags);
+  UnknownTagsReport unknownTags(words.quiet, true);
+  std::size_t failed = 0;
   std::unique_ptr<ProgressBar> progress;
   if (!toStandardOutput && !words.quiet && !words.verbose) {
     progress = std::make_unique<ProgressBar>("recombining", words.lists.size());
@@ -215,22 +240,38 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
     const fs::path output = outputFolder / PathFromUtf8("tf_" + (name == kStandardStream ? std::string("stdin.txt")
                                                                                         : Utf8Path(PathFromUtf8(name).filename())));
     std::size_t lost = 0;
-    if (!toStandardOutput && name != kStandardStream && list.Form() == TextForm{} && text == TextForm{} &&
-        !options.sentencePerLine) {
-      converter.Convert(PathFromUtf8(name), output, list.Whole());  // ANSI byte for byte, on every core
-    } else {
-      std::unique_ptr<FileReplacement> file;
-      if (!toStandardOutput) file = std::make_unique<FileReplacement>(output);
-      auto write = [&](std::string_view bytes) {
-        if (file) {
-          WriteAll(file->Stream(), bytes, output);
-        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-          throw Error("standard output cannot be written");
-        }
-      };
-      lost = utf8Converter.ConvertStream([&](const auto& sink) { list.ReadAll(sink); }, write,
-                                         {list.Form().encoding, text});
-      if (file) file->Commit();
+    const TaggedListConverter* used = &converter;
+    try {
+      if (!toStandardOutput && name != kStandardStream && list.Form() == TextForm{} && text == TextForm{} &&
+          !options.sentencePerLine) {
+        converter.Convert(PathFromUtf8(name), output, list.Whole());  // ANSI byte for byte, on every core
+      } else {
+        used = &utf8Converter;
+        std::unique_ptr<FileReplacement> file;
+        if (!toStandardOutput) file = std::make_unique<FileReplacement>(output);
+        auto write = [&](std::string_view bytes) {
+          if (file) {
+            WriteAll(file->Stream(), bytes, output);
+          } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            throw Error("standard output cannot be written");
+          }
+        };
+        lost = utf8Converter.ConvertStream([&](const auto& sink) { list.ReadAll(sink); }, write,
+                                           {list.Form().encoding, text});
+        if (file) file->Commit();
+      }
+    } catch (const TagsNotTheTablesError& error) {
+      // The others are still recombined: the exit code and this line tell of it.
+      ++failed;
+      unknownTags.Failed();
+      if (progress) progress->Clear();
+      std::fprintf(stderr, "lexmora-cli: %s: %s\n", shown.c_str(), Shown(error.what(), false).c_str());
+      if (progress) progress->Update(i + 1);
+      continue;
+    }
+    if (const std::string line = unknownTags.List(shown, used->LastTags()); !line.empty()) {
+      if (progress) progress->Clear();
+      std::fprintf(stderr, "lexmora-cli: %s\n", line.c_str());
     }
     if (lost > 0 && words.quiet) {
       lostInAll += lost;  // one line for all of them at the end
@@ -246,13 +287,17 @@ int RecombineCommand(const RecombineWords& words, const TableSettings& settings)
     std::fprintf(stderr, "lexmora-cli: %zu character%s in %zu file%s became \"?\" (an encoding could not hold them)\n",
                  lostInAll, lostInAll == 1 ? "" : "s", filesWithLosses, filesWithLosses == 1 ? "" : "s");
   }
+  progress.reset();
+  std::fputs(unknownTags.End().c_str(), stderr);
   if (toStandardOutput || words.quiet) {
     std::fflush(stdout);
   } else {
-    std::printf("%zu recombined text%s in %s\n", words.lists.size(), words.lists.size() == 1 ? "" : "s",
-                Shown(Utf8Path(outputFolder)).c_str());
+    const std::size_t written = words.lists.size() - failed;
+    std::printf("%zu recombined text%s in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
+    if (failed > 0) std::printf(", %zu failed", failed);
+    std::printf("\n");
   }
-  return 0;
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace lexmora::cli

@@ -19,6 +19,7 @@
 #include "source_list.h"
 #include "table_flags.h"
 #include "tagger_choice.h"
+#include "unknown_tags.h"
 #include "tagging/corpus_run.h"
 #include "tagging/file_facts.h"
 #include "tagging/paths.h"
@@ -42,7 +43,8 @@ constexpr int kStopAfterSameFailures = 5;
 // RecordingRunHost around it.
 class CliRunHost : public CorpusRunHost {
  public:
-  CliRunHost(bool quiet, bool verbose, const StopListener& stops) : quiet_(quiet), verbose_(verbose), stops_(stops) {}
+  CliRunHost(bool quiet, bool verbose, bool textWritten, const StopListener& stops)
+      : quiet_(quiet), verbose_(verbose), stops_(stops), unknownTags_(quiet, textWritten) {}
   void ShowError(const std::string& message) override { Say(message); }
   // ISO dates, so that a folder's dated folders sort by day.
   std::string ShortDate() override { return IsoDateText(); }
@@ -90,7 +92,11 @@ class CliRunHost : public CorpusRunHost {
     Say(Shown(file) + ": the source is gone since the earlier run; " +
         (removed ? "its list and text were removed" : "its list and text could not all be removed"));
   }
+  void TagsLeftOut(const UnknownTags& unknown) override {
+    if (const std::string line = unknownTags_.List(Shown(unknown.file), unknown.tags); !line.empty()) Say(line);
+  }
   void FileFailed(RunTask, int index, const FileFailure& failure) override {
+    if (failure.tagsNotTheTables) unknownTags_.Failed();
     std::string message = Shown(failure.file) + ": " + Shown(failure.ReasonInEnglish(), false);
     if (!failure.taggerWords.empty()) message += "; the tagger said:\n  " + Indented(failure.taggerWords);
     Say(message);  // the bar is drawn again below it
@@ -100,6 +106,7 @@ class CliRunHost : public CorpusRunHost {
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
     if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
+    std::fputs(unknownTags_.End().c_str(), stderr);
   }
   void GroupsGivenUp(const std::string& why) override { Say(Shown(why, false)); }
   void CharactersNotHeld(const CharacterLoss& loss) override {
@@ -162,6 +169,7 @@ class CliRunHost : public CorpusRunHost {
   bool verbose_;
   const StopListener& stops_;
   std::unique_ptr<ProgressBar> progress_;
+  UnknownTagsReport unknownTags_;
 };
 
 std::string Count(int count, const char* noun) {
@@ -254,6 +262,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options.sentencePerLine = words.sentencePerLine;
   inputs.options.keepMarkup = words.keepMarkup;
   inputs.keepParagraphs = words.keepParagraphs;
+  inputs.allowUnknownTags = words.allowUnknownTags;
   inputs.templatePath = BatchTemplateFile(ProgramFolder(), words.batchTemplate);
   inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
@@ -308,7 +317,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   // Told at once: the files in hand may take long, and a bar on a terminal is cleared first.
   const StopListener stops(std::string(IsTerminal(stderr) ? "\r\033[K" : "") +
                            "lexmora-cli: stopping after the files in hand; Ctrl-C again ends them\n");
-  CliRunHost host(words.quiet, words.verbose, stops);
+  CliRunHost host(words.quiet, words.verbose, std::ranges::find(inputs.formats, OutputFormat::kText) != inputs.formats.end(),
+                  stops);
   RecordingRunHost recording(host, manifest, [&stops](const CorpusRunOutcome& outcome) {
     return outcome.endedNow && stops.ExitStatus() != 130 ? "terminated" : "";
   });
@@ -359,7 +369,9 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   const auto unknownTags = manifest.TagsNotInTable();
   if (!unknownTags.empty()) {
     std::printf("tags not in the table (the recombination wrote nothing for them):");
-    for (const auto& [tag, count] : unknownTags) std::printf(" %s %llu", tag.c_str(), static_cast<unsigned long long>(count));
+    for (const auto& [tag, count] : unknownTags) {
+      std::printf(" %s %llu", Shown(tag, false).c_str(), static_cast<unsigned long long>(count));
+    }
     std::printf("\n");
   }
   if (const std::uint64_t markup = manifest.MarkupLines();

@@ -662,6 +662,18 @@ class CorpusRun {
     }
   }
 
+  // The first lists recombined as they come: when as many as the run allows all failed
+  // for their tags, the tagger's parameter file is another tagset's, and the rest would
+  // fail too after being tagged for nothing.
+  void NoteTagsNotTheTables() {
+    if (in_.stopAfterSameFailures <= 0 || !in_.recombineAsListsCome || outcome_.listsRecombined > 0) return;
+    const auto count = std::ranges::count_if(outcome_.failures, &FileFailure::tagsNotTheTables);
+    if (count == static_cast<long>(outcome_.failures.size()) && count == in_.stopAfterSameFailures) {
+      givenUp_ = "The first " + std::to_string(count) + " lists all failed for their tags, which are not the "
+                 "table's: the run stops, as the others would too. Check the tagger's parameter file.";
+    }
+  }
+
   bool Writes(OutputFormat format) const { return std::ranges::find(in_.formats, format) != in_.formats.end(); }
 
   // Claims the folder of each output for the outputs of these lists and prepares the
@@ -685,6 +697,13 @@ class CorpusRun {
       }
     }
     recombiner_ = std::make_unique<Recombiner>(in_.rows, in_.options, in_.keepParagraphs);
+    // A list of another tagset fails before anything of it is written.
+    const TagCheck check = [allow = in_.allowUnknownTags](const TagTally& tags) {
+      if (!allow) RefuseTagsNotTheTables(tags);
+    };
+    recombiner_->ansi.SetTagCheck(check, TextEncoding::Ansi);
+    recombiner_->utf8.SetTagCheck(check, TextEncoding::Utf8);
+    formatTags_ = std::make_unique<FormatTags>(recombiner_->utf8Rules.sets, check);
     formatOptions_.lemmas = in_.options;
     formatOptions_.lemmaSets = in_.lemmaSets;
     formatOptions_.keepMarkup = in_.options.keepMarkup;
@@ -713,28 +732,34 @@ class CorpusRun {
     const std::string& name = tagged.file;
     const std::string text = Writes(OutputFormat::kText) ? In(outcome_.textFolder, TextNameOf(name)) : "";
     std::string error, errorInEnglish;
+    bool tagsNotTheTables = false;
     std::size_t unrepresentable = 0;
     std::vector<std::pair<OutputFormat, std::string>> written;
+    const TagTally* tags = nullptr;  // as the last output counted them
     host_.RunBlocking([&] {
       try {
         FormatText names = FormatTextOf(name);
         if (const auto found = in_.metadata.find(name); found != in_.metadata.end()) names.metadata = found->second;
         for (const auto& [format, folder] : formatFolders_) {
           const std::string path = In(folder.path, OutputNameOf(format, name));
-          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path));
+          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path), formatTags_.get());
           written.emplace_back(format, path);
+          tags = &formatTags_->Last();
         }
         if (text.empty()) return;
         // ANSI lists of ANSI texts go through the rules byte for byte, as always; every
         // other pair through UTF-8, with the table's tags and "µ" in UTF-8.
         if (tagger_.encoding == TextEncoding::Ansi && form == TextForm{} && !in_.options.sentencePerLine) {
           recombiner_->ansi.Convert(list, PathFromUtf8(text));
+          tags = &recombiner_->ansi.LastTags();
         } else {
           unrepresentable = recombiner_->utf8.Convert(list, PathFromUtf8(text), {tagger_.encoding, form});
+          tags = &recombiner_->utf8.LastTags();
         }
       } catch (const std::exception& e) {
         error = e.what();
         errorInEnglish = EnglishText(e);
+        tagsNotTheTables = dynamic_cast<const TagsNotTheTablesError*>(&e) != nullptr;
       }
     });
     if (unrepresentable > 0) {
@@ -744,10 +769,15 @@ class CorpusRun {
     for (const auto& [format, path] : written) host_.FormatWritten(static_cast<int>(index), format, tagged.path, path);
     if (error.empty()) {
       ++outcome_.listsRecombined;
+      if (tags && !tags->notInTable.empty()) {
+        outcome_.tagsLeftOut.push_back({name, *tags});
+        host_.TagsLeftOut(outcome_.tagsLeftOut.back());
+      }
       host_.ListRecombined(static_cast<int>(index), tagged.path, text);
     } else {
-      outcome_.failures.push_back({name, error, {}, false, errorInEnglish});
+      outcome_.failures.push_back({name, error, {}, false, errorInEnglish, tagsNotTheTables});
       host_.FileFailed(RunTask::kRecombining, static_cast<int>(index), outcome_.failures.back());
+      if (tagsNotTheTables) NoteTagsNotTheTables();
     }
   }
 
@@ -847,6 +877,7 @@ class CorpusRun {
     TaggedListConverter utf8;
   };
   std::unique_ptr<Recombiner> recombiner_;  // once recombining has started
+  std::unique_ptr<FormatTags> formatTags_;  // the table's tags for the corpus formats, as recombiner_
   std::string givenUp_;  // why the run stopped early, when its first files all failed alike
   // Grouped calls: the run's marker mark, and whether the tagger keeps the markers (no
   // more groups once one found it does not; why, until told).

@@ -96,6 +96,9 @@ struct CorpusRunInputs {
   // Before the first file, the installation files the template names (the parameter
   // file, the tokenizer, its abbreviations) must be there, else the run stops at once.
   bool checkInstallationFirst = false;
+  // A list most of whose tokens carry tags the table does not have is recombined all the
+  // same; without this, its file fails (RefuseTagsNotTheTables) and nothing is written of it.
+  bool allowUnknownTags = false;
   // A run whose first this many files all fail for the same reason stops (0: never):
   // an installation that fails every file is told once, not once a file.
   int stopAfterSameFailures = 0;
@@ -109,6 +112,7 @@ struct CorpusRunOutcome {
   int listsRecombined = 0;
   std::vector<FileFailure> failures;  // in the order they happened, both tasks
   std::vector<CharacterLoss> losses;  // characters an encoding could not hold, by file
+  std::vector<UnknownTags> tagsLeftOut;  // of the lists recombined, by file
   TextEncoding taggerEncoding = TextEncoding::Ansi;
   bool taggerEncodingFound = false;   // decided from the parameter file, not given
   std::string listFolder;             // where the tagged lists are

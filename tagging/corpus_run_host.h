@@ -10,6 +10,7 @@
 #include "profiles/message_boxes.h"
 #include "format_outputs.h"
 #include "tag_file.h"
+#include "transfer/tag_tally.h"
 
 namespace lexmora {
 
@@ -38,6 +39,13 @@ struct CharacterLoss {
   bool malformed = false;
 };
 
+// A file's list held tokens whose tags no row of the table has: its text has nothing of
+// them (the corpus formats write them as they stand).
+struct UnknownTags {
+  std::string file;
+  TagTally tags;  // UTF-8
+};
+
 class CorpusRunHost : public MessageBoxes {
  public:
   // The checks passed and the run starts (nothing is written before this).
@@ -64,6 +72,9 @@ class CorpusRunHost : public MessageBoxes {
   virtual void GroupsGivenUp(const std::string& /*why*/) {}
   // Some of the file's characters could not be held (they are never dropped unsaid).
   virtual void CharactersNotHeld(const CharacterLoss& loss) = 0;
+  // A list was recombined although some of its tags are not in the table (most of them
+  // not: the file failed instead, unless the run allows it).
+  virtual void TagsLeftOut(const UnknownTags& /*unknown*/) {}
   // The dated folder of tagged lists is being deleted at the run's end (RunBlocking).
   virtual void ListsBeingDeleted(const std::string& /*folder*/) {}
   // The run is over: done, cancelled, or ended by an error of the run itself.

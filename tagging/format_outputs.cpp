@@ -64,22 +64,32 @@ FormatText FormatTextOf(const std::string& sourceName) {
   return text;
 }
 
+const TagTally& FormatTags::EndList() {
+  last_ = cache_.TakeTally();
+  if (check_) check_(last_);
+  return last_;
+}
+
 void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer) {
+              FormatWriter& writer, FormatTags* tags) {
+  if (tags) tags->StartList();
   writer.StartText(text);
   std::string utf8;
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
     const bool asIs = listEncoding ? *listEncoding == TextEncoding::Utf8
                                    : IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
     if (asIs) {
+      if (tags) tags->Count(line.pos);
       writer.Line(line);
       return;
     }
     // The three fields, each from ANSI: TABs are ASCII, so the cuts stay where they were.
     const std::string token = Utf8FromAnsi(line.token), pos = Utf8FromAnsi(line.pos), lemma = Utf8FromAnsi(line.lemma);
+    if (tags) tags->Count(pos);
     writer.Line({token, pos, lemma});
   });
   writer.EndText();
+  if (tags) tags->EndList();
 }
 
 std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,
@@ -89,12 +99,13 @@ std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const Format
 }
 
 std::uint64_t WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
-                                const FormatText& text, const FormatOptions& options, const fs::path& output) {
+                                const FormatText& text, const FormatOptions& options, const fs::path& output,
+                                FormatTags* tags) {
   FileReplacement file(output);
   auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
     WriteAll(file.Stream(), bytes, file.TemporaryPath());
   });
-  FeedList(list, listEncoding, text, *writer);
+  FeedList(list, listEncoding, text, *writer, tags);
   file.Commit();
   return writer->MarkupLeftOut();
 }

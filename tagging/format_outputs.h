@@ -11,6 +11,7 @@
 
 #include "platform/unicode_text.h"
 #include "transfer/corpus_format.h"
+#include "transfer/stream_transfer.h"
 
 namespace lexmora {
 
@@ -32,18 +33,41 @@ std::string OutputNameOf(OutputFormat format, const std::string& sourceName);
 // ".txt".
 FormatText FormatTextOf(const std::string& sourceName);
 
+// The tags of the lists written in the formats, counted against the table (the UTF-8
+// sets of its rows, which must outlive this), each list's given to a check once the list
+// is read (TaggedListConverter::SetTagCheck has the same for texts).
+class FormatTags {
+ public:
+  FormatTags(const TargetSets& utf8Sets, TagCheck check) : cache_(utf8Sets), check_(std::move(check)) {}
+  // A list starts (what a list that could not be read whole counted goes).
+  void StartList() { cache_.TakeTally(); }
+  void Count(std::string_view utf8Tag) { cache_.Of(utf8Tag); }
+  // The list read is at its end: its tags, given to the check (which may throw).
+  const TagTally& EndList();
+  const TagTally& Last() const { return last_; }
+
+ private:
+  MembershipCache cache_;
+  TagCheck check_;
+  TagTally last_;
+};
+
 // Feeds the list's lines to the writer as one text, in UTF-8: from the list's encoding
 // when it is known, else each line as UTF-8 when it is valid UTF-8 and as ANSI when not
-// (a mark at its start tells UTF-8 too). Throws the "cannot be opened" error.
+// (a mark at its start tells UTF-8 too); with tags, its tags are counted there and
+// EndList'ed after its last line. Throws the "cannot be opened" error, and what the
+// check throws.
 void FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer);
+              FormatWriter& writer, FormatTags* tags = nullptr);
 
 // Writes the list as a file of its own in the format (not kText): through the one writer
-// for files, so that an error leaves no part of it. Returns the markup lines left out.
-// Throws Error naming the file that could not be read or written.
+// for files, so that an error leaves no part of it, nor does a check of tags that throws.
+// Returns the markup lines left out. Throws Error naming the file that could not be read
+// or written.
 std::uint64_t WriteListInFormat(OutputFormat format, const std::filesystem::path& list,
                                 std::optional<TextEncoding> listEncoding, const FormatText& text,
-                                const FormatOptions& options, const std::filesystem::path& output);
+                                const FormatOptions& options, const std::filesystem::path& output,
+                                FormatTags* tags = nullptr);
 
 // The writer of a format (not kText).
 std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,

@@ -33,6 +33,7 @@ class RecordingRunHost : public CorpusRunHost {
   void SourceGone(const std::string& file, bool removed) override;
   void GroupsGivenUp(const std::string& why) override { shown_.GroupsGivenUp(why); }
   void CharactersNotHeld(const CharacterLoss& loss) override;
+  void TagsLeftOut(const UnknownTags& unknown) override { shown_.TagsLeftOut(unknown); }
   void ListsBeingDeleted(const std::string& folder) override { shown_.ListsBeingDeleted(folder); }
   void RunEnded(const CorpusRunOutcome& outcome) override;
 

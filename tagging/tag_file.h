@@ -21,6 +21,7 @@ struct FileFailure {
   std::string taggerWords;  // what the tagger wrote to its error stream (UTF-8), if anything
   bool listMissing = false; // the tagger left no output file at all
   std::string reasonInEnglish;  // the command line's words for reason, where they differ (Error::English)
+  bool tagsNotTheTables = false;  // its list's tags are mostly not the table's (RefuseTagsNotTheTables)
   const std::string& ReasonInEnglish() const { return reasonInEnglish.empty() ? reason : reasonInEnglish; }
 };
 

@@ -43,6 +43,14 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   return message;
 }
 
+std::string TagsLeftOutMessage(const CorpusRunOutcome& outcome) {
+  std::string message = "Tokens left out, as the table has no row for their tags:";
+  AppendFirstFew(message, outcome.tagsLeftOut.size(), kFailuresNamed, [&](std::size_t i) {
+    return ReadableName(outcome.tagsLeftOut[i].file) + ": " + TagsWithCounts(outcome.tagsLeftOut[i].tags);
+  }, " more files");
+  return message;
+}
+
 std::string StoppedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = "The tagger was stopped; not tagged:";
   AppendFirstFew(message, outcome.filesStopped.size(), kFailuresNamed,
@@ -151,6 +159,7 @@ void WindowRunHost::RunEnded(const CorpusRunOutcome& outcome) {
   if (outcome.listsDeleted && outcome.textFolder.empty()) folder = sourceFolder_;
   std::string message = words + folder;
   if (!outcome.failures.empty()) message += "\n\n" + FailedFilesMessage(outcome);
+  if (!outcome.tagsLeftOut.empty()) message += "\n\n" + TagsLeftOutMessage(outcome);
   if (!outcome.filesStopped.empty()) message += "\n\n" + StoppedFilesMessage(outcome);
   if (controls_.ShowInformation(message) == BoxAnswer::kOk) controls_.OpenFolder(savedTarget_);
 }

@@ -87,6 +87,9 @@ class WindowRunHost : public CorpusRunHost {
 // and the tagger's own words for the first one that has any. A run that made nothing
 // ends with these in an error box instead.
 std::string FailedFilesMessage(const CorpusRunOutcome& outcome);
+// What the end box adds when texts left tokens out for their tags not being in the
+// table: the first few files with their tags and counts.
+std::string TagsLeftOutMessage(const CorpusRunOutcome& outcome);
 // What the end box adds when the tagger was stopped: the files it left untagged.
 std::string StoppedFilesMessage(const CorpusRunOutcome& outcome);
 

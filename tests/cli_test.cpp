@@ -950,6 +950,131 @@ TEST(Cli, RunCountsMarkupLinesAndKeepsThemWhenAsked) {
   }
 }
 
+// Tags the table has no row for, through every command that writes texts: each list
+// with them is named with its tags and counts; a list where more than half of the tokens
+// that carry a tag have them fails, naming them, and nothing of it is written, unless
+// --allow-unknown-tags. Exactly half is not more. ANSI lists go byte for byte, UTF-8
+// ones through the other path; standard input fails after its text is out.
+TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
+  const std::string few = "Er\tPPER\ter\nwartet\tVVFIN\twarten\ndarauf\tPROAV\tdarauf\n.\t$.\t.\n";
+  const std::string english = "The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n";
+  const std::string half = "Die\tART\tdie\nKatze\tNN\tKatze\nsleeps\tVBZ\tsleep\nwell\tRB\twell\n";
+  const std::string englishUtf8 = "The\tDT\tthe\ncaf\xC3\xA9\tNN\tcaf\xC3\xA9\nsleeps\tVBZ\tsleep\n";
+  const std::string refused =
+      "lexmora-cli: a.txt: its tags are not the table's: DT, VBZ; a parameter file for another language?\n"
+      "lexmora-cli: 1 list failed for tags not in the table; --allow-unknown-tags writes it all the same\n";
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<std::string> words;  // a.txt is the list
+    int exitCode;
+    std::string err;
+    const char* output;  // written, or nullptr
+    std::string text;    // its start
+  };
+  const std::vector<std::string> recombine = {"recombine", "-o", "out", "a.txt"};
+  const std::vector<std::string> convert = {"convert", "--format", "vrt", "-o", "out", "a.txt"};
+  const Case cases[] = {
+      {"recombine, few", few, recombine, 0,
+       "lexmora-cli: a.txt: 1 token left out, their tags are not in the table: PROAV 1\n", "tf_a.txt", " er warten ."},
+      {"recombine, most", english, recombine, 1, refused, nullptr, ""},
+      {"recombine, most, UTF-8", englishUtf8, recombine, 1, refused, nullptr, ""},
+      {"recombine, most, allowed", english, {"recombine", "--allow-unknown-tags", "-o", "out", "a.txt"}, 0,
+       "lexmora-cli: a.txt: 2 tokens left out, their tags are not in the table: DT 1, VBZ 1\n", "tf_a.txt", " cat"},
+      {"recombine, half", half, recombine, 0,
+       "lexmora-cli: a.txt: 2 tokens left out, their tags are not in the table: RB 1, VBZ 1\n", "tf_a.txt", " die Katze"},
+      {"recombine, quiet", few, {"recombine", "-q", "-o", "out", "a.txt", "a.txt"}, 0,
+       "lexmora-cli: 2 lists: 2 tokens left out, their tags are not in the table: PROAV 2\n", "tf_a.txt", " er"},
+      {"recombine, a sentence a line", english, {"recombine", "--sentence-per-line", "-o", "out", "a.txt"}, 1, refused,
+       nullptr, ""},
+      {"convert, few", few, convert, 0,
+       "lexmora-cli: a.txt: 1 token with tags not in the table, written as they stand: PROAV 1\n", "a.vrt", "<text"},
+      {"convert, most", english, convert, 1, refused, nullptr, ""},
+      {"convert, most, one file", english, {"convert", "--format", "vrt", "--one-file", "-o", "out", "a.txt"}, 1,
+       refused.substr(0, refused.find('\n') + 1), nullptr, ""},
+      {"convert, most, allowed", english, {"convert", "--format", "conllu", "--allow-unknown-tags", "-o", "out", "a.txt"},
+       0, "lexmora-cli: a.txt: 2 tokens with tags not in the table, written as they stand: DT 1, VBZ 1\n", "a.conllu",
+       "# newdoc"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    test::WriteBytes(folder / "a.txt", c.list);
+    const Outcome outcome = RunCli(c.words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with(c.err)) << c.what << ": " << outcome.err;
+    std::vector<std::string> written;
+    if (fs::exists(folder / "out")) {
+      for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, c.output ? std::vector<std::string>{c.output} : std::vector<std::string>{}) << c.what;
+    if (c.output) EXPECT_TRUE(test::ReadBytes(folder / "out" / c.output).starts_with(c.text)) << c.what;
+  }
+}
+
+// A run of a tagger whose parameter file is for another language: the file whose tags
+// are mostly not the table's fails (exit 1, its manifest entry "failed" with the reason,
+// no text), the German one's text leaves out the tags the table lacks and says so;
+// --allow-unknown-tags writes both.
+TEST(Cli, RunOfAnotherLanguagesParameterFile) {
+  test::TempFolder folder;
+  fs::copy(fs::path(LEXMORA_DEMO_TAGGER).parent_path().parent_path(), folder / "TT", fs::copy_options::recursive);
+  test::WriteBytes(folder / "TT" / "lib" / "german.par",
+                   "The\tDT\tthe\nthe\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\non\tIN\ton\nmat\tNN\tmat\nwartet\tVVFIN\twarten\n"
+                   "darauf\tPROAV\tdarauf\nEr\tPPER\ter\n");
+  fs::create_directories(folder / "src");
+  test::WriteBytes(folder / "src" / "a.txt", "The cat sleeps on the mat.\n");
+  test::WriteBytes(folder / "src" / "b.txt", "Er wartet darauf.\n");
+  struct Case {
+    bool allow;
+    int exitCode;
+    std::string err;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {false, 1,
+       "lexmora-cli: a.txt: its tags are not the table's: DT, IN, VBZ; a parameter file for another language?\n"
+       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n"
+       "lexmora-cli: 1 list failed for tags not in the table; --allow-unknown-tags writes it all the same\n",
+       {"tf_b.txt"}},
+      {true, 0,
+       "lexmora-cli: a.txt: 4 tokens left out, their tags are not in the table: DT 2, IN 1, VBZ 1\n"
+       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n",
+       {"tf_a.txt", "tf_b.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"run", "src", c.allow ? "allowed" : "out", "--recombine", "--stamp", "S",
+                                      "--tagger", (folder / "TT" / "bin" / "tree-tagger").string()};
+    if (c.allow) words.push_back("--allow-unknown-tags");
+    const Outcome outcome = RunCli(words, folder.Path());
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    EXPECT_EQ(outcome.err, c.err);
+    const fs::path target = folder / (c.allow ? "allowed" : "out");
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::directory_iterator(target / "tagged_plaintext_S")) {
+      if (!entry.path().filename().string().starts_with(".")) texts.push_back(entry.path().filename().string());
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(test::ReadBytes(target / "tagged_plaintext_S" / "tf_b.txt"), " er warten .");
+    const auto manifest = nlohmann::json::parse(test::ReadBytes(target / "tagged_cl_S" / "lexmora-run.json"));
+    EXPECT_EQ(manifest["files"]["a.txt"]["status"], c.allow ? "tagged" : "failed");
+    if (!c.allow) {
+      EXPECT_EQ(manifest["files"]["a.txt"]["reason"],
+                "its tags are not the table's: DT, IN, VBZ; a parameter file for another language?");
+    }
+  }
+  // A corpus whose first five lists all fail so stops, as the rest would fail too.
+  fs::create_directories(folder / "english");
+  for (int i = 0; i < 8; ++i) test::WriteBytes(folder / "english" / (std::to_string(i) + ".txt"), "The cat sleeps on the mat.\n");
+  const Outcome stopped = RunCli({"run", "english", "stopped", "--recombine", "--jobs", "1", "--tagger",
+                                  (folder / "TT" / "bin" / "tree-tagger").string()}, folder.Path());
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find("lexmora-cli: The first 5 lists all failed for their tags, which are not the table's: "
+                             "the run stops, as the others would too. Check the tagger's parameter file.\n"),
+            std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.err.find("7.txt"), std::string::npos) << stopped.err;
+}
+
 // --keep-paragraphs: paragraphs parted by empty lines (of blanks too) become lines of the
 // text, parted by an empty line a line a sentence, alike in calls of a text and of three;
 // the list holds the mark, which is no markup. Without it the text is one line, as it

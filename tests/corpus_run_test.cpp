@@ -328,6 +328,58 @@ TEST_F(CorpusRunTest, EndBoxTellsWhatFailed) {
   }
 }
 
+// Tags the table has no row for: a list mostly of them fails with nothing of it written
+// (text or corpus format), unless the run allows them; the others' texts leave the
+// tokens out, and the end box names both. Exactly half is not most.
+TEST_F(CorpusRunTest, TagsNotInTheTableFailAListOrAreToldInTheEndBox) {
+  WriteBytes(folder_ / "source" / "a.txt", "The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n");
+  WriteBytes(folder_ / "source" / "b.txt", "darauf\tPROAV\tdarauf\nHaus\tNN\tHaus\n");
+  const std::string leftOut = "\n\nTokens left out, as the table has no row for their tags:\nb.txt: PROAV 1";
+  struct Case {
+    const char* what;
+    bool allow;
+    std::vector<OutputFormat> formats;
+    std::string box;
+    std::vector<std::string> written;  // the outputs below the target
+  };
+  const Case cases[] = {
+      {"refused", false, {OutputFormat::kText},
+       "information: Transfer successfull. Rest of recombined corpus in: " + Texts() +
+           "\n\n1 file failed and is not in the corpus:\n"
+           "a.txt: its tags are not the table's: DT, VBZ; a parameter file for another language?" + leftOut,
+       {"tf_b.txt", "tf_c.txt"}},
+      {"allowed", true, {OutputFormat::kText},
+       "information: Transfer successfull. Rest of recombined corpus in: " + Texts() +
+           "\n\nTokens left out, as the table has no row for their tags:\na.txt: DT 1, VBZ 1\nb.txt: PROAV 1",
+       {"tf_a.txt", "tf_b.txt", "tf_c.txt"}},
+      {"refused, vertical text only", false, {OutputFormat::kVerticalText}, "", {"b.vrt", "c.vrt"}},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder target;
+    inputs_.mode = RunMode::kRecombining;
+    inputs_.allowUnknownTags = c.allow;
+    inputs_.formats = c.formats;
+    inputs_.datedFoldersInTarget = true;
+    inputs_.targetFolder = Utf8Path(target.Path());
+    host_.log.clear();
+    const CorpusRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.failures.size(), c.allow ? 0u : 1u) << c.what;
+    if (!c.box.empty()) {
+      std::string box = c.box;
+      box.replace(box.find(Texts()), Texts().size(), outcome.textFolder);
+      EXPECT_EQ(host_.Lines("information"), Lines{box}) << c.what;
+    }
+    Lines written;
+    for (const auto& entry : fs::recursive_directory_iterator(target.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().parent_path().filename().string().starts_with("tagged_cl_") || !entry.is_regular_file()) continue;
+      if (!name.starts_with(".")) written.push_back(name);
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, c.written) << c.what;
+  }
+}
+
 // A folder the run cannot write ends it before the first file is tagged, with the error
 // its first write would have given: here a text folder whose name is too long to be made.
 TEST_F(CorpusRunTest, UnwritableTextFolderRefusedBeforeTagging) {

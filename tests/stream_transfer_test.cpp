@@ -10,6 +10,7 @@
 #include "transfer/corpus_format.h"
 #include "transfer/line_converter.h"
 #include "transfer/stream_transfer.h"
+#include "transfer/tag_tally.h"
 
 namespace lexmora {
 namespace {
@@ -428,6 +429,86 @@ TEST(StreamTransfer, ConverterForManyLists) {
       EXPECT_EQ(streamed, whole) << i;
     }
     EXPECT_THROW(converter.Convert(folder / "missing.txt", folder / "out.txt"), Error);
+  }
+}
+
+// The tags a list's tokens carry that the table has no row for, counted as the list is
+// converted: alike on every path (a small file, a large one on several lanes, a stream,
+// a line a sentence), with more distinct tags than the memberships keep and tags longer
+// than they keep, and with the empty tag of markup and lines without TABs not counted.
+TEST(StreamTransfer, TagsNotInTheTableAreCountedOnEveryPath) {
+  TagTransferTable table;
+  table.SetChecked(table.Find("KON"), false);  // unchecked, still the table's
+  const TargetSets sets = BuildTargetSets(table.Rows());
+  std::string small = "Die\tART\tdie\r\nund\tKON\tund\n<SNIP>\nohne Tab\n\t\t\nx\tPROAV\tx\ny\tVERYLONGTAG\ty\n";
+  for (int i = 0; i < 3000; ++i) small += "w\tF" + std::to_string(i % 1500) + "\tw\n";  // pushed out of their slots
+  small += "z\tPROAV\tz";  // no break at the end
+  std::string large;
+  while (large.size() < 1'500'000) large += small + "\n";
+  const auto expected = [&](const std::string& text) {
+    TagTally tally;
+    LineSplitter splitter;
+    const auto count = [&](std::string_view raw, LineTabs tabs) {
+      const TaggedLine line = SplitTaggedLine(raw, tabs);
+      if (line.pos.empty()) return;
+      ++tally.tokens;
+      if (!InTable(sets, line.pos)) ++tally.notInTable[std::string(line.pos)];
+    };
+    splitter.Feed(text, count);
+    splitter.Finish(count);
+    return tally;
+  };
+  TransferOptions lines;
+  lines.sentencePerLine = true;
+  test::TempFolder folder;
+  for (const TransferOptions& options : {TransferOptions{}, lines}) {
+    TaggedListConverter converter(sets, options);
+    for (const std::string* text : {&small, &large, &small}) {
+      const TagTally want = expected(*text);
+      ASSERT_EQ(want.notInTable.size(), 1502u);  // PROAV, VERYLONGTAG and F0 to F1499
+      test::WriteBytes(folder / "in.txt", *text);
+      converter.Convert(folder / "in.txt", folder / "out.txt");
+      EXPECT_EQ(converter.LastTags(), want) << text->size() << " bytes, file";
+      converter.ConvertStream([&](const auto& sink) { sink(*text); }, [](std::string_view) {}, {});
+      EXPECT_EQ(converter.LastTags(), want) << text->size() << " bytes, stream";
+    }
+  }
+  // A tag longer than a block, or than the table, is named by its start, in a file and
+  // in a stream.
+  const std::string longList = "t\t" + std::string(2'500'000, 'T') + "\tl\r\nDie\tART\tdie\n";
+  test::WriteBytes(folder / "in.txt", longList);
+  const TransferOptions options;  // kept by reference
+  TaggedListConverter converter(sets, options);
+  const TagTally named{2, {{std::string(32, 'T') + "...", 1}}};
+  converter.Convert(folder / "in.txt", folder / "out.txt");
+  EXPECT_EQ(converter.LastTags(), named);
+  converter.ConvertStream([&](const auto& sink) { sink(longList); }, [](std::string_view) {}, {});
+  EXPECT_EQ(converter.LastTags(), named);
+}
+
+// A check that throws once a list is read leaves its text as it was, on every path, and
+// the converter goes on with the next list. ANSI tags reach the check in UTF-8.
+TEST(StreamTransfer, TagCheckThatThrowsWritesNothing) {
+  TagTransferTable table;
+  const TargetSets sets = BuildTargetSets(table.Rows());
+  TransferOptions lines;
+  lines.sentencePerLine = true;
+  std::string large;
+  while (large.size() < 3'000'000) large += "The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n";
+  test::TempFolder folder;
+  for (const TransferOptions& options : {TransferOptions{}, lines}) {
+    for (const std::string& list : {std::string("The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n"), large,
+                                    std::string("\xEF\xBB\xBFThe\tDT\tthe\n")}) {
+      TaggedListConverter converter(sets, options);
+      converter.SetTagCheck(RefuseTagsNotTheTables, TextEncoding::Ansi);
+      test::WriteBytes(folder / "in.txt", list);
+      test::WriteBytes(folder / "out.txt", "earlier");
+      EXPECT_THROW(converter.Convert(folder / "in.txt", folder / "out.txt"), TagsNotTheTablesError) << list.size();
+      EXPECT_EQ(test::ReadBytes(folder / "out.txt"), "earlier") << list.size();
+      test::WriteBytes(folder / "in.txt", "Die\tART\tdie\n\xE4\tX\xC4\tx\n");
+      converter.Convert(folder / "in.txt", folder / "out.txt");
+      EXPECT_EQ(converter.LastTags(), (TagTally{2, {{"X\xC3\x84", 1}}}));
+    }
   }
 }
 

@@ -75,7 +75,7 @@ struct LongLine {
   std::uint64_t end = 0;  // where its break (or the file's end) stands
   std::uint64_t tab1 = kNoTab;
   std::uint64_t tab2 = kNoTab;
-  std::string pos;  // the tag, unless longer than every set (then in none)
+  std::string pos;  // the tag, unless longer than every set and the table (then its start)
   bool posInNoSet = false;
 };
 
@@ -156,7 +156,7 @@ struct TaggedListConverter::Lanes {
         prototype(prototype),
         count(std::clamp<std::size_t>(CoreCount(), 1, 4)),
         longestSet(std::max({sets.lemma.size(), sets.token.size(), sets.pos.size(), sets.tokenPos.size(),
-                             sets.lemmaPos.size()})) {
+                             sets.lemmaPos.size(), sets.table.size()})) {
     lanes.push_back(std::make_unique<Lane>(prototype, options));
   }
 
@@ -295,8 +295,10 @@ struct TaggedListConverter::Lanes {
     auto keepPos = [&](const char* from, const char* to) {
       if (line.posInNoSet) return;
       if (line.pos.size() + static_cast<std::size_t>(to - from) > longestSet) {
-        line.posInNoSet = true;  // "#" + tag + "#" is longer than every set
-        line.pos.clear();
+        line.posInNoSet = true;  // "#" + tag + "#" is longer than every set and the table
+        constexpr std::size_t kStartKept = MembershipCache::kNamedBy;  // to name it by
+        line.pos.append(from, std::min(to, from + kStartKept));
+        line.pos.resize(std::min(line.pos.size(), kStartKept));
       } else {
         line.pos.append(from, to);
       }
@@ -429,6 +431,7 @@ struct TaggedListConverter::Lanes {
       flush();
       return;
     }
+    if (line.posInNoSet) lane.cache.CountTagNotHeld(line.pos);
     const std::uint8_t membership = line.posInNoSet ? 0 : lane.cache.Of(line.pos);
     if (membership & kInLemmaPos) {
       put(" ", 1);
@@ -455,6 +458,13 @@ struct TaggedListConverter::Lanes {
       put(line.pos.data(), line.pos.size());
     }
     flush();
+  }
+
+  // The tags every lane counted since the last call.
+  TagTally TakeTally() {
+    TagTally tally;
+    for (const auto& lane : lanes) tally += lane->cache.TakeTally();
+    return tally;
   }
 
   const TransferOptions& options;
@@ -486,10 +496,23 @@ const MembershipCache& TaggedListConverter::Memberships() {
   return *memberships_;
 }
 
+void TaggedListConverter::SetTagCheck(TagCheck check, TextEncoding tagsIn) {
+  check_ = std::move(check);
+  ansiTags_ = tagsIn == TextEncoding::Ansi;
+}
+
+void TaggedListConverter::Judge(TagTally tags) {
+  lastTags_ = ansiTags_ ? AnsiTagsInUtf8(std::move(tags)) : std::move(tags);
+  if (check_) check_(lastTags_);
+}
+
 std::size_t TaggedListConverter::ConvertStream(const ChunkReader& read,
                                                const std::function<void(std::string_view)>& write,
                                                const ListAndTextForms& forms) {
-  return TransferTaggedListStream(read, write, Memberships(), options_, forms);
+  TagTally tags;
+  const std::size_t unrepresentable = TransferTaggedListStream(read, write, Memberships(), options_, forms, &tags);
+  Judge(std::move(tags));
+  return unrepresentable;
 }
 
 std::size_t TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output,
@@ -507,12 +530,14 @@ namespace {
 // The plain way, a chunk after another: for a list with a byte-order mark (read in its
 // encoding, as ANSI) and for sentencePerLine and keepParagraphs, whose breaks follow from
 // the lines before.
+// judge is given the list's tags before the text replaces anything.
 void ConvertAsStream(const std::filesystem::path& input, const std::filesystem::path& output, const TargetSets& sets,
-                     const TransferOptions& options) {
+                     const TransferOptions& options, const std::function<void(TagTally)>& judge) {
   FileReplacement file(output);
   StreamTransfer transfer(sets, options, [&](std::string_view bytes) { WriteAll(file.Stream(), bytes, output); });
   ReadAnsiChunks(input, [&](std::string_view chunk) { transfer.Feed(chunk); });
   transfer.Finish();
+  judge(transfer.TakeTally());
   file.Commit();
 }
 
@@ -521,7 +546,7 @@ void ConvertAsStream(const std::filesystem::path& input, const std::filesystem::
 void TaggedListConverter::Convert(const std::filesystem::path& input, const std::filesystem::path& output,
                                   std::optional<std::string_view> held) {
   if (options_.sentencePerLine || options_.keepParagraphs) {
-    ConvertAsStream(input, output, sets_, options_);
+    ConvertAsStream(input, output, sets_, options_, [this](TagTally tags) { Judge(std::move(tags)); });
     return;
   }
   if (!lanes_) lanes_ = std::make_unique<Lanes>(sets_, Memberships(), options_);
@@ -541,14 +566,16 @@ void TaggedListConverter::Convert(const std::filesystem::path& input, const std:
   }
   if (DetectEncoding(std::string_view(first.in.Data(), std::min<std::size_t>(got, 4))).markLength > 0) {
     in.reset();
-    ConvertAsStream(input, output, sets_, options_);
+    ConvertAsStream(input, output, sets_, options_, [this](TagTally tags) { Judge(std::move(tags)); });
     return;
   }
   FileReplacement file(output);
   std::setvbuf(file.Stream(), nullptr, _IONBF, 0);
   if (got < kBlockSize) {  // the whole list is in hand: one conversion, one write
     const std::size_t size = lanes_->ConvertBlock(first, got, true);
+    TagTally tags = lanes_->TakeTally();
     if (size > 0) WriteAll(file.Stream(), std::string_view(first.out.Data(), size), output);
+    Judge(std::move(tags));
     file.Commit();
     return;
   }
@@ -556,7 +583,11 @@ void TaggedListConverter::Convert(const std::filesystem::path& input, const std:
   FileJob job(in.get(), input, file.Stream(), output);
   job.carry.assign(first.in.Data(), got);
   lanes_->Run(job);
-  if (job.error) std::rethrow_exception(job.error);
+  if (job.error) {
+    lanes_->TakeTally();  // counts of a list not written whole tell nothing
+    std::rethrow_exception(job.error);
+  }
+  Judge(lanes_->TakeTally());
   file.Commit();
 }
 

@@ -1,6 +1,7 @@
 #include "stream_transfer.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "line_converter.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 // cut in two here, which only costs it a slot of its own in the cache.
 std::vector<std::string_view> TagsNamedIn(const TargetSets& sets) {
   std::vector<std::string_view> tags{std::string_view()};
-  for (const std::string* set : {&sets.lemma, &sets.token, &sets.pos, &sets.tokenPos, &sets.lemmaPos}) {
+  for (const std::string* set : {&sets.lemma, &sets.token, &sets.pos, &sets.tokenPos, &sets.lemmaPos, &sets.table}) {
     std::string_view rest = *set;
     for (std::size_t at = rest.find('#'); at != std::string_view::npos; at = rest.find('#')) {
       rest.remove_prefix(at + 1);
@@ -65,28 +66,89 @@ MembershipCache::MembershipCache(const TargetSets& sets) : sets_(sets) {
 
 void MembershipCache::DecideTableTags() {
   for (std::string_view tag : TagsNamedIn(sets_)) Of(tag);
+  TakeTally();  // deciding is no line of a list
 }
 
 void MembershipCache::MarkMarkupTag() {
   emptyTagMark_ |= kMayBeMarkup;
   // Decided again when next seen, now with the mark.
+  // The empty tag is never counted (no token carries it), so its count may go.
   const std::uint64_t key = KeyOf(0, 0);
-  if (keys_[IndexOf(key)] == key) keys_[IndexOf(key)] = kEmpty;
+  if (keys_[IndexOf(key)] == key) {
+    keys_[IndexOf(key)] = kEmpty;
+    counts_[IndexOf(key)] = 0;
+  }
 }
 
 void MembershipCache::MarkParagraphMarkTag() {
   emptyTagMark_ |= kMayBeParagraphMark;
   const std::uint64_t key = KeyOf(0, 0);
-  if (keys_[IndexOf(key)] == key) keys_[IndexOf(key)] = kEmpty;
+  if (keys_[IndexOf(key)] == key) {
+    keys_[IndexOf(key)] = kEmpty;
+    counts_[IndexOf(key)] = 0;
+  }
+}
+
+std::string MembershipCache::TagOfKey(std::uint64_t key) {
+  const std::size_t length = static_cast<std::size_t>(
+      std::endian::native == std::endian::little ? key >> 56 : key & 0xFF);
+  // The tag's bytes lie first in memory in either byte order, as KeyOf took them.
+  char bytes[sizeof key];
+  std::memcpy(bytes, &key, sizeof key);
+  return std::string(bytes, length);
 }
 
 std::uint8_t MembershipCache::Decide(std::uint64_t key, const char* pos) {
   const std::size_t index = IndexOf(key);
   const std::size_t length = static_cast<std::size_t>(
       std::endian::native == std::endian::little ? key >> 56 : key & 0xFF);
+  if (keys_[index] != kEmpty && counts_[index] > 0) countedApart_[TagOfKey(keys_[index])] += counts_[index];
   keys_[index] = key;
-  memberships_[index] = MembershipOf(sets_, std::string_view(pos, length)) | (length == 0 ? emptyTagMark_ : 0);
+  const std::string_view tag(pos, length);
+  memberships_[index] = MembershipOf(sets_, tag) | (length == 0 ? emptyTagMark_ : 0);
+  inTable_[index] = InTable(sets_, tag);
+  counts_[index] = 1;
   return memberships_[index];
+}
+
+void MembershipCache::CountApart(std::string_view tag) {
+  if (const auto found = countedApart_.find(tag); found != countedApart_.end()) {
+    ++found->second;
+  } else {
+    countedApart_.emplace(tag, 1);
+  }
+}
+
+void MembershipCache::CountLongTag(std::string_view pos) {
+  // A "tag" of a damaged list may be megabytes long: one longer than the table's every
+  // tag is named by its start.
+  if (pos.size() > std::max(kNamedBy, sets_.table.size())) {
+    CountTagNotHeld(pos);
+  } else {
+    CountApart(pos);
+  }
+}
+
+void MembershipCache::CountTagNotHeld(std::string_view start) {
+  CountApart(std::string(start.substr(0, kNamedBy)) + "...");
+}
+
+TagTally MembershipCache::TakeTally() {
+  TagTally tally;
+  for (std::size_t i = 0; i < counts_.size(); ++i) {
+    if (counts_[i] == 0) continue;
+    const std::uint64_t count = std::exchange(counts_[i], 0);
+    if (keys_[i] == kEmpty || keys_[i] == KeyOf(0, 0)) continue;  // the empty tag carries no token
+    tally.tokens += count;
+    if (!inTable_[i]) tally.notInTable[TagOfKey(keys_[i])] += count;
+  }
+  for (const auto& [tag, count] : countedApart_) {
+    if (tag.empty()) continue;
+    tally.tokens += count;
+    if (!InTable(sets_, tag)) tally.notInTable[tag] += count;
+  }
+  countedApart_.clear();
+  return tally;
 }
 
 void AppendTransferredBlock(std::string& out, std::string_view block, MembershipCache& cache,
@@ -119,6 +181,8 @@ StreamTransfer::StreamTransfer(const MembershipCache& memberships, const Transfe
       out_(new char[kStreamOutput]) {}
 
 StreamTransfer::~StreamTransfer() = default;
+
+TagTally StreamTransfer::TakeTally() { return cache_.TakeTally(); }
 
 void StreamTransfer::Flush() {
   if (outSize_ > 0) writer_(std::string_view(out_.get(), outSize_));
@@ -199,13 +263,13 @@ void StreamTransfer::Finish() {
 
 std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                                      const TargetSets& utf8Sets, const TransferOptions& utf8Options,
-                                     const ListAndTextForms& forms) {
-  return TransferTaggedListStream(read, write, MembershipCache(utf8Sets), utf8Options, forms);
+                                     const ListAndTextForms& forms, TagTally* tags) {
+  return TransferTaggedListStream(read, write, MembershipCache(utf8Sets), utf8Options, forms, tags);
 }
 
 std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                                      const MembershipCache& utf8Memberships, const TransferOptions& utf8Options,
-                                     const ListAndTextForms& forms) {
+                                     const ListAndTextForms& forms, TagTally* tags) {
   std::size_t unrepresentable = 0;
   // UTF-16 and UTF-32 always with their mark: a text read by its zero bytes is written
   // so that any reader can tell it.
@@ -234,6 +298,7 @@ std::size_t TransferTaggedListStream(const ChunkReader& read, const std::functio
   });
   if (!wide.empty()) transfer.Feed(Utf8FromText(wide, listEncoding));
   transfer.Finish();
+  if (tags) *tags = transfer.TakeTally();
   return unrepresentable;
 }
 

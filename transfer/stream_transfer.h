@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/line_splitter.h"
 #include "platform/unicode_text.h"
+#include "tag_tally.h"
 #include "transfer_tagged_list.h"
 
 namespace lexmora {
@@ -23,14 +25,21 @@ namespace lexmora {
 // distinct "tags" a damaged list holds. Longer tags are decided each time. The table's
 // own tags each have a slot of their own, so no two of them ever push each other out;
 // a copy of a cache keeps what it has decided.
+// Every tag it is asked about is counted as well, one count a line (a slot's counter,
+// so the lines of the table's tags cost an increment): TakeTally tells which tags were
+// not the table's.
 class MembershipCache {
  public:
   explicit MembershipCache(const TargetSets& sets);
   // Decides the table's own tags now (a cache that many lists will copy), rather than
   // when each is first seen (a cache for one list, which may hold only a few of them).
+  // Counts nothing.
   void DecideTableTags();
   std::uint8_t Of(std::string_view pos) {
-    if (pos.size() > kLongestKept) return MembershipOf(sets_, pos);
+    if (pos.size() > kLongestKept) {
+      CountLongTag(pos);
+      return MembershipOf(sets_, pos);
+    }
     std::uint64_t word = 0;
     if (!pos.empty()) std::memcpy(&word, pos.data(), pos.size());
     return Lookup(KeyOf(word, pos.size()), pos.data());
@@ -40,6 +49,13 @@ class MembershipCache {
   // From now on the empty tag, the tag of paragraph marks too, also carries
   // kMayBeParagraphMark.
   void MarkParagraphMarkTag();
+  // The tags counted since the last tally (or since the cache was made or copied from
+  // one that had counted none), as the list writes them; the counts start again.
+  TagTally TakeTally();
+  // Counts a line whose tag is too long to be held (longer than every set and the
+  // table: in none), named by its first kNamedBy bytes and "...".
+  void CountTagNotHeld(std::string_view start);
+  static constexpr std::size_t kNamedBy = 32;
   // The longest tag the cache keeps; longer ones are decided each time.
   static constexpr std::size_t kLongestKept = 7;
   // Of for a tag of up to kLongestKept bytes of which eight may be read: one load.
@@ -80,16 +96,29 @@ class MembershipCache {
   }
   std::uint8_t Lookup(std::uint64_t key, const char* pos) {
     const std::size_t index = IndexOf(key);
-    if (keys_[index] == key) [[likely]] return memberships_[index];
+    if (keys_[index] == key) [[likely]] {
+      ++counts_[index];
+      return memberships_[index];
+    }
     return Decide(key, pos);
   }
+  // Decides a tag and gives it the slot, counting its line there; the count of the tag
+  // it pushes out is kept apart.
   std::uint8_t Decide(std::uint64_t key, const char* pos);
+  void CountLongTag(std::string_view pos);
+  void CountApart(std::string_view tag);
+  // The tag a key holds.
+  static std::string TagOfKey(std::uint64_t key);
 
   const TargetSets& sets_;
   std::uint8_t emptyTagMark_ = 0;  // added to the empty tag's memberships
   std::uint64_t multiplier_ = 0x9E3779B97F4A7C15ull;
   std::array<std::uint64_t, std::size_t{1} << kIndexBits> keys_;
   std::array<std::uint8_t, std::size_t{1} << kIndexBits> memberships_{};
+  std::array<std::uint64_t, std::size_t{1} << kIndexBits> counts_{};  // lines of the slot's tag
+  std::array<bool, std::size_t{1} << kIndexBits> inTable_{};         // the slot's tag has a row
+  // Lines of tags that hold no slot (longer ones, and those pushed out), by tag.
+  std::map<std::string, std::uint64_t, std::less<>> countedApart_;
 };
 
 // Appends the running text of a block that begins at the start of a line, as far as
@@ -115,6 +144,8 @@ class StreamTransfer {
   void Feed(std::string_view chunk);
   // Converts a last line without a break and hands over all output still held.
   void Finish();
+  // The tags of the lines converted so far (MembershipCache::TakeTally).
+  TagTally TakeTally();
 
  private:
   // Converts the whole lines of [begin, end), the last one too when final; returns where
@@ -144,15 +175,15 @@ using ChunkReader = std::function<void(const std::function<void(std::string_view
 
 // The rules over a list that comes from read, its text handed to write (its mark
 // first): as TransferTaggedListFile below for any pair of encodings, for a file, a
-// pipe or standard input alike.
+// pipe or standard input alike. With tags, the list's tags are counted there (UTF-8).
 std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                                      const TargetSets& utf8Sets, const TransferOptions& utf8Options,
-                                     const ListAndTextForms& forms);
+                                     const ListAndTextForms& forms, TagTally* tags = nullptr);
 
 // The same, starting from memberships of the UTF-8 sets already decided.
 std::size_t TransferTaggedListStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                                      const MembershipCache& utf8Memberships, const TransferOptions& utf8Options,
-                                     const ListAndTextForms& forms);
+                                     const ListAndTextForms& forms, TagTally* tags = nullptr);
 
 // TransferTaggedListFile for any pair of encodings: the rules run on the list's UTF-8
 // (sets built from UTF-8 tags, options with the UTF-8 "µ") and the text is written in
@@ -187,12 +218,26 @@ class TaggedListConverter {
   std::size_t ConvertStream(const ChunkReader& read, const std::function<void(std::string_view)>& write,
                             const ListAndTextForms& forms);
 
+  // From now on each list's tags (in UTF-8; tagsIn is the encoding of the bytes this
+  // converter's rules read: ANSI for ANSI sets) are given to check once the list is read,
+  // before its text replaces anything (ConvertStream: after its last write): what check
+  // throws leaves the output as it was and passes to the caller.
+  void SetTagCheck(TagCheck check, TextEncoding tagsIn);
+  // The last list's tags: in UTF-8 once SetTagCheck said what the rules read, else as
+  // the list writes them.
+  const TagTally& LastTags() const { return lastTags_; }
+
  private:
   struct Lanes;
   const MembershipCache& Memberships();
+  // Takes the list's tags and gives them to the check.
+  void Judge(TagTally tags);
 
   const TargetSets& sets_;
   const TransferOptions& options_;
+  TagCheck check_;
+  bool ansiTags_ = false;
+  TagTally lastTags_;
   std::unique_ptr<MembershipCache> memberships_;  // every table tag decided, when first needed
   std::unique_ptr<Lanes> lanes_;
 };

@@ -18,9 +18,13 @@ struct TargetSets {
   std::string pos;
   std::string tokenPos;
   std::string lemmaPos;
+  // Not a set of a target: every row's tag, checked or not, whatever its target. A tag
+  // that is not in it is not in the table at all (TagTally).
+  std::string table;
 };
 
-// Checked rows whose target is exactly one of the five words; all other rows add nothing.
+// Checked rows whose target is exactly one of the five words; all other rows add nothing
+// to the five sets (every row is in table).
 TargetSets BuildTargetSets(const std::vector<TagRow>& rows);
 
 // The sets a tag belongs to, one bit each, in the order the pieces of a line are written.
@@ -37,5 +41,7 @@ enum MembershipBit : std::uint8_t {
   kMayBeParagraphMark = 64,
 };
 std::uint8_t MembershipOf(const TargetSets& sets, std::string_view pos);
+// Whether a row of the table has the tag (matched as the sets are).
+bool InTable(const TargetSets& sets, std::string_view pos);
 
 }  // namespace lexmora
