@@ -298,7 +298,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.recordNamesBesideLists = {manifestName};
   RunManifest manifest(inputs, {"lexmora-cli", LEXMORA_VERSION}, words.commandLine, report, manifestName);
   if (k > 0) {
-    manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
+    manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles),
+                      inputs.files);
   }
   if (RecordTaggerEncoding(inputs, manifest) && words.resume) PlanResume(inputs, manifestName, manifest);
   if (words.deleteLists && !inputs.listsInSubfolder) {
