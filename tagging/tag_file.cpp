@@ -255,6 +255,12 @@ void ParagraphMarker::Finish() {
   state_ = State::kLead;
 }
 
+bool TaggerReadsAsItStands(const SourceScan& scan, TextEncoding taggerEncoding) {
+  // A text taken as UTF-8 that is not (--source-encoding utf-8) has its malformed bytes
+  // made U+FFFD, counted: never handed on as they stand.
+  return scan.form == TextForm{taggerEncoding, false} && (taggerEncoding != TextEncoding::Utf8 || scan.validUtf8);
+}
+
 void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
                      const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
                      std::size_t& malformed, bool paragraphMarks) {
@@ -262,11 +268,7 @@ void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncodin
   if (paragraphMarks) marker.emplace(sink);
   const std::function<void(std::string_view)> feed =
       marker ? std::function<void(std::string_view)>([&](std::string_view bytes) { marker->Feed(bytes); }) : sink;
-  // Bytes as they stand only where they are what the tagger reads: a text taken as UTF-8
-  // that is not (--source-encoding utf-8) has its malformed bytes made U+FFFD, counted.
-  const bool asTheyStand = scan.form == TextForm{taggerEncoding, false} &&
-                           (taggerEncoding != TextEncoding::Utf8 || scan.validUtf8);
-  if (asTheyStand) {
+  if (TaggerReadsAsItStands(scan, taggerEncoding)) {
     ContentHasher hasher;
     ReadByteChunks(source, [&](std::string_view chunk) {
       hasher.Add(chunk);
@@ -374,7 +376,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     verdict.sourceForm = scan.form;
     std::optional<FileReplacement> copy;
     std::string taggerInput = source;
-    if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark || tagger.paragraphMarks) {
+    if (!TaggerReadsAsItStands(scan, tagger.encoding) || tagger.paragraphMarks) {
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
       FeedTaggerInput(sourcePath, scan, tagger.encoding,
                       [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },
