@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     const auto sink = [&](std::string_view part) { out += part; };
     const auto writer = conllu ? MakeConlluWriter(options, sink) : MakeVerticalTextWriter(options, sink);
-    writer->StartText({"a\xE2\x80\xA8.txt", "a\xC2\x85", {{"Gr\xC3\xB6\xC3\x9F" "e", list.substr(0, 16)}}});
+    const std::string_view head = std::string_view(list).substr(0, 16);  // whole characters, as a table gives
+    writer->StartText({"a\xE2\x80\xA8.txt", "a\xC2\x85", {{"Gr\xC3\xB6\xC3\x9F" "e", std::string(head.substr(0, Utf8WholeEnd(head)))}}});
     std::string_view rest = list;
     while (!rest.empty()) {
       const std::size_t end = rest.find_first_of("\r\n");
