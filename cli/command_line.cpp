@@ -49,13 +49,16 @@ constexpr const char* kConvertFooter =
     "for the corpus query engines' encoders (<text id=\"NAME\" file=\"NAME.txt\">, <s>, one\n"
     "token per line: word TAB pos TAB lemma), and DIR/NAME.conllu, CoNLL-U for treebank tools\n"
     "(# newdoc id, # sent_id, # text, ten columns, UPOS from the STTS tag). A sentence ends\n"
-    "after a token tagged $. and at the end of a text. Lemmas follow the table flags as the\n"
+    "after a token tagged $., at the end of a text, and at the latest after 1,000 tokens or\n"
+    "256 KB. Lemmas follow the table flags as the\n"
     "recombination does (\"<unknown>\" as the token, @card@ as the number); alternatives\n"
     "(\"Weide|Weiden\") stay as the tagger wrote them. Markup lines are left out and\n"
     "counted unless --keep-markup. Output is UTF-8 with LF; a list that is valid UTF-8 is\n"
     "read as UTF-8, any other as ANSI. --from-run takes a run's lists in its subfolders\n"
     "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then one\n"
-    "row per text, its file name first) as attributes of <text> and # meta:: comments.";
+    "row per text, its file name first) as attributes of <text> and # meta:: comments.\n"
+    "-o - with --one-file and one format writes to standard output. An output that is one\n"
+    "of the inputs is refused.";
 
 constexpr const char* kConvertUnknownTagsFooter =
     "Tags not in the table are written as they stand (UPOS X); each list with such tokens\n"
@@ -479,7 +482,8 @@ int RunCommandLine(int argc, char** argv) {
       ->required()
       ->check(Quiet(CLI::IsMember({"vrt", "conllu"})))
       ->delimiter(',');
-  convert.add_option("-o,--output", convertWords.outputFolder, "the folder for the files (made when missing)")
+  convert.add_option("-o,--output", convertWords.outputFolder,
+                     "the folder for the files (made when missing); - is standard output (--one-file, one format)")
       ->type_name("DIR")
       ->required()
       ->check(NonEmpty());

@@ -35,7 +35,7 @@ struct ListToConvert {
 // The lists a run tagged, by their names below its list folder, with the metadata it
 // recorded; the lists' encoding is the tagger's.
 std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<TextEncoding>& encoding,
-                                      bool& paragraphs) {
+                                      bool& paragraphs, int& leftOut) {
   const json run = ManifestFromRun(fromRun);
   paragraphs = KeepsParagraphs(run);  // its lists hold the marks
   encoding = ListEncodingOf(run);
@@ -53,7 +53,9 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
   for (const auto& [list, name, found] : TaggedListsOf(run)) {
     const json& entry = *found;
     if (name.empty()) {
+      // A failure, as recombine --from-run counts it: the run's files are not all there.
       std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
+      ++leftOut;
       continue;
     }
     ListToConvert item{list, name, FormatTextOf(name)};
@@ -70,6 +72,25 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
   return lists;
 }
 
+// Refuses an output that is one of the inputs (a list, or the metadata table), under
+// whatever name: writing it would replace what is still to be read.
+void RefuseOutputsThatAreInputs(const std::vector<fs::path>& outputs, const std::vector<ListToConvert>& lists,
+                                const std::string& metadata) {
+  std::map<FileId, fs::path> inputs;
+  for (const ListToConvert& item : lists) {
+    if (const auto id = FileIdOf(item.list)) inputs.emplace(*id, item.list);
+  }
+  if (!metadata.empty()) {
+    if (const auto id = FileIdOf(PathFromUtf8(metadata))) inputs.emplace(*id, PathFromUtf8(metadata));
+  }
+  for (const fs::path& output : outputs) {
+    const auto id = FileIdOf(output);
+    if (!id || !inputs.contains(*id)) continue;
+    throw UsageError("the output " + Shown(Utf8Path(output)) + " is the input " + Shown(Utf8Path(inputs[*id])) +
+                     ": converting would replace it. Choose another -o folder");
+  }
+}
+
 }  // namespace
 
 int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
@@ -80,12 +101,18 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
     const OutputFormat format = *FormatNamed(word);  // checked by the parser
     if (std::ranges::find(formats, format) == formats.end()) formats.push_back(format);
   }
+  // "-o -": the one file of one format to standard output, the summary to standard error.
+  const bool toStandardOutput = words.outputFolder == "-";
+  if (toStandardOutput && (!words.oneFile || formats.size() != 1)) {
+    throw UsageError("-o - writes one file to standard output: give --one-file and one --format");
+  }
   std::optional<TextEncoding> encoding;  // none: each line as it reads
   std::vector<ListToConvert> lists;
   bool paragraphs = words.keepParagraphs;
+  int failed = 0;
   if (!words.fromRun.empty()) {
     bool runKeptParagraphs = false;
-    lists = ListsOfRun(words.fromRun, encoding, runKeptParagraphs);
+    lists = ListsOfRun(words.fromRun, encoding, runKeptParagraphs, failed);
     paragraphs = paragraphs || runKeptParagraphs;
   } else {
     std::map<std::string, std::string> named;  // the text's name, by the list that has it
@@ -112,11 +139,28 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
   options.keepMarkup = words.keepMarkup;
   options.paragraphs = paragraphs;
   const fs::path outputFolder = PathFromUtf8(words.outputFolder);
+  const auto outputOf = [&](OutputFormat format, const ListToConvert& item) {
+    return words.oneFile ? outputFolder / ("corpus" + ExtensionOf(format))
+                         : outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.name)));
+  };
   std::error_code ec;
-  fs::create_directories(outputFolder, ec);
-  if (ec) throw CannotCreateError(outputFolder, ec);
+  if (toStandardOutput) {
+    UseBinaryStandardStreams();
+  } else {
+    std::vector<fs::path> outputs;
+    for (const OutputFormat format : formats) {
+      for (const ListToConvert& item : lists) outputs.push_back(outputOf(format, item));
+      if (words.oneFile) outputs.push_back(outputOf(format, {}));
+    }
+    RefuseOutputsThatAreInputs(outputs, lists, words.metadata);
+    fs::create_directories(outputFolder, ec);
+    if (ec) throw CannotCreateError(outputFolder, ec);
+  }
+  // Said where the output is not: on standard error when the file goes to standard output.
+  FILE* const told = toStandardOutput ? stderr : stdout;
 
-  int written = 0, failed = 0;
+  int written = 0;
+  // Each list's markup and repaired bytes once, however many formats it is written in.
   std::uint64_t markupLeftOut = 0;
   // The lists' tags against the table's, each list's told once (the formats read it alike).
   const Utf8Rules utf8 = RulesForUtf8(settings.table.Rows(), settings.options);
@@ -124,47 +168,63 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
     if (!allow) RefuseTagsNotTheTables(tally);
   });
   UnknownTagsReport unknownTags(words.quiet, false);
-  std::set<std::string> told;  // lists already told of, by their text's name
+  std::set<std::string> toldOf;  // lists already told of, by their text's name
   const auto tell = [&](const ListToConvert& item) {
-    if (!told.insert(item.text.file).second) return;
+    if (!toldOf.insert(item.text.file).second) return;
     const std::string line = unknownTags.List(Shown(item.text.file), tags.Last());
     if (!line.empty()) std::fprintf(stderr, "lexmora-cli: %s\n", line.c_str());
   };
   const auto tellFailed = [&](const ListToConvert& item, const TagsNotTheTablesError& error) {
-    if (!told.insert(item.text.file).second) return;
+    if (!toldOf.insert(item.text.file).second) return;
     unknownTags.Failed();
     std::fprintf(stderr, "lexmora-cli: %s: %s\n", Shown(item.text.file).c_str(), Shown(error.English(), false).c_str());
   };
+  std::size_t malformed = 0;
   for (const OutputFormat format : formats) {
+    const bool first = format == formats.front();
     if (words.oneFile) {
       // All texts in one file, in the order given: a list that cannot be read ends it,
       // as a file with a text missing would tell less than none.
-      const fs::path output = outputFolder / ("corpus" + ExtensionOf(format));
-      FileReplacement file(output);
+      const fs::path output = outputOf(format, {});
+      std::optional<FileReplacement> file;
+      if (!toStandardOutput) file.emplace(output);
       auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
-        WriteAll(file.Stream(), bytes, file.TemporaryPath());
+        if (file) {
+          WriteAll(file->Stream(), bytes, file->TemporaryPath());
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+          throw Error("standard output could not be written");
+        }
       });
+      std::size_t repaired = 0;
       for (const ListToConvert& item : lists) {
         try {
-          FeedList(item.list, encoding, item.text, *writer, &tags);
+          repaired += FeedList(item.list, encoding, item.text, *writer, &tags);
         } catch (const TagsNotTheTablesError& error) {
           tellFailed(item, error);
           throw Error(Utf8Path(output) + " is not written, as one of its texts failed");
         }
         tell(item);
       }
-      file.Commit();
-      markupLeftOut += writer->MarkupLeftOut();
+      if (file) file->Commit();
+      if (!file && std::fflush(stdout) != 0) throw Error("standard output could not be written");
+      if (first) {
+        markupLeftOut += writer->MarkupLeftOut();
+        malformed += repaired;
+      }
       ++written;
-      if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
+      if (words.verbose) std::fprintf(told, "wrote %s\n", Shown(Utf8Path(output)).c_str());
       continue;
     }
     for (const ListToConvert& item : lists) {
-      const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.name)));
+      const fs::path output = outputOf(format, item);
       try {
         fs::create_directories(output.parent_path(), ec);
-        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output, &tags);
+        const ListInFormat done = WriteListInFormat(format, item.list, encoding, item.text, options, output, &tags);
         tell(item);
+        if (first) {
+          markupLeftOut += done.markupLeftOut;
+          malformed += done.malformed;
+        }
         ++written;
         if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
       } catch (const TagsNotTheTablesError& error) {
@@ -178,13 +238,22 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
   }
   std::fputs(unknownTags.End().c_str(), stderr);
   if (!words.quiet) {
-    std::printf("%d file%s written in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
-    if (failed > 0) std::printf(", %d failed", failed);
-    std::printf("\n");
-    if (markupLeftOut > 0) {
-      std::printf("%llu markup line%s left out (--keep-markup keeps them)\n",
-                  static_cast<unsigned long long>(markupLeftOut), markupLeftOut == 1 ? "" : "s");
+    if (toStandardOutput) {
+      std::fprintf(told, "%zu text%s written to standard output", lists.size(), lists.size() == 1 ? "" : "s");
+    } else {
+      std::fprintf(told, "%d file%s written in %s", written, written == 1 ? "" : "s", Shown(Utf8Path(outputFolder)).c_str());
     }
+    if (failed > 0) std::fprintf(told, ", %d failed", failed);
+    std::fprintf(told, "\n");
+    if (markupLeftOut > 0) {
+      std::fprintf(told, "%llu markup line%s left out (--keep-markup keeps them)\n",
+                   static_cast<unsigned long long>(markupLeftOut), markupLeftOut == 1 ? "" : "s");
+    }
+  }
+  // Never quiet: the output holds characters the lists did not.
+  if (malformed > 0) {
+    std::fprintf(stderr, "lexmora-cli: %zu byte%s of the lists formed no UTF-8 character and became U+FFFD\n", malformed,
+                 malformed == 1 ? "" : "s");
   }
   return failed == 0 ? 0 : 1;
 }

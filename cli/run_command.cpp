@@ -111,11 +111,16 @@ class CliRunHost : public CorpusRunHost {
   void GroupsGivenUp(const std::string& why) override { Say(Shown(why, false)); }
   void CharactersNotHeld(const CharacterLoss& loss) override {
     if (quiet_) return;  // one line for all of them at the end
-    const std::string where = loss.task == RunTask::kTagging ? "the tagger's input" : "the recombined text";
+    // Malformed bytes found on recombining are the tagger's list's, repaired in the corpus formats.
+    const std::string where = loss.task == RunTask::kTagging ? "the tagger's input"
+                              : loss.malformed                ? "the corpus formats' files"
+                                                              : "the recombined text";
     const std::string count = std::to_string(loss.count) + (loss.count == 1 ? " character" : " characters");
     if (loss.malformed) {
+      const char* examples = loss.encoding == TextEncoding::Utf8 ? " (an overlong form, a surrogate, a cut sequence)"
+                                                                 : " (a lone surrogate, a cut last unit)";
       Say(Shown(loss.file) + ": " + count + " that " + (loss.count == 1 ? "is" : "are") + " not well-formed " +
-          EncodingName(loss.encoding) + " (a lone surrogate, a cut last unit) became U+FFFD (\"?\" in ANSI) in " + where);
+          EncodingName(loss.encoding) + examples + " became U+FFFD (\"?\" in ANSI) in " + where);
     } else {
       Say(Shown(loss.file) + ": " + count + " that " + EncodingName(loss.encoding) + " cannot hold became \"?\" in " + where);
     }
@@ -307,7 +312,8 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.recordNamesBesideLists = {manifestName};
   RunManifest manifest(inputs, {"lexmora-cli", LEXMORA_VERSION}, words.commandLine, report, manifestName);
   if (k > 0) {
-    manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles));
+    manifest.SetShard(k, n, PartsWithFiles(allFiles.size(), n), FileListFingerprint(inputs.sourceFolder, allFiles),
+                      inputs.files);
   }
   if (RecordTaggerEncoding(inputs, manifest) && words.resume) PlanResume(inputs, manifestName, manifest);
   if (words.deleteLists && !inputs.listsInSubfolder) {

@@ -55,6 +55,13 @@ std::vector<std::string> SourceFilesFrom(const std::string& listFile, const std:
       bare += Utf8Path(part);
     }
     if (bare.size() <= 4 || AsciiLower(bare.substr(bare.size() - 4)) != ".txt") throw refuse("is not a *.txt file");
+    // A folder on the way that is a link may lead out of SOURCE: refused, as --recursive
+    // does not enter one.
+    std::string folder = sourceFolder;
+    for (auto part = name.begin(); std::next(part) != name.end(); ++part) {
+      folder = JoinPath(folder, Utf8Path(*part));
+      if (fs::is_symlink(PathFromUtf8(folder), ec)) throw refuse("lies in a folder that is a link, which may leave SOURCE");
+    }
     const fs::path path = PathFromUtf8(JoinPath(sourceFolder, bare));
     if (!fs::exists(path, ec)) throw refuse("does not exist in SOURCE");
     if (!fs::is_regular_file(path, ec)) throw refuse("is not a file");

@@ -65,14 +65,8 @@ inline std::string Windows1252FromUtf8(std::string_view utf8) {
   std::string ansi;
   ansi.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::size_t length = Utf8CharacterLength(utf8, at);
-    if (length == 0) {
-      ansi += '?';
-      ++at;
-      continue;
-    }
-    char32_t point = static_cast<unsigned char>(utf8[at]) & (length == 1 ? 0x7F : 0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    std::size_t length = 0;
+    const char32_t point = Utf8CodePointAt(utf8, at, length);  // U+FFFD, which becomes '?', for a malformed byte
     at += length;
     char byte = '?';
     if (point < 0x80 || (point >= 0xA0 && point <= 0xFF)) {

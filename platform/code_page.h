@@ -20,7 +20,7 @@ std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf16(std::u16string_view utf16);
 std::u16string Utf16FromAnsi(std::string_view ansi);
 
-// Whether the bytes are well-formed UTF-8 (overlong forms and surrogates not checked).
+// Whether the bytes are well-formed UTF-8, strictly (Utf8CharacterLength).
 bool IsValidUtf8(std::string_view text);
 
 // A name as the system gave it (bytes on POSIX), as UTF-8 a person can read: UTF-8 as it
@@ -33,6 +33,14 @@ inline std::string ReadableName(std::string_view name) {
 // there starts none (or there is none): strictly, overlong forms, surrogates and code points beyond
 // U+10FFFF count as none, as JSON and most tools read UTF-8.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+// The code point of the character at text[at] and its length (Utf8CharacterLength); for
+// a byte that starts none, U+FFFD and 1: every such byte is one character lost.
+char32_t Utf8CodePointAt(std::string_view text, std::size_t at, std::size_t& length);
+// Where the last character that the text holds whole ends: before a lead byte at most
+// three bytes from the end whose sequence runs past it, else the text's end. Text cut
+// there and decoded piece by piece decodes as the whole does: no character reaches back
+// across a byte that is no continuation byte.
+std::size_t Utf8WholeEnd(std::string_view text);
 // "\\xHH": how a byte that is no character is shown.
 std::string EscapedByte(unsigned char byte);
 // The bytes as UTF-8 that every tool reads: well-formed characters as they are, each

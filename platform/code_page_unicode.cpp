@@ -4,12 +4,13 @@ namespace lexmora {
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    // Plain ASCII, most of any text, in one step.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
     }
+    const std::size_t length = Utf8CharacterLength(text, i);
+    if (length == 0) return false;
     i += length;
   }
   return true;
@@ -40,6 +41,28 @@ std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
     if ((byte(k) & 0xC0) != 0x80) return 0;
   }
   return length;
+}
+
+char32_t Utf8CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+  length = Utf8CharacterLength(text, at);
+  if (length == 0) {
+    length = 1;
+    return 0xFFFD;
+  }
+  const auto lead = static_cast<unsigned char>(text[at]);
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  return code;
+}
+
+std::size_t Utf8WholeEnd(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    return length > back ? text.size() - back : text.size();
+  }
+  return text.size();
 }
 
 std::string EscapedByte(unsigned char byte) {
@@ -91,18 +114,12 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Returns U+FFFD for malformed input.
+// Decodes one UTF-8 character at text[i]; advances i. U+FFFD for a byte that starts none.
 char32_t NextUtf8(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-  if (extra < 0 || lead >= 0xF5) return 0xFFFD;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return cp;
+  std::size_t length = 0;
+  const char32_t code = Utf8CodePointAt(text, i, length);
+  i += length;
+  return code;
 }
 
 template <typename Append>

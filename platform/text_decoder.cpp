@@ -82,14 +82,7 @@ void TextDecoder::DecodeUtf8(std::string_view bytes, std::string& out) {
     bytes = joined;
     pending_.clear();
   }
-  std::size_t end = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // continuation byte: look further back
-    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    if (need > back) end = bytes.size() - back;
-    break;
-  }
+  const std::size_t end = Utf8WholeEnd(bytes);
   out += AnsiFromUtf8(bytes.substr(0, end));
   pending_.assign(bytes.substr(end));
 }

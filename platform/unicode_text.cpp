@@ -5,31 +5,6 @@
 #include "error.h"
 
 namespace lexmora {
-namespace {
-
-// The code point at text[i] and the length of its sequence; U+FFFD and 1 for a
-// malformed or cut sequence.
-char32_t NextCodePoint(std::string_view text, std::size_t i, std::size_t& length) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) {
-    length = 1;
-    return 0xFFFD;
-  }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      length = 1;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  return code;
-}
-
-}  // namespace
-
 TextEncoding GuessEncoding(std::string_view bytes) {
   bool multiByte = false;
   for (const char c : bytes) {
@@ -77,7 +52,7 @@ std::string Utf8FromText(std::string_view bytes, TextEncoding encoding, std::siz
       if (IsValidUtf8(bytes)) return std::string(bytes);
       std::string repaired;
       for (std::size_t i = 0, length = 0; i < bytes.size(); i += length) {
-        const char32_t code = NextCodePoint(bytes, i, length);
+        const char32_t code = Utf8CodePointAt(bytes, i, length);
         // A U+FFFD of the text itself is three bytes long; one made here, one.
         if (code == kReplacement && length == 1) ++malformed;
         AppendUtf8(repaired, code);
@@ -152,7 +127,7 @@ std::string TextFromUtf8(std::string_view utf8, TextEncoding encoding, std::size
       std::string ansi;
       ansi.reserve(utf8.size());
       for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
-        const char32_t code = NextCodePoint(utf8, i, length);
+        const char32_t code = Utf8CodePointAt(utf8, i, length);
         const char byte = AnsiFromCodePoint(code);
         if (byte == '?' && code != U'?') ++unrepresentable;
         ansi += byte;
@@ -171,13 +146,12 @@ std::string TextFromUtf8(std::string_view utf8, TextEncoding encoding, std::size
     }
     case TextEncoding::Utf32LE:
     case TextEncoding::Utf32BE: {
-      // Every code point one unit; what no valid UTF-32 holds is U+FFFD, as in UTF-8.
+      // Every code point one unit; a byte that is no UTF-8 is U+FFFD.
       const bool little = encoding == TextEncoding::Utf32LE;
       std::string bytes;
       bytes.reserve(utf8.size() * 4);
       for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
-        char32_t code = NextCodePoint(utf8, i, length);
-        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = 0xFFFD;
+        const char32_t code = Utf8CodePointAt(utf8, i, length);
         for (std::size_t k = 0; k < 4; ++k) bytes += static_cast<char>(code >> (8 * (little ? k : 3 - k)));
       }
       return bytes;

@@ -734,6 +734,7 @@ class CorpusRun {
     std::string error, errorInEnglish;
     bool tagsNotTheTables = false;
     std::size_t unrepresentable = 0;
+    std::size_t malformed = 0;  // of the list, repaired in the corpus formats
     std::vector<std::pair<OutputFormat, std::string>> written;
     const TagTally* tags = nullptr;  // as the last output counted them
     host_.RunBlocking([&] {
@@ -742,7 +743,9 @@ class CorpusRun {
         if (const auto found = in_.metadata.find(name); found != in_.metadata.end()) names.metadata = found->second;
         for (const auto& [format, folder] : formatFolders_) {
           const std::string path = In(folder.path, OutputNameOf(format, name));
-          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path), formatTags_.get());
+          // The same bytes in every format: counted once.
+          malformed = WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path),
+                                        formatTags_.get()).malformed;
           written.emplace_back(format, path);
           tags = &formatTags_->Last();
         }
@@ -764,6 +767,10 @@ class CorpusRun {
     });
     if (unrepresentable > 0) {
       outcome_.losses.push_back({name, RunTask::kRecombining, unrepresentable, form.encoding});
+      host_.CharactersNotHeld(outcome_.losses.back());
+    }
+    if (malformed > 0) {  // a tagger that wrote bytes that are no UTF-8
+      outcome_.losses.push_back({name, RunTask::kRecombining, malformed, TextEncoding::Utf8, true});
       host_.CharactersNotHeld(outcome_.losses.back());
     }
     for (const auto& [format, path] : written) host_.FormatWritten(static_cast<int>(index), format, tagged.path, path);

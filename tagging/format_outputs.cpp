@@ -70,26 +70,31 @@ const TagTally& FormatTags::EndList() {
   return last_;
 }
 
-void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer, FormatTags* tags) {
+std::size_t FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+                     FormatWriter& writer, FormatTags* tags) {
   if (tags) tags->StartList();
   writer.StartText(text);
-  std::string utf8;
+  std::size_t malformed = 0;
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
-    const bool asIs = listEncoding ? *listEncoding == TextEncoding::Utf8
-                                   : IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
-    if (asIs) {
+    const bool valid = IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
+    if (valid && listEncoding != TextEncoding::Ansi) {
       if (tags) tags->Count(line.pos);
       writer.Line(line);
       return;
     }
-    // The three fields, each from ANSI: TABs are ASCII, so the cuts stay where they were.
-    const std::string token = Utf8FromAnsi(line.token), pos = Utf8FromAnsi(line.pos), lemma = Utf8FromAnsi(line.lemma);
+    // The three fields each on its own: TABs are ASCII, so the cuts stay where they were.
+    // A UTF-8 list's bytes that form no character become U+FFFD, counted; a list of no
+    // told encoding is read line by line, as ANSI where a line is no UTF-8.
+    const auto field = [&](std::string_view bytes) {
+      return listEncoding == TextEncoding::Utf8 ? Utf8FromText(bytes, TextEncoding::Utf8, malformed) : Utf8FromAnsi(bytes);
+    };
+    const std::string token = field(line.token), pos = field(line.pos), lemma = field(line.lemma);
     if (tags) tags->Count(pos);
     writer.Line({token, pos, lemma});
   });
   writer.EndText();
   if (tags) tags->EndList();
+  return malformed;
 }
 
 std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,
@@ -98,16 +103,16 @@ std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const Format
   return MakeVerticalTextWriter(options, std::move(sink));
 }
 
-std::uint64_t WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
-                                const FormatText& text, const FormatOptions& options, const fs::path& output,
-                                FormatTags* tags) {
+ListInFormat WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
+                               const FormatText& text, const FormatOptions& options, const fs::path& output,
+                               FormatTags* tags) {
   FileReplacement file(output);
   auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
     WriteAll(file.Stream(), bytes, file.TemporaryPath());
   });
-  FeedList(list, listEncoding, text, *writer, tags);
+  const std::size_t malformed = FeedList(list, listEncoding, text, *writer, tags);
   file.Commit();
-  return writer->MarkupLeftOut();
+  return {writer->MarkupLeftOut(), malformed};
 }
 
 }  // namespace lexmora

@@ -54,17 +54,23 @@ class FormatTags {
 
 // Feeds the list's lines to the writer as one text, in UTF-8: from the list's encoding
 // when it is known, else each line as UTF-8 when it is valid UTF-8 and as ANSI when not
-// (a mark at its start tells UTF-8 too); with tags, its tags are counted there and
-// EndList'ed after its last line. Throws the "cannot be opened" error, and what the
+// (a mark at its start tells UTF-8 too). In a UTF-8 list, each byte that forms no
+// character becomes U+FFFD; returns how many did. With tags, its tags are counted there
+// and EndList'ed after its last line. Throws the "cannot be opened" error, and what the
 // check throws.
-void FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer, FormatTags* tags = nullptr);
+std::size_t FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+                     FormatWriter& writer, FormatTags* tags = nullptr);
+
+// What writing a list in a format left out or repaired.
+struct ListInFormat {
+  std::uint64_t markupLeftOut = 0;
+  std::size_t malformed = 0;  // bytes of a UTF-8 list that formed no character (FeedList)
+};
 
 // Writes the list as a file of its own in the format (not kText): through the one writer
 // for files, so that an error leaves no part of it, nor does a check of tags that throws.
-// Returns the markup lines left out. Throws Error naming the file that could not be read
-// or written.
-std::uint64_t WriteListInFormat(OutputFormat format, const std::filesystem::path& list,
+// Throws Error naming the file that could not be read or written.
+ListInFormat WriteListInFormat(OutputFormat format, const std::filesystem::path& list,
                                 std::optional<TextEncoding> listEncoding, const FormatText& text,
                                 const FormatOptions& options, const std::filesystem::path& output,
                                 FormatTags* tags = nullptr);

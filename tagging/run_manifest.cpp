@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <set>
 #include <optional>
 
@@ -181,8 +182,11 @@ void RunManifest::SetTaggerEncoding(TextEncoding encoding, bool found) {
   json_["tagger"]["encodingFrom"] = found ? "parameter file" : "command line";
 }
 
-void RunManifest::SetShard(int k, int n, std::size_t parts, const std::string& fileList) {
-  json_["shard"] = {{"k", k}, {"n", n}, {"parts", parts}, {"fileList", fileList}};
+void RunManifest::SetShard(int k, int n, std::size_t parts, const std::string& fileList,
+                           const std::vector<std::string>& files) {
+  json names = json::array();
+  for (const std::string& file : files) names.push_back(NameKey(file));
+  json_["shard"] = {{"k", k}, {"n", n}, {"parts", parts}, {"fileList", fileList}, {"files", std::move(names)}};
 }
 
 void RunManifest::SetListFolder(const std::string& folder) {
@@ -262,7 +266,9 @@ void RunManifest::FormatWritten(const std::string& list, OutputFormat format, co
 }
 
 void RunManifest::TextCharactersNotHeld(const CharacterLoss& loss) {
-  Entry(loss.file)["textCharactersNotHeld"] = loss.count;
+  // Bytes of a list that formed no character, repaired in the corpus formats, or
+  // characters the recombined text's encoding could not hold.
+  Entry(loss.file)[loss.malformed ? "listCharactersMalformed" : "textCharactersNotHeld"] = loss.count;
 }
 
 void RunManifest::SourceGone(const std::string& file) {
@@ -566,13 +572,20 @@ void PlanResume(CorpusRunInputs& inputs, const std::string& manifestName, RunMan
   if (!fs::equivalent(listFolder, listsHere, ec)) return;  // a manifest that says otherwise: a whole run
   // The sources of the earlier run that are gone: their lists and texts go too. A source
   // that is there but not read this time (not named by --files-from, or in a subfolder
-  // without --recursive) keeps them.
+  // without --recursive) keeps them. What goes is named by the source's own name below
+  // SOURCE, never by the paths an entry claims: a forged entry can then remove no other
+  // file's outputs, only the outputs of a source that is indeed gone.
+  const std::set<std::string> reading(inputs.files.begin(), inputs.files.end());
+  std::set<std::string> gone;
+  const fs::path earlierSource = PathFromUtf8(NameIn(earlier, "sourceFolder"));
+  const bool sameSource = fs::equivalent(earlierSource, PathFromUtf8(inputs.sourceFolder), ec);
   for (const auto& [key, entry] : earlier["files"].items()) {
-    const std::string list = NameIn(entry, "list");
-    const std::string file = NameBelow(listsHere, PathFromUtf8(list));
-    if (list.empty() || file.empty()) continue;
-    if (IsExistingFile(NameIn(entry, "path"))) continue;
-    inputs.sourcesGone.push_back(file);
+    if (!sameSource) break;
+    const std::string file = NameBelow(earlierSource, PathFromUtf8(NameIn(entry, "path")));
+    if (file.empty() || reading.contains(file)) continue;
+    // Anything of that name (a file, a link, a folder) is no source gone.
+    if (fs::exists(fs::symlink_status(PathFromUtf8(JoinPath(inputs.sourceFolder, file)), ec))) continue;
+    if (gone.insert(file).second) inputs.sourcesGone.push_back(file);
   }
   // A changed installation tags differently: every file is tagged again.
   if (TaggingFingerprint(earlier) != TaggingFingerprint(manifest.Json())) return;
@@ -643,6 +656,41 @@ json JoinShardManifests(const std::vector<std::string>& reports) {
     if (TextIn(shard.manifest, "tableHash") != TextIn(first.manifest, "tableHash") ||
         shard.manifest["options"] != first.manifest["options"]) {
       throw refuse(shard, "was made with another table or options than " + first.report);
+    }
+  }
+  // Each shard holds only the files of its part of the split, and no part shares a file
+  // with another: else one shard's entry would stand for another's file (the later one
+  // winning), and the joined run could say "done" of a file that failed.
+  std::map<std::string, const Shard*> partOf;  // a file's name (as keyed), by the shard it is given to
+  for (const Shard& shard : shards) {
+    const json& told = shard.manifest.contains("shard") ? shard.manifest["shard"] : json();
+    const bool recorded = told.is_object() && told.contains("files") && told["files"].is_array();
+    if (shard.n > 1 && !recorded) throw refuse(shard, "does not name the files of its part of the split");
+    if (!recorded) continue;
+    for (const json& name : told["files"]) {
+      if (!name.is_string()) throw refuse(shard, "names the files of its part wrongly");
+      if (const auto [at, fresh] = partOf.emplace(name.get<std::string>(), &shard); !fresh) {
+        throw refuse(shard, "is given " + name.get<std::string>() + ", which the split gives " + at->second->report);
+      }
+    }
+  }
+  std::map<std::string, const Shard*> holder;  // a file's name (as keyed), by the shard whose entry it is
+  for (const Shard& shard : shards) {
+    if (!shard.manifest.contains("files") || !shard.manifest["files"].is_object()) continue;
+    const fs::path source = PathFromUtf8(NameIn(shard.manifest, "sourceFolder"));
+    for (const auto& [key, entry] : shard.manifest["files"].items()) {
+      const std::string below = NameBelow(source, PathFromUtf8(NameIn(entry, "path")));
+      const std::string name = below.empty() ? key : NameKey(below);
+      if (!partOf.empty()) {
+        const auto given = partOf.find(name);
+        if (given == partOf.end() || given->second != &shard) {
+          throw refuse(shard, "holds " + name + ", which its part of the split does not give it" +
+                                  (given == partOf.end() ? std::string() : " (it is " + given->second->report + "'s)"));
+        }
+      }
+      if (const auto [at, fresh] = holder.emplace(name, &shard); !fresh && at->second != &shard) {
+        throw refuse(shard, "holds " + name + ", which " + at->second->report + " holds too");
+      }
     }
   }
   std::string missing;

@@ -48,8 +48,8 @@ class RunManifest {
   // The encoding the tagger is given, and whether it was decided from its parameter file.
   void SetTaggerEncoding(TextEncoding encoding, bool found);
   // The run is shard k of n (of which parts hold files) of the file list with this
-  // fingerprint.
-  void SetShard(int k, int n, std::size_t parts, const std::string& fileList);
+  // fingerprint, and its part of the split is these files.
+  void SetShard(int k, int n, std::size_t parts, const std::string& fileList, const std::vector<std::string>& files);
   // Where the manifest lies beside the lists (known once the list folder is).
   void SetListFolder(const std::string& folder);
   void SetTextFolder(const std::string& folder);
@@ -61,7 +61,8 @@ class RunManifest {
   void TextWritten(const std::string& list, const std::string& text);
   // The list's file in a corpus format, under the format's word ("vrt": path).
   void FormatWritten(const std::string& list, OutputFormat format, const std::string& path);
-  // Characters of a list that its recombined text's encoding could not hold.
+  // Characters of a list that its recombined text's encoding could not hold, or (a loss
+  // told malformed) bytes of the list that formed no character.
   void TextCharactersNotHeld(const CharacterLoss& loss);
   // A file of an earlier run whose source is gone, its list and text removed.
   void SourceGone(const std::string& file);

@@ -69,18 +69,7 @@ class TextPieces {
   std::size_t LastEnd(std::string_view text) const {
     switch (encoding_) {
       case TextEncoding::Ansi: return text.size();
-      case TextEncoding::Utf8:
-        // A byte that is no continuation byte (10xxxxxx) always starts a character: no
-        // decoding takes it into the one before. The last such byte's sequence is whole
-        // unless it runs past the end; continuation bytes after a whole one, and four
-        // continuation bytes in a row, are characters of their own.
-        for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
-          const auto lead = static_cast<unsigned char>(text[text.size() - back]);
-          if ((lead & 0xC0) == 0x80) continue;
-          const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-          return length > back ? text.size() - back : text.size();
-        }
-        return text.size();
+      case TextEncoding::Utf8: return Utf8WholeEnd(text);
       case TextEncoding::Utf16LE:
       case TextEncoding::Utf16BE: {
         // Whole code units, and a high surrogate stays with the unit after it.
@@ -152,21 +141,8 @@ void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding 
                    const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
                    std::size_t& malformed, std::size_t chunkSize) {
   const TextEncoding from = scan.form.encoding;
-  // Utf8FromText keeps valid UTF-8 as it is and writes every character of other text
-  // anew (an overlong form in its short one): a piece that is valid in a text that is
-  // not must be written anew as well. A byte that is no UTF-8 after it makes it so, and
-  // its replacement character (EF BF BD) is taken off again; being no byte of the text,
-  // it is not counted as malformed.
-  const bool repairValid = from == TextEncoding::Utf8 && !scan.validUtf8;
   const auto convert = [&](std::string_view piece) {
-    std::string utf8;
-    if (repairValid && IsValidUtf8(piece)) {
-      utf8 = Utf8FromText(std::string(piece) + '\xFF', from);
-      utf8.resize(utf8.size() - 3);
-    } else {
-      utf8 = Utf8FromText(piece, from, malformed);
-    }
-    sink(TextFromUtf8(utf8, to, unrepresentable));
+    sink(TextFromUtf8(Utf8FromText(piece, from, malformed), to, unrepresentable));
   };
   ContentHasher hasher;
   TextPieces pieces(from);
@@ -279,6 +255,12 @@ void ParagraphMarker::Finish() {
   state_ = State::kLead;
 }
 
+bool TaggerReadsAsItStands(const SourceScan& scan, TextEncoding taggerEncoding) {
+  // A text taken as UTF-8 that is not (--source-encoding utf-8) has its malformed bytes
+  // made U+FFFD, counted: never handed on as they stand.
+  return scan.form == TextForm{taggerEncoding, false} && (taggerEncoding != TextEncoding::Utf8 || scan.validUtf8);
+}
+
 void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncoding taggerEncoding,
                      const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
                      std::size_t& malformed, bool paragraphMarks) {
@@ -286,7 +268,7 @@ void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncodin
   if (paragraphMarks) marker.emplace(sink);
   const std::function<void(std::string_view)> feed =
       marker ? std::function<void(std::string_view)>([&](std::string_view bytes) { marker->Feed(bytes); }) : sink;
-  if (scan.form == TextForm{taggerEncoding, false}) {
+  if (TaggerReadsAsItStands(scan, taggerEncoding)) {
     ContentHasher hasher;
     ReadByteChunks(source, [&](std::string_view chunk) {
       hasher.Add(chunk);
@@ -351,10 +333,9 @@ TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
       ++i;
       continue;
     }
-    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    bool whole = length > 0 && i + length <= head.size();
-    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(head[i + k]) & 0xC0) == 0x80;
-    if (whole) {
+    // A sequence cut by the end of what was read counts as neither.
+    const std::size_t length = Utf8CharacterLength(head, i);
+    if (length > 0) {
       ++sequences;
       i += length;
     } else {
@@ -395,7 +376,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     verdict.sourceForm = scan.form;
     std::optional<FileReplacement> copy;
     std::string taggerInput = source;
-    if (verdict.sourceForm.encoding != tagger.encoding || verdict.sourceForm.mark || tagger.paragraphMarks) {
+    if (!TaggerReadsAsItStands(scan, tagger.encoding) || tagger.paragraphMarks) {
       copy.emplace(UserTemporaryFolder() / "tagger-input.txt");
       FeedTaggerInput(sourcePath, scan, tagger.encoding,
                       [&](std::string_view bytes) { WriteAll(copy->Stream(), bytes, copy->TemporaryPath()); },

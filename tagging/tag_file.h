@@ -134,8 +134,12 @@ void ConvertSource(const std::filesystem::path& source, const SourceScan& scan, 
 void SourceLines(const std::filesystem::path& source, EncodingChoice choice,
                  const std::function<void(std::string_view)>& sink);
 
+// Whether the tagger can be given the source's bytes as they are: in its encoding,
+// without a mark, and (for UTF-8) well-formed.
+bool TaggerReadsAsItStands(const SourceScan& scan, TextEncoding taggerEncoding);
+
 // Hands the scanned source's text to the sink as the tagger reads it: its bytes as they
-// are when it is in the tagger's encoding without a mark, else converted as ConvertSource
+// are where TaggerReadsAsItStands, else converted as ConvertSource
 // converts it, with the characters lost counted as TagFile counts them (a malformed
 // character once, as malformed); with paragraphMarks, through a ParagraphMarker. Throws
 // Error as ConvertSource does, also when the source no longer holds the bytes the scan

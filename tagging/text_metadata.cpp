@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/unicode_text.h"
+#include "transfer/distinct_names.h"
 
 namespace lexmora {
 namespace {
@@ -20,7 +21,7 @@ char SeparatorOf(std::string_view text) {
   for (const char c : text) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n') break;
+    if (c == '\n' || c == '\r') break;
     if (c == ',') ++counts[0];
     if (c == ';') ++counts[1];
     if (c == '\t') ++counts[2];
@@ -53,6 +54,8 @@ std::vector<Row> RowsOf(std::string_view text, char separator) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    // A line ends at LF, CR LF and a lone CR (as an old Mac spreadsheet saves).
+    const bool lineEnd = c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     if (quoted) {
       if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
         field += '"';
@@ -60,7 +63,7 @@ std::vector<Row> RowsOf(std::string_view text, char separator) {
       } else if (c == '"') {
         quoted = false;
       } else {
-        if (c == '\n') ++line;
+        if (lineEnd) ++line;
         field += c;
       }
       continue;
@@ -71,7 +74,7 @@ std::vector<Row> RowsOf(std::string_view text, char separator) {
       row.fields.push_back(std::move(field));
       field.clear();
       any = true;
-    } else if (c == '\n') {
+    } else if (lineEnd) {
       ++line;
       endRow();
     } else if (c != '\r') {
@@ -105,13 +108,10 @@ TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vec
   // Each column's name once: a text's values are kept by name (in the manifest too), so a
   // second "Autor" is "Autor_2" rather than lost.
   std::vector<std::string> columns;
-  std::set<std::string> taken;
+  DistinctNames names;
   for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
-    std::string column = Trimmed(rows[0].fields[i]);
-    if (column.empty()) column = "column" + std::to_string(i + 1);
-    std::string name = column;
-    for (int number = 2; !taken.insert(name).second; ++number) name = column + "_" + std::to_string(number);
-    columns.push_back(std::move(name));
+    const std::string column = Trimmed(rows[0].fields[i]);
+    columns.push_back(names.Take(column.empty() ? "column" + std::to_string(i + 1) : column));
   }
   const std::set<std::string> known(files.begin(), files.end());
   TextMetadata metadata;

@@ -1163,6 +1163,18 @@ TEST(Cli, RunTakesTheFilesAListNames) {
     EXPECT_EQ(FirstLine(refused.err), "lexmora-cli: " + c.message);
     EXPECT_FALSE(fs::exists(folder / "none")) << c.message;
   }
+  // A folder on the way that is a link out of SOURCE, which --recursive does not enter.
+  fs::create_directories(folder / "outside");
+  test::WriteBytes(folder / "outside" / "x.txt", "Nicht lesen.");
+  fs::create_directory_symlink(folder / "outside", folder / "src" / "aus");
+  test::WriteBytes(folder / "bad", "aus/x.txt\n");
+  const Outcome linked =
+      RunCli({"run", "src", "none", "--recursive", "--tagger", LEXMORA_DEMO_TAGGER, "--files-from", "bad"}, folder.Path());
+  EXPECT_EQ(linked.exitCode, 2);
+  EXPECT_EQ(FirstLine(linked.err),
+            "lexmora-cli: bad, line 1: \"aus/x.txt\" lies in a folder that is a link, which may leave SOURCE");
+  EXPECT_FALSE(fs::exists(folder / "none"));
+  fs::remove(folder / "src" / "aus");
   const Outcome missing = RunCli({"run", "src", "none", "--tagger", LEXMORA_DEMO_TAGGER, "--files-from", "nolist"}, folder.Path());
   EXPECT_EQ(FirstLine(missing.err), "lexmora-cli: --files-from nolist: no such file");
 

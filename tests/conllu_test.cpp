@@ -251,6 +251,46 @@ TEST(ConlluWriter, WritesTheListsAsExpected) {
   }
 }
 
+// However long a list runs without a sentence's end, a writer holds at most a bounded
+// sentence: it ends one after so many tokens or bytes and hands it on before the text's
+// end.
+TEST(FormatWriters, EndASentenceAtTheBound) {
+  struct Case {
+    const char* what;
+    std::string token;
+    std::size_t tokens;
+    std::size_t sentences;
+  };
+  const Case cases[] = {
+      {"tokens without a sentence's end", "Weidenkaetzchen", 5 * kSentenceTokensAtMost + 1, 6},
+      {"long tokens", std::string(4000, 'x'), 100, 0},  // ends by bytes: sentences counted below
+  };
+  for (const bool conllu : {false, true}) {
+    for (const Case& c : cases) {
+      std::string out;
+      const auto sink = [&](std::string_view part) { out += part; };
+      const auto writer = conllu ? MakeConlluWriter(kDefault, sink) : MakeVerticalTextWriter(kDefault, sink);
+      writer->StartText(Named("a"));
+      const std::string line = c.token + "\tNN\t" + c.token;
+      for (std::size_t i = 0; i < c.tokens; ++i) writer->Line(SplitTaggedLine(line));
+      const std::size_t handedBeforeTheEnd = out.size();
+      writer->EndText();
+      const std::string what = std::string(conllu ? "CoNLL-U, " : "vertical text, ") + c.what;
+      EXPECT_GT(handedBeforeTheEnd, out.size() / 2) << what;
+      const std::string start = conllu ? "# sent_id" : "<s>\n";
+      std::size_t sentences = 0, longest = 0, at = 0;
+      for (std::size_t from = out.find(start); from != std::string::npos; from = out.find(start, from + 1)) {
+        ++sentences;
+        if (at > 0) longest = std::max(longest, from - at);
+        at = from;
+      }
+      if (c.sentences > 0) EXPECT_EQ(sentences, c.sentences) << what;
+      EXPECT_GT(sentences, 1u) << what;
+      EXPECT_LT(longest, kSentenceBytesAtMost + 3 * line.size()) << what;
+    }
+  }
+}
+
 #if defined(LEXMORA_PYTHON) && defined(LEXMORA_CHECK_CONLLU)
 // The checker of the format's rules, run on the .conllu files of a folder (as "./NAME"):
 // its exit code and what it wrote to its error stream.

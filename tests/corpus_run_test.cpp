@@ -25,6 +25,7 @@
 #include "transfer/replace_all_text.h"
 #include "demo_installations.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace lexmora {
 namespace {
@@ -688,7 +689,11 @@ TEST(SourceInChunks, GivesWhatTheWholeTextGives) {
     EncodingChoice choice;
   };
   const std::string utf8 = "F\xC3\xBCr \xE2\x80\x9E" "Anna\xE2\x80\x9C \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x86\x90 s\xC3\xBC\xC3\x9F.\r\n";
+  std::string everyCase;  // the table of sequences UTF-8 readers disagree on
+  for (const test::Utf8Case& c : test::Utf8Cases()) everyCase += c.bytes + " ";
   const Case cases[] = {
+      {"every sequence of the UTF-8 table, by choice", everyCase, EncodingChoice::kUtf8},
+      {"every sequence of the UTF-8 table, guessed", utf8 + everyCase, EncodingChoice::kAuto},
       {"UTF-8", utf8 + utf8, EncodingChoice::kAuto},
       {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, EncodingChoice::kAuto},
       {"UTF-16LE, a pair, an odd last byte", std::string("\xFF\xFE" "F\0\xFC\0r\0 \0\x3D\xD8\x00\xDE\xAC\x20" "x", 17),

@@ -23,7 +23,9 @@
 
 #include "command_output.h"
 #include "tagging/file_facts.h"
+#include "platform/code_page.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace lexmora {
 namespace {
@@ -570,6 +572,18 @@ TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
     std::string reports;
     std::string message;
   };
+  // Shard 1's manifest with an entry of a file of shard 2's part (a failed one said done),
+  // and with that file in its part too.
+  const json second = json::parse(test::ReadBytes(shard("out", 2)));
+  const std::string secondsFile = second["files"].begin().key();
+  const auto forged = [&](const std::string& how) {
+    const fs::path file = folder_ / (how + ".json");
+    json first = json::parse(test::ReadBytes(shard("out", 1)));
+    first["files"][secondsFile] = second["files"][secondsFile];
+    if (how == "given") first["shard"]["files"].push_back(secondsFile);
+    if (!fs::exists(file)) test::WriteBytes(file, first.dump());
+    return file.string();
+  };
   const Case cases[] = {
       {"all", shard("out", 1) + " " + shard("out", 2) + " " + shard("out", 3), ""},
       {"a missing shard", shard("out", 1) + " " + shard("out", 3), "the manifest of shard 2/3 is missing"},
@@ -578,6 +592,11 @@ TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
        shard("other", 3) + " split another file list"},
       {"a shard with another table", shard("out", 1) + " " + shard("out", 2) + " " + shard("table", 3),
        shard("table", 3) + " was made with another table or options"},
+      {"a shard holding another shard's file", forged("holds") + " " + shard("out", 2) + " " + shard("out", 3),
+       forged("holds") + " holds " + secondsFile + ", which its part of the split does not give it (it is " +
+           shard("out", 2) + "'s)"},
+      {"a shard given another shard's file", forged("given") + " " + shard("out", 2) + " " + shard("out", 3),
+       " is given " + secondsFile + ", which the split gives "},
   };
   for (const Case& c : cases) {
     fs::remove(folder_ / "merged.json");
@@ -811,12 +830,136 @@ TEST_F(RunRecord, AManifestReachesNoFileOutsideItsFolders) {
     manifest["files"]["keep.txt"] = entry;
     test::WriteBytes(manifestFile, manifest.dump());
     EXPECT_EQ(Cli("recombine --from-run " + lists.string() + " -o " + (folder_ / "again" / "a").string()), 1) << list;
+    // convert counts the list it leaves out as recombine does.
+    EXPECT_EQ(Cli("convert --format vrt --from-run " + lists.string() + " -o " + (folder_ / "again" / "v").string()), 1)
+        << list;
     EXPECT_TRUE(fs::exists(folder_ / "again" / "a" / "tf_text0.txt")) << list;
     EXPECT_EQ(Cli(Run("out", "--stamp S --resume")), 0) << list;
     EXPECT_EQ(test::ReadBytes(folder_ / "victim" / "keep.txt"), "precious") << list;
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder_ / "victim"), {}), 1) << list;
     EXPECT_FALSE(fs::exists(folder_ / "victim" / "tf_keep.txt")) << list;
   }
+  // An entry of a source that is gone, claiming another file's list and text: the resume
+  // removes what that gone source's own name gives, never what the entry names.
+  json manifest = json::parse(intact);
+  json entry = manifest["files"]["text1.txt"];
+  entry["path"] = (folder_ / "corpus" / "weg.txt").string();
+  manifest["files"]["weg.txt"] = entry;
+  test::WriteBytes(manifestFile, manifest.dump());
+  test::WriteBytes(lists / "weg.txt", "a list of the gone source");
+  const std::string resumed = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --resume") + " 2>&1");
+  EXPECT_NE(resumed.find("weg.txt: the source is gone"), std::string::npos) << resumed;
+  EXPECT_FALSE(fs::exists(lists / "weg.txt"));
+  EXPECT_TRUE(fs::exists(lists / "text1.txt"));
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "tagged_plaintext_S" / "tf_text1.txt"));
+}
+
+// Bytes that are no UTF-8 under its strict rules (overlong forms, surrogates, past
+// U+10FFFF, cut sequences) in a text read as UTF-8 become U+FFFD, each counted; a text
+// holding them is no UTF-8 to the guess. convert makes them U+FFFD in a UTF-8 run's
+// lists, and reads a list of no told encoding as ANSI: its files are UTF-8 either way.
+TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
+  fs::remove_all(folder_ / "corpus");
+  fs::create_directories(folder_ / "corpus");
+  fs::create_directories(folder_ / "lists");
+  const auto& cases = test::Utf8Cases();
+  std::string convertLists;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "u" + std::to_string(i) + ".txt";
+    test::WriteBytes(folder_ / "corpus" / name, "Die Katze a" + cases[i].bytes + "b schl\xC3\xA4" "ft.\n");
+    test::WriteBytes(folder_ / "lists" / name, "a" + cases[i].bytes + "b\tNN\tx\n");
+    convertLists += " " + (folder_ / "lists" / name).string();
+  }
+  const auto replaced = [&](const test::Utf8Case& c) {
+    std::string token = "a";
+    for (std::size_t k = 0; k < c.malformed; ++k) token += "\xEF\xBF\xBD";
+    return c.malformed == 0 ? "a" + c.bytes + "b" : token + "b";
+  };
+  for (const bool chosen : {true, false}) {
+    const std::string target = chosen ? "chosen" : "guessed";
+    const fs::path out = folder_ / target;
+    ASSERT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + out.string() + " --stamp S --recombine --format text,vrt,conllu " +
+                  "--tagger " + LEXMORA_DEMO_UTF8_TAGGER + (chosen ? " --source-encoding utf-8" : "")),
+              0);
+    const json manifest = json::parse(test::ReadBytes(out / "tagged_cl_S" / "lexmora-run.json"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const test::Utf8Case& c = cases[i];
+      const std::string name = "u" + std::to_string(i);
+      const json& entry = manifest["files"][name + ".txt"];
+      const std::string what = target + ", " + c.what;
+      EXPECT_EQ(entry["encoding"], chosen || c.malformed == 0 ? "UTF-8" : "ANSI") << what;
+      EXPECT_EQ(entry.value("charactersMalformed", 0u), chosen ? c.malformed : 0u) << what;
+      for (const fs::path file : {out / "tagged_cl_S" / (name + ".txt"), out / "tagged_vrt_S" / (name + ".vrt"),
+                                  out / "tagged_conllu_S" / (name + ".conllu")}) {
+        const std::string bytes = test::ReadBytes(file);
+        EXPECT_TRUE(IsValidUtf8(bytes)) << what << ": " << file;
+        if (chosen) EXPECT_NE(bytes.find(replaced(c)), std::string::npos) << what << ": " << bytes;
+      }
+    }
+  }
+  // convert: a UTF-8 run's lists holding such bytes, and lists of no told encoding.
+  std::size_t malformed = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    fs::copy_file(folder_ / "lists" / ("u" + std::to_string(i) + ".txt"),
+                  folder_ / "chosen" / "tagged_cl_S" / ("u" + std::to_string(i) + ".txt"), fs::copy_options::overwrite_existing);
+    malformed += cases[i].malformed;
+  }
+  const std::string fromRun = test::OutputOf(std::string(LEXMORA_CLI) + " convert --format vrt,conllu --from-run " +
+                                             (folder_ / "chosen" / "tagged_cl_S").string() + " -o " +
+                                             (folder_ / "fromrun").string() + " 2>&1; echo exit $?");
+  EXPECT_NE(fromRun.find(std::to_string(malformed) + " bytes of the lists formed no UTF-8 character and became U+FFFD"),
+            std::string::npos) << fromRun;
+  EXPECT_NE(fromRun.find("exit 0"), std::string::npos) << fromRun;
+  ASSERT_EQ(Cli("convert --format vrt,conllu -o " + (folder_ / "named").string() + convertLists), 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (const char* folder : {"fromrun", "named"}) {
+      for (const char* extension : {".vrt", ".conllu"}) {
+        const std::string bytes = test::ReadBytes(folder_ / folder / ("u" + std::to_string(i) + extension));
+        EXPECT_TRUE(IsValidUtf8(bytes)) << folder << extension << ", " << cases[i].what;
+        if (std::string(folder) == "fromrun") EXPECT_NE(bytes.find(replaced(cases[i])), std::string::npos) << bytes;
+      }
+    }
+  }
+}
+
+// convert refuses an output that is one of its inputs, under any name, before writing;
+// "-o -" writes the one file of one format to standard output; markup left out is
+// counted once, however many formats are written.
+TEST_F(RunRecord, ConvertNeverReplacesItsInputs) {
+  const fs::path lists = folder_ / "lists";
+  fs::create_directories(lists);
+  fs::create_directories(folder_ / "into");
+  const std::string list = "<Arne>\nHallo\tITJ\thallo\n.\t$.\t.\n";
+  test::WriteBytes(folder_ / "into" / "corpus.vrt", list);
+  test::WriteBytes(lists / "m.txt", list);
+  fs::create_hard_link(lists / "m.txt", folder_ / "into" / "m.conllu");
+  struct Refused {
+    const char* what;
+    std::string words;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {"--one-file onto a list", "--format vrt --one-file -o into into/corpus.vrt",
+       "the output into/corpus.vrt is the input into/corpus.vrt"},
+      {"a file onto a list under another name", "--format vrt,conllu -o into lists/m.txt",
+       "the output into/m.conllu is the input lists/m.txt"},
+      {"-o - of two formats", "--format vrt,conllu --one-file -o - lists/m.txt", "-o - writes one file to standard output"},
+      {"-o - of a file a list", "--format vrt -o - lists/m.txt", "-o - writes one file to standard output"},
+  };
+  const std::string cli = "cd " + folder_.Path().string() + " && " + LEXMORA_CLI + " convert ";
+  for (const Refused& r : refused) {
+    const std::string said = test::OutputOf(cli + r.words + " 2>&1; echo exit $?");
+    EXPECT_NE(said.find(r.message), std::string::npos) << r.what << ": " << said;
+    EXPECT_NE(said.find("exit 2"), std::string::npos) << r.what << ": " << said;
+    EXPECT_EQ(test::ReadBytes(folder_ / "into" / "corpus.vrt"), list) << r.what;
+    EXPECT_EQ(test::ReadBytes(lists / "m.txt"), list) << r.what;
+    EXPECT_FALSE(fs::exists(folder_ / "-")) << r.what;
+  }
+  const std::string two = test::OutputOf(cli + "--format vrt,conllu -o both lists/m.txt");
+  EXPECT_EQ(two, "2 files written in both\n1 markup line left out (--keep-markup keeps them)\n");
+  const std::string piped = test::OutputOf(cli + "--format conllu --one-file -q -o - lists/m.txt");
+  EXPECT_EQ(piped, test::ReadBytes(folder_ / "both" / "m.conllu"));
+  EXPECT_FALSE(fs::exists(folder_ / "-"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "temp_folder.h"
+#include "utf8_cases.h"
 
 namespace lexmora {
 namespace {
@@ -280,6 +281,33 @@ TEST(TextForm, MalformedCharactersAreCounted) {
     std::size_t malformed = 0;
     EXPECT_EQ(Utf8FromText(c.bytes, c.encoding, malformed), c.utf8) << c.what;
     EXPECT_EQ(malformed, c.malformed) << c.what;
+  }
+}
+
+// One strict reading of UTF-8 wherever the program reads it: the check, the guess of a
+// text's encoding, the decoding (each byte that forms no character one U+FFFD, counted),
+// the conversions into ANSI and UTF-16, and the escaped form of names.
+TEST(Utf8, EveryReaderTakesTheSameBytesAsCharacters) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  for (const test::Utf8Case& c : test::Utf8Cases()) {
+    const std::string text = "a" + c.bytes + "b";
+    const bool valid = c.malformed == 0;
+    EXPECT_EQ(IsValidUtf8(text), valid) << c.what;
+    EXPECT_EQ(GuessEncoding("\xC3\xA4" + text), valid ? TextEncoding::Utf8 : TextEncoding::Ansi) << c.what;
+    std::size_t malformed = 0;
+    const std::string decoded = Utf8FromText(text, TextEncoding::Utf8, malformed);
+    std::string replaced = "a";
+    for (std::size_t i = 0; i < c.malformed; ++i) replaced += kReplacement;
+    EXPECT_EQ(decoded, valid ? text : replaced + "b") << c.what;
+    EXPECT_EQ(malformed, c.malformed) << c.what;
+    EXPECT_TRUE(IsValidUtf8(decoded)) << c.what;
+    std::size_t lost = 0;
+    EXPECT_EQ(TextFromUtf8(text, TextEncoding::Utf8, lost), decoded) << c.what;
+    if (!valid) {
+      EXPECT_EQ(AnsiFromUtf8(text), "a" + std::string(c.malformed, '?') + "b") << c.what;
+      EXPECT_EQ(Utf8FromUtf16(Utf16FromUtf8(text)), decoded) << c.what;
+      EXPECT_EQ(Utf8WithBadBytesEscaped(text).size(), 2 + 4 * c.malformed) << c.what;
+    }
   }
 }
 

@@ -23,6 +23,8 @@ TEST(TextMetadata, TablesAsSpreadsheetsWriteThem) {
       {"commas", "datei,autor,jahr\na.txt,Anna,1901\nbriefe/b.txt,Ben,1902\n", {{"autor", "Anna"}, {"jahr", "1901"}}, {}},
       {"semicolons, CR LF, a name without .txt", "Datei;Autor;Jahr\r\na;M\xC3\xBCller, Anna;1901\r\nbriefe/b;Ben;1902\r\n",
        {{"Autor", "M\xC3\xBCller, Anna"}, {"Jahr", "1901"}}, {}},
+      {"CR line ends, as an old spreadsheet saves", "file;autor\ra.txt;\"Anna\rB.\"\rbriefe/b.txt;Ben\r\rc.txt;x\r",
+       {{"autor", "Anna\rB."}}, {"T: line 6: no text c.txt among the files of the run"}},
       {"tabs and a mark", "\xEF\xBB\xBF" "file\tauthor\na.txt\tAnna\nbriefe/b.txt\tBen\n", {{"author", "Anna"}}, {}},
       {"quotes holding separators, breaks and quotes",
        "file,title\na.txt,\"Der \"\"Garten\"\", 1.\nTeil\"\nbriefe/b.txt,x\n", {{"title", "Der \"Garten\", 1.\nTeil"}}, {}},

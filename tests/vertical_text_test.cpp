@@ -64,6 +64,11 @@ TEST(VerticalText, ListsBecomeTextsOfSentencesOfTokens) {
        paragraphs,
        "<text id=\"a\" file=\"a.txt\">\n<p>\n<s>\nEins\tCARD\teins\n</s>\n</p>\n<p>\n<s>\nZwei\tCARD\tzwei\n.\t$.\t.\n</s>\n</p>\n"
        "</text>\n"},
+      {"a line without TAB: a token without a word, written as CoNLL-U writes it", "Hallo\n", plain,
+       "<text id=\"a\" file=\"a.txt\">\n<s>\n_\t\tHallo\n</s>\n</text>\n"},
+      {"line and paragraph separators, NEL and C1 controls: blanks, each on its line",
+       "a\xE2\x80\xA8" "b\tN\xC2\x85N\tc\xE2\x80\xA9" "d\xC2\x9B" "e\n", plain,
+       "<text id=\"a\" file=\"a.txt\">\n<s>\na b\tN N\tc d e\n</s>\n</text>\n"},
       {"a paragraph mark without paragraphs asked for", "Eins\tCARD\teins\n<lexmora-paragraph/>\nZwei\tCARD\tzwei\n", plain,
        "<text id=\"a\" file=\"a.txt\">\n<s>\nEins\tCARD\teins\n</s>\n<s>\nZwei\tCARD\tzwei\n</s>\n</text>\n"},
   };
@@ -83,8 +88,19 @@ TEST(VerticalText, MetadataBecomesAttributesOfTheText) {
             "<text id=\"briefe/&quot;1901&quot;\" file=\"briefe/&quot;1901&quot;.txt\" "
             "autor_name=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot; &lt;GmbH&gt;\" m_1901=\"ja\" id_2=\"x\" jahr=\"\">\n"
             "</text>\n");  // A cell of two lines, a file name with a TAB or a line feed: the tag stays one line.
-  const FormatText odd{"a\tb\n.txt", "a\tb\n", {{"Notiz", "zwei\r\nZeilen\x01"}}};
-  EXPECT_EQ(Vertical("", {}, odd).first, "<text id=\"a b \" file=\"a b .txt\" notiz=\"zwei  Zeilen \">\n</text>\n");
+  const FormatText odd{"a\tb\n.txt", "a\tb\n", {{"Notiz", "zwei\r\nZeilen\x01\xE2\x80\xA8" "drei\xC2\x85"}}};
+  EXPECT_EQ(Vertical("", {}, odd).first, "<text id=\"a b \" file=\"a b .txt\" notiz=\"zwei  Zeilen  drei \">\n</text>\n");
+  // Letters beyond ASCII spelled in it; others, as any character that is no letter, "_".
+  const FormatText german{"a.txt", "a", {{"Gr\xC3\xB6\xC3\x9F" "e", "1"}, {"\xC3\x84RA", "2"}, {"caf\xC3\xA9", "3"},
+                                         {"\xCE\xB1", "4"}, {"Groesse", "5"}}};
+  EXPECT_EQ(Vertical("", {}, german).first,
+            "<text id=\"a\" file=\"a.txt\" groesse=\"1\" aera=\"2\" cafe=\"3\" _=\"4\" groesse_2=\"5\">\n</text>\n");
+  // Many columns of one name: numbered in time linear in their number.
+  FormatText many{"a.txt", "a", {}};
+  for (int i = 0; i < 20000; ++i) many.metadata.emplace_back("a", "");
+  const std::string tag = Vertical("", {}, many).first;
+  EXPECT_NE(tag.find(" a=\"\" a_2=\"\" a_3=\"\""), std::string::npos);
+  EXPECT_NE(tag.find(" a_20000=\"\">"), std::string::npos);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 //   # text = FORM FORM ...
 //   ID TAB FORM TAB LEMMA TAB UPOS TAB XPOS TAB _ TAB _ TAB _ TAB _ TAB _
 //   (a blank line)
-// A sentence ends after a token tagged "$.", at a paragraph mark and at the end of the
-// text. Everything written is NFC, LF-ended, and no field is empty.
+// A sentence ends after a token tagged "$.", at a paragraph mark, at the end of the
+// text and when it is as long as a sentence may be (kSentenceTokensAtMost). Everything
+// written is NFC, LF-ended, and no field is empty.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -23,24 +24,12 @@
 namespace lexmora {
 namespace {
 
-// The length of the character at at that no line of the format may hold, or 0: the C0
-// and C1 controls and the Unicode line and paragraph separators, which some readers take
-// for line breaks. Lines come split at TAB, CR and LF already; these are what is left.
-std::size_t ControlAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-  const unsigned char b = byte(at);
-  if (b < 0x20 || b == 0x7F) return 1;
-  if (b == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;  // U+0080 to U+009F
-  if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
-  return 0;
-}
-
 // The text with a blank for each control character.
 std::string WithoutControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    if (const std::size_t length = ControlAt(text, at)) {
+    if (const std::size_t length = LineBreakingCharacterAt(text, at)) {
       out += ' ';
       at += length;
     } else {
@@ -125,7 +114,7 @@ std::string SentIdOf(std::string_view id) {
     out += kHex[byte & 0xF];
   };
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t special = ControlAt(text, at);
+    std::size_t special = LineBreakingCharacterAt(text, at);
     if (special == 0) special = SpaceAt(text, at);
     if (text[at] == '/' || text[at] == '%') special = 1;
     if (special == 0) {
@@ -221,6 +210,7 @@ class ConlluWriter final : public FormatWriter {
 
  private:
   void AddToken(std::string_view token, std::string_view lemma, std::string_view upos, std::string_view xpos) {
+    if (count_ >= kSentenceTokensAtMost || tokens_.size() + text_.size() >= kSentenceBytesAtMost) EndSentence();
     const std::string form = WordField(token);
     tokens_ += std::to_string(++count_);
     tokens_ += '\t';
@@ -263,8 +253,8 @@ class ConlluWriter final : public FormatWriter {
   std::string header_;  // the text's lines before its first sentence, until written
   std::uint64_t sentences_ = 0;
   bool newParagraph_ = false;
-  // The open sentence, held until its end because "# text" comes before its tokens: a
-  // list without any "$." or paragraph mark is held whole.
+  // The open sentence, held until its end because "# text" comes before its tokens: at
+  // most a bounded sentence (kSentenceTokensAtMost), whatever the list.
   std::string tokens_;
   std::string text_;
   std::uint64_t count_ = 0;

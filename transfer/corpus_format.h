@@ -24,6 +24,26 @@ constexpr bool IsParagraphMark(const TaggedLine& line) {
   return line.token.empty() && line.pos.empty() && line.lemma == kParagraphMark;
 }
 
+// A sentence ends at the latest after this many tokens, or once its lines hold this many
+// bytes, whatever its tags say: a writer then holds a bounded part of any list, and
+// tools that read a sentence whole get one of a size they can take. Real sentences stay
+// far below both.
+inline constexpr std::size_t kSentenceTokensAtMost = 1000;
+inline constexpr std::size_t kSentenceBytesAtMost = 256 << 10;
+
+// The length of the character at at that no line of the formats may hold, or 0: the C0
+// and C1 controls (NEL among them) and the Unicode line and paragraph separators, which
+// some readers take for line breaks. A writer blanks each, so that a token or a value
+// stays on its line.
+constexpr std::size_t LineBreakingCharacterAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;  // U+0080 to U+009F
+  if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
+  return 0;
+}
+
 // A text of the corpus as the formats name it.
 struct FormatText {
   std::string file;  // the source's name below SOURCE, "/" between folders ("briefe/a.txt")

@@ -26,31 +26,11 @@ constexpr std::uint32_t kTrailCount = 28;
 constexpr std::uint32_t kHangulCount = kLeadCount * kVowelCount * kTrailCount;
 
 // The code point at at and its length in bytes, or kRawByte | byte and 1 for a byte that
-// begins no whole, shortest, in-range sequence (no surrogates).
+// begins no well-formed character (Utf8CharacterLength).
 std::uint32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t count;
-  std::uint32_t cp;
-  std::uint32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 2, cp = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 3, cp = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 4, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return kRawByte | lead;
-  }
-  if (text.size() - at < count) return kRawByte | lead;
-  for (std::size_t i = 1; i < count; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return kRawByte | lead;
-    cp = (cp << 6) | (byte(at + i) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kRawByte | lead;
-  length = count;
+  const char32_t cp = Utf8CodePointAt(text, at, length);
+  // A U+FFFD of the text itself is three bytes long; one for a byte that starts none.
+  if (cp == 0xFFFD && length == 1) return kRawByte | static_cast<unsigned char>(text[at]);
   return cp;
 }
 

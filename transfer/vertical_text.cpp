@@ -1,23 +1,28 @@
 // Vertical text as the query engines' encoders read it: a token a line, "word TAB pos
 // TAB lemma", each structural tag on a line of its own, the XML entities their XML mode
 // knows escaped, UTF-8 with LF.
+#include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "corpus_format.h"
+#include "distinct_names.h"
+#include "platform/code_page.h"
 
 namespace lexmora {
 namespace {
 
-// The text with & < > " as entities, and a blank for each control character: a token or
-// attribute value can then hold anything, and a line break in a metadata field (a
-// spreadsheet's cell of two lines) or a file name cannot end the line early.
+// The text with & < > " as entities, and a blank for each character that may break a
+// line (LineBreakingCharacterAt): a token or attribute value can then hold anything, and
+// a line break in a metadata field (a spreadsheet's cell of two lines), a file name or a
+// token cannot end the line early, for a reader that splits at U+2028 or NEL either.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::size_t length = LineBreakingCharacterAt(text, at)) {
       out += ' ';
+      at += length - 1;
       continue;
     }
+    const char c = text[at];
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -28,16 +33,41 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// An attribute name the encoders take: lower-case letters, digits, "-" and "_", not
-// beginning with a digit; every other character becomes "_".
+// The letters beyond ASCII that a name spells in ASCII, as German writes them without
+// umlauts ("Größe" is "groesse") and other Latin letters without their marks.
+std::string_view AsciiSpellingOf(char32_t letter) {
+  switch (letter) {
+    case U'ä': case U'Ä': case U'æ': case U'Æ': return "ae";
+    case U'ö': case U'Ö': case U'œ': case U'Œ': return "oe";
+    case U'ü': case U'Ü': return "ue";
+    case U'ß': case U'ẞ': return "ss";
+    case U'à': case U'á': case U'â': case U'ã': case U'å': case U'À': case U'Á': case U'Â': case U'Ã': case U'Å': return "a";
+    case U'ç': case U'Ç': return "c";
+    case U'è': case U'é': case U'ê': case U'ë': case U'È': case U'É': case U'Ê': case U'Ë': return "e";
+    case U'ì': case U'í': case U'î': case U'ï': case U'Ì': case U'Í': case U'Î': case U'Ï': return "i";
+    case U'ñ': case U'Ñ': return "n";
+    case U'ò': case U'ó': case U'ô': case U'õ': case U'ø': case U'Ò': case U'Ó': case U'Ô': case U'Õ': case U'Ø': return "o";
+    case U'ù': case U'ú': case U'û': case U'Ù': case U'Ú': case U'Û': return "u";
+    case U'ý': case U'ÿ': case U'Ý': return "y";
+    case U'ð': case U'Ð': return "d";
+    case U'þ': case U'Þ': return "th";
+    default: return {};
+  }
+}
+
+// An attribute name the encoders take: lower-case ASCII letters, digits, "-" and "_", not
+// beginning with a digit. Letters beyond ASCII are spelled in ASCII where they can be;
+// every other character becomes "_".
 std::string AttributeName(std::string_view column) {
   std::string name;
-  for (const char c : column) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) && byte < 0x80) {
-      name += static_cast<char>(std::tolower(byte));
+  for (std::size_t at = 0, length = 0; at < column.size(); at += length) {
+    const char32_t code = Utf8CodePointAt(column, at, length);
+    if (code < 0x80 && std::isalnum(static_cast<unsigned char>(code))) {
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(code)));
+    } else if (const std::string_view spelled = AsciiSpellingOf(code); !spelled.empty()) {
+      name += spelled;
     } else {
-      name += c == '-' ? '-' : '_';
+      name += code == '-' ? '-' : '_';
     }
   }
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name.insert(0, "m_");
@@ -56,13 +86,23 @@ class VerticalTextWriter : public FormatWriter {
     out_ += "\" file=\"";
     AppendEscaped(out_, text.file);
     out_ += '"';
-    // Metadata columns as attributes, each name once (a name taken already gets "_2" ...).
-    std::set<std::string> taken = {"id", "file"};
-    for (const auto& [column, value] : text.metadata) {
-      std::string name = AttributeName(column);
-      for (int number = 2; !taken.insert(name).second; ++number) name = AttributeName(column) + "_" + std::to_string(number);
-      out_ += ' ' + name + "=\"";
-      AppendEscaped(out_, value);
+    // Metadata columns as attributes, each name once (a name taken already gets "_2" ...);
+    // the texts of a corpus have the same columns, named once for all of them.
+    const auto columnOf = [](const std::pair<std::string, std::string>& field) -> const std::string& { return field.first; };
+    if (!std::ranges::equal(text.metadata, columns_, {}, columnOf)) {
+      columns_.clear();
+      attributes_.clear();
+      DistinctNames names;
+      names.Reserve("id");
+      names.Reserve("file");
+      for (const auto& [column, value] : text.metadata) {
+        columns_.push_back(column);
+        attributes_.push_back(names.Take(AttributeName(column)));
+      }
+    }
+    for (std::size_t i = 0; i < text.metadata.size(); ++i) {
+      out_ += ' ' + attributes_[i] + "=\"";
+      AppendEscaped(out_, text.metadata[i].second);
       out_ += '"';
     }
     out_ += ">\n";
@@ -86,17 +126,20 @@ class VerticalTextWriter : public FormatWriter {
       out_ += "<p>\n";
       inParagraph_ = true;
     }
+    if (sentenceTokens_ >= kSentenceTokensAtMost || sentenceBytes_ >= kSentenceBytesAtMost) EndSentence();
     if (!inSentence_) {
       out_ += "<s>\n";
       inSentence_ = true;
     }
+    const std::size_t before = out_.size();
     if (markup) {
       // As it stands, a token of no tag whose lemma is itself.
       AppendEscaped(out_, line.lemma);
       out_ += "\t\t";
       AppendEscaped(out_, options_.lemmaSets ? LemmaSet(line.lemma) : std::string(line.lemma));
     } else {
-      AppendEscaped(out_, line.token);
+      // A line without TAB has no word: "_", as CoNLL-U writes it, not an empty one.
+      AppendEscaped(out_, line.token.empty() ? std::string_view("_") : line.token);
       out_ += '\t';
       AppendEscaped(out_, line.pos);
       out_ += '\t';
@@ -104,6 +147,8 @@ class VerticalTextWriter : public FormatWriter {
       AppendEscaped(out_, options_.lemmaSets ? LemmaSet(lemma) : lemma);
     }
     out_ += '\n';
+    ++sentenceTokens_;
+    sentenceBytes_ += out_.size() - before;
     if (line.pos == "$.") EndSentence();
     Hand();
   }
@@ -125,6 +170,7 @@ class VerticalTextWriter : public FormatWriter {
   void EndSentence() {
     if (inSentence_) out_ += "</s>\n";
     inSentence_ = false;
+    sentenceTokens_ = sentenceBytes_ = 0;
   }
   void EndParagraph() {
     EndSentence();
@@ -145,6 +191,11 @@ class VerticalTextWriter : public FormatWriter {
   std::string out_;
   bool inParagraph_ = false;
   bool inSentence_ = false;
+  std::vector<std::string> columns_;     // the metadata columns of the texts so far
+  std::vector<std::string> attributes_;  // and their attribute names
+  // The open sentence's tokens and bytes, which end it at the bound all writers keep.
+  std::size_t sentenceTokens_ = 0;
+  std::size_t sentenceBytes_ = 0;
 
 };
 
