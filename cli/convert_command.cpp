@@ -13,6 +13,7 @@
 #include "platform/terminal.h"
 #include "tagging/format_outputs.h"
 #include "tagging/run_manifest.h"
+#include "tagging/source_alignment.h"
 #include "tagging/text_metadata.h"
 #include "table_flags.h"
 
@@ -27,6 +28,7 @@ struct ListToConvert {
   fs::path list;
   std::string name;  // its text's name, as its output is named
   FormatText text;
+  std::optional<AlignedSource> source;  // a run's list: its source, to keep the spacing of
 };
 
 // The lists a run tagged, by their names below its list folder, with the metadata it
@@ -53,7 +55,7 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
       std::fprintf(stderr, "lexmora-cli: %s: not in the run's list folder; left out\n", Shown(Utf8Path(list)).c_str());
       continue;
     }
-    ListToConvert item{list, name, FormatTextOf(name)};
+    ListToConvert item{list, name, FormatTextOf(name), SourceOfEntry(entry)};
     if (entry.contains("metadata") && entry["metadata"].is_object()) {
       for (const auto& [column, value] : entry["metadata"].items()) {
         if (value.is_string()) item.text.metadata.emplace_back(column, value.get<std::string>());
@@ -65,6 +67,11 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
   }
   std::ranges::sort(lists, {}, [](const ListToConvert& item) { return item.text.file; });
   return lists;
+}
+
+// CoNLL-U keeps the source's spacing where the source is known and unchanged.
+const AlignedSource* SourceFor(OutputFormat format, const ListToConvert& item) {
+  return format == OutputFormat::kConllu && item.source ? &*item.source : nullptr;
 }
 
 }  // namespace
@@ -93,7 +100,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       if (const auto [at, fresh] = named.emplace(name, list); !fresh) {
         throw UsageError(Shown(list) + " and " + Shown(at->second) + " would give files of one name; convert them apart");
       }
-      lists.push_back({PathFromUtf8(list), name, FormatTextOf(name)});
+      lists.push_back({PathFromUtf8(list), name, FormatTextOf(name), std::nullopt});
     }
   }
   if (!words.metadata.empty()) {
@@ -124,7 +131,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
         WriteAll(file.Stream(), bytes, file.TemporaryPath());
       });
-      for (const ListToConvert& item : lists) FeedList(item.list, encoding, item.text, *writer);
+      for (const ListToConvert& item : lists) FeedList(item.list, encoding, item.text, *writer, SourceFor(format, item));
       file.Commit();
       markupLeftOut += writer->MarkupLeftOut();
       ++written;
@@ -135,7 +142,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       const fs::path output = outputFolder / PathFromUtf8(NativePath(OutputNameOf(format, item.name)));
       try {
         fs::create_directories(output.parent_path(), ec);
-        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output);
+        markupLeftOut += WriteListInFormat(format, item.list, encoding, item.text, options, output, SourceFor(format, item));
         ++written;
         if (words.verbose) std::printf("wrote %s\n", Shown(Utf8Path(output)).c_str());
       } catch (const Error& error) {

@@ -21,6 +21,7 @@
 #include "platform/code_page.h"
 #include "platform/process.h"
 #include "installation_check.h"
+#include "source_alignment.h"
 #include "source_files.h"
 #include "tag_file.h"
 #include "tag_group.h"
@@ -681,9 +682,14 @@ class CorpusRun {
       try {
         FormatText names = FormatTextOf(name);
         if (const auto found = in_.metadata.find(name); found != in_.metadata.end()) names.metadata = found->second;
+        // CoNLL-U keeps the source's spacing: its list is read beside the source, decoded
+        // as it was for the tagger.
+        std::optional<AlignedSource> source;
+        if (Writes(OutputFormat::kConllu)) source = AlignedSource{Source(name), ScanSource(Source(name), in_.sourceEncoding)};
         for (const auto& [format, folder] : formatFolders_) {
           const std::string path = In(folder.path, OutputNameOf(format, name));
-          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path));
+          WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path),
+                            format == OutputFormat::kConllu && source ? &*source : nullptr);
           written.emplace_back(format, path);
         }
         if (text.empty()) return;

@@ -4,6 +4,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
+#include "source_alignment.h"
 #include "source_files.h"
 
 namespace lexmora {
@@ -64,21 +65,35 @@ FormatText FormatTextOf(const std::string& sourceName) {
   return text;
 }
 
-void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer) {
-  writer.StartText(text);
-  std::string utf8;
+void ForEachListLineInUtf8(const fs::path& list, std::optional<TextEncoding> listEncoding,
+                           const std::function<void(const TaggedLine&)>& visit) {
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
     const bool asIs = listEncoding ? *listEncoding == TextEncoding::Utf8
                                    : IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
     if (asIs) {
-      writer.Line(line);
+      visit(line);
       return;
     }
     // The three fields, each from ANSI: TABs are ASCII, so the cuts stay where they were.
     const std::string token = Utf8FromAnsi(line.token), pos = Utf8FromAnsi(line.pos), lemma = Utf8FromAnsi(line.lemma);
-    writer.Line({token, pos, lemma});
+    visit({token, pos, lemma});
   });
+}
+
+void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+              FormatWriter& writer, const AlignedSource* source) {
+  writer.StartText(text);
+  if (source == nullptr) {
+    ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) { writer.Line(line); });
+  } else {
+    DecodedSource decoded(source->path, source->scan);
+    SourceAligner aligner([&](std::string& out) { return decoded.Next(out); },
+                          listEncoding.value_or(TextEncoding::Utf8) == TextEncoding::Ansi);
+    ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) {
+      writer.PlacedLine(line, aligner.PlaceLine(line));
+    });
+    aligner.Finish();  // the source read to its end: one that changed since is told
+  }
   writer.EndText();
 }
 
@@ -89,12 +104,13 @@ std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const Format
 }
 
 std::uint64_t WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
-                                const FormatText& text, const FormatOptions& options, const fs::path& output) {
+                                const FormatText& text, const FormatOptions& options, const fs::path& output,
+                                const AlignedSource* source) {
   FileReplacement file(output);
   auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
     WriteAll(file.Stream(), bytes, file.TemporaryPath());
   });
-  FeedList(list, listEncoding, text, *writer);
+  FeedList(list, listEncoding, text, *writer, source);
   file.Commit();
   return writer->MarkupLeftOut();
 }

@@ -32,18 +32,28 @@ std::string OutputNameOf(OutputFormat format, const std::string& sourceName);
 // ".txt".
 FormatText FormatTextOf(const std::string& sourceName);
 
-// Feeds the list's lines to the writer as one text, in UTF-8: from the list's encoding
-// when it is known, else each line as UTF-8 when it is valid UTF-8 and as ANSI when not
-// (a mark at its start tells UTF-8 too). Throws the "cannot be opened" error.
+// Every line of the list in UTF-8: from the list's encoding when it is known, else each
+// line as UTF-8 when it is valid UTF-8 and as ANSI when not (a mark at its start tells
+// UTF-8 too). Throws the "cannot be opened" error.
+void ForEachListLineInUtf8(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding,
+                           const std::function<void(const TaggedLine&)>& visit);
+
+struct AlignedSource;
+
+// Feeds the list's lines to the writer as one text, in UTF-8 (ForEachListLineInUtf8).
+// With its source, the list is read beside it (SourceAligner), and the writer learns
+// where each token stood. Throws the "cannot be opened" error, and Error when the source
+// cannot be read or changed since it was scanned.
 void FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-              FormatWriter& writer);
+              FormatWriter& writer, const AlignedSource* source = nullptr);
 
 // Writes the list as a file of its own in the format (not kText): through the one writer
 // for files, so that an error leaves no part of it. Returns the markup lines left out.
 // Throws Error naming the file that could not be read or written.
 std::uint64_t WriteListInFormat(OutputFormat format, const std::filesystem::path& list,
                                 std::optional<TextEncoding> listEncoding, const FormatText& text,
-                                const FormatOptions& options, const std::filesystem::path& output);
+                                const FormatOptions& options, const std::filesystem::path& output,
+                                const AlignedSource* source = nullptr);
 
 // The writer of a format (not kText).
 std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,
