@@ -107,11 +107,16 @@ void ReadAnsiChunks(const std::filesystem::path& path,
 }
 
 ByteChunkReader::ByteChunkReader(const std::filesystem::path& path, std::size_t chunkSize)
-    : path_(path), file_(OpenRegularFile(path)) {
+    : ByteChunkReader(OpenRegularFile(path), path, chunkSize) {}
+
+ByteChunkReader::ByteChunkReader(FileHandle file, const std::filesystem::path& path, std::size_t chunkSize)
+    : path_(path), file_(std::move(file)) {
   // No larger than the file: a fresh megabyte costs more than reading a small list.
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size < chunkSize) chunkSize = static_cast<std::size_t>(size) + 1;
+  if (std::fseek(file_.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file_.get());
+    if (size >= 0 && static_cast<unsigned long>(size) < chunkSize) chunkSize = static_cast<std::size_t>(size) + 1;
+    std::rewind(file_.get());
+  }
   buffer_.assign(std::max<std::size_t>(chunkSize, 4), '\0');
 }
 

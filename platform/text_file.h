@@ -50,6 +50,8 @@ void ReadByteChunks(const std::filesystem::path& path, const std::function<void(
 class ByteChunkReader {
  public:
   explicit ByteChunkReader(const std::filesystem::path& path, std::size_t chunkSize = 1 << 20);
+  // A file opened already (OpenRegularFileIn); path names it in errors.
+  ByteChunkReader(FileHandle file, const std::filesystem::path& path, std::size_t chunkSize = 1 << 20);
   // The next chunk, valid until the next call; empty at the file's end.
   std::string_view Next();
 

@@ -345,6 +345,7 @@ class CorpusRun {
     tagger_.sourceChoice = in_.sourceEncoding;
     tagger_.perlFolder = PathFromUtf8(PerlFolderForBatch(in_.perlPlaces ? *in_.perlPlaces : SystemPerlPlaces()));
     tagger_.paragraphMarks = in_.keepParagraphs;
+    tagger_.failListsThatStopEarly = in_.failListsThatStopEarly;
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");

@@ -65,7 +65,7 @@ FormatText FormatTextOf(const std::string& sourceName) {
   return text;
 }
 
-void ForEachListLineInUtf8(const fs::path& list, std::optional<TextEncoding> listEncoding,
+void ForEachListLineInUtf8(ByteChunkReader& list, std::optional<TextEncoding> listEncoding,
                            const std::function<void(const TaggedLine&)>& visit) {
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
     const bool asIs = listEncoding ? *listEncoding == TextEncoding::Utf8
@@ -83,13 +83,14 @@ void ForEachListLineInUtf8(const fs::path& list, std::optional<TextEncoding> lis
 void FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
               FormatWriter& writer, const AlignedSource* source) {
   writer.StartText(text);
+  ByteChunkReader lines(list);
   if (source == nullptr) {
-    ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) { writer.Line(line); });
+    ForEachListLineInUtf8(lines, listEncoding, [&](const TaggedLine& line) { writer.Line(line); });
   } else {
     DecodedSource decoded(source->path, source->scan);
     SourceAligner aligner([&](std::string& out) { return decoded.Next(out); },
                           listEncoding.value_or(TextEncoding::Utf8) == TextEncoding::Ansi);
-    ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) {
+    ForEachListLineInUtf8(lines, listEncoding, [&](const TaggedLine& line) {
       writer.PlacedLine(line, aligner.PlaceLine(line));
     });
     aligner.Finish();  // the source read to its end: one that changed since is told

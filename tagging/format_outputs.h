@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "transfer/corpus_format.h"
 
@@ -35,7 +36,7 @@ FormatText FormatTextOf(const std::string& sourceName);
 // Every line of the list in UTF-8: from the list's encoding when it is known, else each
 // line as UTF-8 when it is valid UTF-8 and as ANSI when not (a mark at its start tells
 // UTF-8 too). Throws the "cannot be opened" error.
-void ForEachListLineInUtf8(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding,
+void ForEachListLineInUtf8(ByteChunkReader& list, std::optional<TextEncoding> listEncoding,
                            const std::function<void(const TaggedLine&)>& visit);
 
 struct AlignedSource;

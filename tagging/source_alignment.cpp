@@ -201,7 +201,7 @@ ListAlignment SourceAligner::Finish() {
   return result_;
 }
 
-ListAlignment AlignList(const std::filesystem::path& list, TextEncoding listEncoding, const AlignedSource& source) {
+ListAlignment AlignList(ByteChunkReader& list, TextEncoding listEncoding, const AlignedSource& source) {
   DecodedSource text(source.path, source.scan);
   SourceAligner aligner([&](std::string& out) { return text.Next(out); }, listEncoding == TextEncoding::Ansi);
   ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) { aligner.PlaceLine(line); });

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/text_decoder.h"
+#include "platform/text_file.h"
 #include "tag_file.h"
 #include "transfer/corpus_format.h"
 
@@ -87,6 +88,6 @@ struct AlignedSource {
 // Reads the list (in its encoding, as FeedList reads it) beside its source, as a run
 // looks at a list once the tagger has written it. Throws Error when either cannot be
 // read, or the source changed since it was scanned.
-ListAlignment AlignList(const std::filesystem::path& list, TextEncoding listEncoding, const AlignedSource& source);
+ListAlignment AlignList(ByteChunkReader& list, TextEncoding listEncoding, const AlignedSource& source);
 
 }  // namespace lexmora

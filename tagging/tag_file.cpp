@@ -343,16 +343,17 @@ void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncodin
   malformed += bad;
 }
 
-std::string CheckListAgainstSource(const fs::path& list, TextEncoding listEncoding, const fs::path& source,
-                                   const SourceScan& scan, TaggingVerdict& verdict) {
-  const ListAlignment alignment = AlignList(list, listEncoding, {source, scan});
+std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding listEncoding, const fs::path& source,
+                                   const SourceScan& scan, bool failListsThatStopEarly, TaggingVerdict& verdict) {
+  ByteChunkReader lines(list.OpenTemporary(), list.TemporaryPath());
+  const ListAlignment alignment = AlignList(lines, listEncoding, {source, scan});
   verdict.aligned = true;
   verdict.tokens = alignment.tokens;
   verdict.tokensAligned = alignment.aligned;
   verdict.tokensChanged = alignment.changed;
   verdict.sourceWords = alignment.sourceWords;
   verdict.alignedThroughWord = alignment.alignedThroughWord;
-  return alignment.Reason();
+  return failListsThatStopEarly ? alignment.Reason() : std::string();
 }
 
 std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit) {
@@ -473,7 +474,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
     } else if (verdict.failure.reason.empty() && sourceGone) {
       verdict.failure.reason = "the source text was deleted or replaced while the tagger ran";
     } else if (verdict.failure.reason.empty() && !empty) {
-      verdict.failure.reason = CheckListAgainstSource(output.TemporaryPath(), tagger.encoding, sourcePath, scan, verdict);
+      verdict.failure.reason = CheckListAgainstSource(output, tagger.encoding, sourcePath, scan, tagger.failListsThatStopEarly, verdict);
     }
     verdict.tagged = verdict.failure.reason.empty();
     // A failed run's list replaces nothing: it is kept only where no list of that name

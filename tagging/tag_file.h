@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_facts.h"
+#include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/unicode_text.h"
 
@@ -50,6 +51,10 @@ struct TaggerText {
   // Each run of empty lines between lines with content reaches the tagger as a line
   // holding kParagraphMark (ParagraphMarker), which it passes on untagged.
   bool paragraphMarks = false;
+  // A list whose last token stands before its source's last word fails its file (the
+  // tagger lost the end of the text). Off only for a stand-in "tagger" whose lists are
+  // not made of its texts' words; the counts are kept either way.
+  bool failListsThatStopEarly = true;
 };
 
 // Hands text in the tagger's encoding (ANSI or UTF-8, in which blanks and breaks are
@@ -198,13 +203,14 @@ TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem
                        const std::string& source, const std::string& list, std::chrono::seconds timeLimit,
                        const TaggerText& tagger, bool keepEmpty = false);
 
-// Reads the list the tagger wrote beside its scanned source (AlignList) and keeps the
-// counts in the verdict. Returns why the list fails: it stops before the text's last
-// word ("the tagger's list stops at word N of M: …"), or "". Throws Error when either
-// cannot be read or the source changed since it was scanned.
-std::string CheckListAgainstSource(const std::filesystem::path& list, TextEncoding listEncoding,
+// Reads the list the tagger wrote (the replacement's temporary file, as it reaches it)
+// beside its scanned source (AlignList) and keeps the counts in the verdict. Returns why
+// the list fails: it stops before the text's last word ("the tagger's list stops at word
+// N of M: …", when failListsThatStopEarly), or "". Throws Error when either cannot be read or the source changed
+// since it was scanned.
+std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding listEncoding,
                                    const std::filesystem::path& source, const SourceScan& scan,
-                                   TaggingVerdict& verdict);
+                                   bool failListsThatStopEarly, TaggingVerdict& verdict);
 
 // Whether the text's bytes hold anything but blanks and line breaks (a byte-order mark
 // aside, and the zero bytes of UTF-16 and UTF-32).

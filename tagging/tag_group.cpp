@@ -178,7 +178,8 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
           list.Close();
           if (verdict.tagged && member.end > member.begin) {
             verdict.failure.reason =
-                CheckListAgainstSource(list.TemporaryPath(), tagger.encoding, PathFromUtf8(text.source), member.scan, verdict);
+                CheckListAgainstSource(list, tagger.encoding, PathFromUtf8(text.source), member.scan,
+                                       tagger.failListsThatStopEarly, verdict);
             verdict.tagged = verdict.failure.reason.empty();
           }
           // A list that stops early replaces no list of an earlier run, as for a text alone.

@@ -55,6 +55,9 @@ class CorpusRunTest : public testing::Test {
     inputs_.taggerPath = Utf8Path(folder_ / "TT" / "bin" / "tree-tagger");
     inputs_.rows = TagTransferTable().Rows();
     inputs_.templatePath = folder_ / "template.cfg";
+    // The stand-in taggers copy their texts, which are lists already: a list's tokens
+    // never reach its text's end (its tags and lemmas are words of the text).
+    inputs_.failListsThatStopEarly = false;
   }
 
   void UseTemplate(const char* text) { WriteBytes(folder_ / "template.cfg", text); }
