@@ -1094,7 +1094,9 @@ TEST_F(CorpusRunTest, GroupsAreBoundedAndTheirMarkersCannotBeForged) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
     texts.push_back({Utf8Path(folder_ / "source" / name), Utf8Path(folder_ / "lists" / name)});
   }
-  const GroupVerdicts group = TagGroup(batch->Path(), folder_ / "TT" / "bin", texts, std::chrono::seconds(0), {}, mark);
+  TaggerText copying;  // its lists are its texts: their tokens never reach their ends
+  copying.failListsThatStopEarly = false;
+  const GroupVerdicts group = TagGroup(batch->Path(), folder_ / "TT" / "bin", texts, std::chrono::seconds(0), copying, mark);
   EXPECT_EQ(group.failed, "");
   ASSERT_EQ(group.texts.size(), 3u);
   EXPECT_FALSE(group.texts[1]) << "a text that holds the mark goes alone";
