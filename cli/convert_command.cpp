@@ -14,6 +14,7 @@
 #include "platform/terminal.h"
 #include "tagging/format_outputs.h"
 #include "tagging/run_manifest.h"
+#include "tagging/source_alignment.h"
 #include "tagging/text_metadata.h"
 #include "table_flags.h"
 #include "transfer/transfer_tagged_list.h"
@@ -30,6 +31,7 @@ struct ListToConvert {
   fs::path list;
   std::string name;  // its text's name, as its output is named
   FormatText text;
+  std::optional<AlignedSource> source;  // a run's list: its source, to keep the spacing of
 };
 
 // The lists a run tagged, by their names below its list folder, with the metadata it
@@ -58,7 +60,7 @@ std::vector<ListToConvert> ListsOfRun(const std::string& fromRun, std::optional<
       ++leftOut;
       continue;
     }
-    ListToConvert item{list, name, FormatTextOf(name)};
+    ListToConvert item{list, name, FormatTextOf(name), SourceOfEntry(entry)};
     if (entry.contains("metadata") && entry["metadata"].is_object()) {
       for (const auto& [column, value] : entry["metadata"].items()) {
         if (value.is_string()) item.text.metadata.emplace_back(column, value.get<std::string>());
@@ -89,6 +91,11 @@ void RefuseOutputsThatAreInputs(const std::vector<fs::path>& outputs, const std:
     throw UsageError("the output " + Shown(Utf8Path(output)) + " is the input " + Shown(Utf8Path(inputs[*id])) +
                      ": converting would replace it. Choose another -o folder");
   }
+}
+
+// CoNLL-U keeps the source's spacing where the source is known and unchanged.
+const AlignedSource* SourceFor(OutputFormat format, const ListToConvert& item) {
+  return format == OutputFormat::kConllu && item.source ? &*item.source : nullptr;
 }
 
 }  // namespace
@@ -123,7 +130,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       if (const auto [at, fresh] = named.emplace(name, list); !fresh) {
         throw UsageError(Shown(list) + " and " + Shown(at->second) + " would give files of one name; convert them apart");
       }
-      lists.push_back({PathFromUtf8(list), name, FormatTextOf(name)});
+      lists.push_back({PathFromUtf8(list), name, FormatTextOf(name), std::nullopt});
     }
   }
   if (!words.metadata.empty()) {
@@ -198,7 +205,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       std::size_t repaired = 0;
       for (const ListToConvert& item : lists) {
         try {
-          repaired += FeedList(item.list, encoding, item.text, *writer, &tags);
+          repaired += FeedList(item.list, encoding, item.text, *writer, &tags, SourceFor(format, item));
         } catch (const TagsNotTheTablesError& error) {
           tellFailed(item, error);
           throw Error(Utf8Path(output) + " is not written, as one of its texts failed");
@@ -219,7 +226,8 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
       const fs::path output = outputOf(format, item);
       try {
         fs::create_directories(output.parent_path(), ec);
-        const ListInFormat done = WriteListInFormat(format, item.list, encoding, item.text, options, output, &tags);
+        const ListInFormat done = WriteListInFormat(format, item.list, encoding, item.text, options, output, &tags,
+                                                    SourceFor(format, item));
         tell(item);
         if (first) {
           markupLeftOut += done.markupLeftOut;

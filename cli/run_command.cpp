@@ -102,11 +102,23 @@ class CliRunHost : public CorpusRunHost {
     Say(message);  // the bar is drawn again below it
     Progress(index);
   }
+  void FileDone(int, const TaggingVerdict& verdict) override {
+    if (verdict.tokensChanged == 0) return;
+    tokensChanged_ += verdict.tokensChanged;
+    ++filesWithTokensChanged_;
+  }
   void RunEnded(const CorpusRunOutcome& outcome) override {
     progress_.reset();
     if (outcome.end == CorpusRunOutcome::End::kFailed) Say(Shown(outcome.errorInEnglish, false));
     if (quiet_ && !outcome.losses.empty()) Say(LossSummary(outcome.losses));
     std::fputs(unknownTags_.End().c_str(), stderr);
+    // Tokens the tokenizer changed stand nowhere in their sources: told, never placed by guess.
+    if (tokensChanged_ > 0) {
+      Say(std::to_string(tokensChanged_) + (tokensChanged_ == 1 ? " token" : " tokens") + " in " +
+          std::to_string(filesWithTokensChanged_) + (filesWithTokensChanged_ == 1 ? " file" : " files") +
+          " could not be found in the source text (the tokenizer changed them): CoNLL-U keeps the tagger's form "
+          "with a blank after it; the manifest counts them (\"alignment\")");
+    }
   }
   void GroupsGivenUp(const std::string& why) override { Say(Shown(why, false)); }
   void CharactersNotHeld(const CharacterLoss& loss) override {
@@ -172,6 +184,8 @@ class CliRunHost : public CorpusRunHost {
 
   bool quiet_;
   bool verbose_;
+  std::uint64_t tokensChanged_ = 0;
+  int filesWithTokensChanged_ = 0;
   const StopListener& stops_;
   std::unique_ptr<ProgressBar> progress_;
   UnknownTagsReport unknownTags_;

@@ -84,6 +84,10 @@ struct FolderEntry {
 // gives the system's error; EntryIn tells the link's own type unless followLink. A
 // HeldFolder itself is opened through its parent's handle when that is held.
 FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name);
+// Opens the regular file of that name in the folder, as OpenRegularFile does but never
+// through a link, and through the folder's handle when it is held (POSIX), so that a
+// path switched meanwhile leads nowhere else (Windows: a held folder cannot be renamed).
+FileHandle OpenRegularFileIn(const std::filesystem::path& folder, const std::filesystem::path& name);
 std::error_code RenameIn(const std::filesystem::path& folder, const std::filesystem::path& from,
                          const std::filesystem::path& to);
 bool RemoveIn(const std::filesystem::path& folder, const std::filesystem::path& name);
@@ -127,6 +131,9 @@ class FileReplacement {
   // looked at in the folder as this replacement reaches it.
   FolderEntry Temporary() const { return EntryIn(folder_, temporaryName_, false); }
   FolderEntry DestinationEntry() const { return EntryIn(folder_, destination_.filename(), false); }
+  // The temporary file opened for reading, as this replacement reaches it (what a child
+  // program wrote there). Throws as OpenRegularFileIn does.
+  FileHandle OpenTemporary() const { return OpenRegularFileIn(folder_, temporaryName_); }
   // Closes the stream (the file stays for a child program to write); throws on a
   // failed flush.
   void Close();

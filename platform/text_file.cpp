@@ -106,17 +106,27 @@ void ReadAnsiChunks(const std::filesystem::path& path,
   DecodeFile(path, chunkSize < 4 ? 4 : chunkSize, sink);
 }
 
+ByteChunkReader::ByteChunkReader(const std::filesystem::path& path, std::size_t chunkSize)
+    : ByteChunkReader(OpenRegularFile(path), path, chunkSize) {}
+
+ByteChunkReader::ByteChunkReader(FileHandle file, const std::filesystem::path& path, std::size_t chunkSize)
+    : path_(path), file_(std::move(file)) {
+  // No larger than the file: a fresh megabyte costs more than reading a small list.
+  if (std::fseek(file_.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file_.get());
+    if (size >= 0 && static_cast<unsigned long>(size) < chunkSize) chunkSize = static_cast<std::size_t>(size) + 1;
+    std::rewind(file_.get());
+  }
+  buffer_.assign(std::max<std::size_t>(chunkSize, 4), '\0');
+}
+
+std::string_view ByteChunkReader::Next() { return ReadChunk(file_.get(), buffer_, path_); }
+
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize, std::size_t limit) {
-  FileHandle file = OpenRegularFile(path);
-  // No larger than the file: a fresh megabyte costs more than reading a small list.
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size < chunkSize) chunkSize = static_cast<std::size_t>(size) + 1;
-  std::string buffer(std::max<std::size_t>(chunkSize, 4), '\0');
+  ByteChunkReader reader(path, chunkSize);
   std::size_t read = 0;
-  for (std::string_view chunk = ReadChunk(file.get(), buffer, path); !chunk.empty() && read < limit;
-       chunk = ReadChunk(file.get(), buffer, path)) {
+  for (std::string_view chunk = reader.Next(); !chunk.empty() && read < limit; chunk = reader.Next()) {
     read += chunk.size();
     sink(chunk);
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_handle.h"
 #include "text_decoder.h"
 
 namespace lexmora {
@@ -43,6 +44,22 @@ void ReadAnsiChunks(const std::filesystem::path& path,
 // at once.
 void ReadByteChunks(const std::filesystem::path& path, const std::function<void(std::string_view)>& sink,
                     std::size_t chunkSize = 1 << 20, std::size_t limit = static_cast<std::size_t>(-1));
+
+// The same chunks, taken one at a time as the reader asks for them, for a reader that
+// walks two files side by side. Throws as ReadByteChunks does.
+class ByteChunkReader {
+ public:
+  explicit ByteChunkReader(const std::filesystem::path& path, std::size_t chunkSize = 1 << 20);
+  // A file opened already (OpenRegularFileIn); path names it in errors.
+  ByteChunkReader(FileHandle file, const std::filesystem::path& path, std::size_t chunkSize = 1 << 20);
+  // The next chunk, valid until the next call; empty at the file's end.
+  std::string_view Next();
+
+ private:
+  std::filesystem::path path_;
+  FileHandle file_;
+  std::string buffer_;
+};
 
 // Every line followed by CR LF, in the given encoding with its mark (none for ANSI).
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,

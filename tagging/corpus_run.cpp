@@ -21,6 +21,7 @@
 #include "platform/code_page.h"
 #include "platform/process.h"
 #include "installation_check.h"
+#include "source_alignment.h"
 #include "source_files.h"
 #include "tag_file.h"
 #include "tag_group.h"
@@ -344,6 +345,7 @@ class CorpusRun {
     tagger_.sourceChoice = in_.sourceEncoding;
     tagger_.perlFolder = PathFromUtf8(PerlFolderForBatch(in_.perlPlaces ? *in_.perlPlaces : SystemPerlPlaces()));
     tagger_.paragraphMarks = in_.keepParagraphs;
+    tagger_.failListsThatStopEarly = in_.failListsThatStopEarly;
     outcome_.taggerEncoding = tagger_.encoding;
     batch_ = WriteTaggerBatch(in_.taggerPath, in_.language, in_.templatePath);
     if (!batch_) throw Error("No tagger batch for the language \"" + in_.language + "\"");
@@ -741,11 +743,16 @@ class CorpusRun {
       try {
         FormatText names = FormatTextOf(name);
         if (const auto found = in_.metadata.find(name); found != in_.metadata.end()) names.metadata = found->second;
+        // CoNLL-U keeps the source's spacing: its list is read beside the source, decoded
+        // as it was for the tagger.
+        std::optional<AlignedSource> source;
+        if (Writes(OutputFormat::kConllu)) source = AlignedSource{Source(name), ScanSource(Source(name), in_.sourceEncoding)};
         for (const auto& [format, folder] : formatFolders_) {
           const std::string path = In(folder.path, OutputNameOf(format, name));
           // The same bytes in every format: counted once.
           malformed = WriteListInFormat(format, list, tagger_.encoding, names, formatOptions_, PathFromUtf8(path),
-                                        formatTags_.get()).malformed;
+                                        formatTags_.get(), format == OutputFormat::kConllu && source ? &*source : nullptr)
+                          .malformed;
           written.emplace_back(format, path);
           tags = &formatTags_->Last();
         }

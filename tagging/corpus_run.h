@@ -41,6 +41,8 @@ struct CorpusRunInputs {
   // lines between lines with content (TaggerText::paragraphMarks), and the texts break
   // there (TransferOptions::keepParagraphs, whatever options says). The window: never.
   bool keepParagraphs = false;
+  // TaggerText::failListsThatStopEarly: a list that stops before its text does fails.
+  bool failListsThatStopEarly = true;
   std::filesystem::path templatePath;
   int jobs = 1;                    // tagger processes at once
   // Texts tagged in one call of the tagger at most (TagGroup), so that a corpus of small

@@ -4,6 +4,7 @@
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
+#include "source_alignment.h"
 #include "source_files.h"
 
 namespace lexmora {
@@ -70,16 +71,12 @@ const TagTally& FormatTags::EndList() {
   return last_;
 }
 
-std::size_t FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-                     FormatWriter& writer, FormatTags* tags) {
-  if (tags) tags->StartList();
-  writer.StartText(text);
-  std::size_t malformed = 0;
+void ForEachListLineInUtf8(ByteChunkReader& list, std::optional<TextEncoding> listEncoding,
+                           const std::function<void(const TaggedLine&)>& visit, std::size_t& malformed) {
   ForEachTaggedLine(list, [&](const TaggedLine& line) {
     const bool valid = IsValidUtf8(line.token) && IsValidUtf8(line.pos) && IsValidUtf8(line.lemma);
     if (valid && listEncoding != TextEncoding::Ansi) {
-      if (tags) tags->Count(line.pos);
-      writer.Line(line);
+      visit(line);
       return;
     }
     // The three fields each on its own: TABs are ASCII, so the cuts stay where they were.
@@ -89,9 +86,32 @@ std::size_t FeedList(const fs::path& list, std::optional<TextEncoding> listEncod
       return listEncoding == TextEncoding::Utf8 ? Utf8FromText(bytes, TextEncoding::Utf8, malformed) : Utf8FromAnsi(bytes);
     };
     const std::string token = field(line.token), pos = field(line.pos), lemma = field(line.lemma);
-    if (tags) tags->Count(pos);
-    writer.Line({token, pos, lemma});
+    visit({token, pos, lemma});
   });
+}
+
+std::size_t FeedList(const fs::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+                     FormatWriter& writer, FormatTags* tags, const AlignedSource* source) {
+  if (tags) tags->StartList();
+  writer.StartText(text);
+  ByteChunkReader lines(list);
+  std::size_t malformed = 0;
+  // Tags are counted as the writer gets them, in UTF-8.
+  const auto counted = [&](const TaggedLine& line) -> const TaggedLine& {
+    if (tags) tags->Count(line.pos);
+    return line;
+  };
+  if (source == nullptr) {
+    ForEachListLineInUtf8(lines, listEncoding, [&](const TaggedLine& line) { writer.Line(counted(line)); }, malformed);
+  } else {
+    DecodedSource decoded(source->path, source->scan);
+    SourceAligner aligner([&](std::string& out) { return decoded.Next(out); },
+                          listEncoding.value_or(TextEncoding::Utf8) == TextEncoding::Ansi);
+    ForEachListLineInUtf8(lines, listEncoding, [&](const TaggedLine& line) {
+      writer.PlacedLine(counted(line), aligner.PlaceLine(line));
+    }, malformed);
+    aligner.Finish();  // the source read to its end: one that changed since is told
+  }
   writer.EndText();
   if (tags) tags->EndList();
   return malformed;
@@ -105,12 +125,12 @@ std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const Format
 
 ListInFormat WriteListInFormat(OutputFormat format, const fs::path& list, std::optional<TextEncoding> listEncoding,
                                const FormatText& text, const FormatOptions& options, const fs::path& output,
-                               FormatTags* tags) {
+                               FormatTags* tags, const AlignedSource* source) {
   FileReplacement file(output);
   auto writer = MakeFormatWriter(format, options, [&](std::string_view bytes) {
     WriteAll(file.Stream(), bytes, file.TemporaryPath());
   });
-  const std::size_t malformed = FeedList(list, listEncoding, text, *writer, tags);
+  const std::size_t malformed = FeedList(list, listEncoding, text, *writer, tags, source);
   file.Commit();
   return {writer->MarkupLeftOut(), malformed};
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "platform/unicode_text.h"
 #include "transfer/corpus_format.h"
 #include "transfer/stream_transfer.h"
@@ -52,20 +53,29 @@ class FormatTags {
   TagTally last_;
 };
 
-// Feeds the list's lines to the writer as one text, in UTF-8: from the list's encoding
-// when it is known, else each line as UTF-8 when it is valid UTF-8 and as ANSI when not
-// (a mark at its start tells UTF-8 too). In a UTF-8 list, each byte that forms no
-// character becomes U+FFFD; returns how many did. With tags, its tags are counted there
-// and EndList'ed after its last line. Throws the "cannot be opened" error, and what the
-// check throws.
-std::size_t FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
-                     FormatWriter& writer, FormatTags* tags = nullptr);
-
 // What writing a list in a format left out or repaired.
 struct ListInFormat {
   std::uint64_t markupLeftOut = 0;
   std::size_t malformed = 0;  // bytes of a UTF-8 list that formed no character (FeedList)
 };
+
+// Every line of the list in UTF-8: from the list's encoding when it is known, else each
+// line as UTF-8 when it is valid UTF-8 and as ANSI when not (a mark at its start tells
+// UTF-8 too). In a UTF-8 list, each byte that forms no character becomes U+FFFD, counted
+// in malformed. Throws the "cannot be opened" error.
+void ForEachListLineInUtf8(ByteChunkReader& list, std::optional<TextEncoding> listEncoding,
+                           const std::function<void(const TaggedLine&)>& visit, std::size_t& malformed);
+
+struct AlignedSource;
+
+// Feeds the list's lines to the writer as one text, in UTF-8 (ForEachListLineInUtf8);
+// returns how many bytes of a UTF-8 list became U+FFFD. With tags, its tags are counted
+// there and EndList'ed after its last line. With its source, the list is read beside it
+// (SourceAligner), and the writer learns where each token stood. Throws the "cannot be
+// opened" error, what the check of tags throws, and Error when the source cannot be read
+// or changed since it was scanned.
+std::size_t FeedList(const std::filesystem::path& list, std::optional<TextEncoding> listEncoding, const FormatText& text,
+                     FormatWriter& writer, FormatTags* tags = nullptr, const AlignedSource* source = nullptr);
 
 // Writes the list as a file of its own in the format (not kText): through the one writer
 // for files, so that an error leaves no part of it, nor does a check of tags that throws.
@@ -73,7 +83,7 @@ struct ListInFormat {
 ListInFormat WriteListInFormat(OutputFormat format, const std::filesystem::path& list,
                                 std::optional<TextEncoding> listEncoding, const FormatText& text,
                                 const FormatOptions& options, const std::filesystem::path& output,
-                                FormatTags* tags = nullptr);
+                                FormatTags* tags = nullptr, const AlignedSource* source = nullptr);
 
 // The writer of a format (not kText).
 std::unique_ptr<FormatWriter> MakeFormatWriter(OutputFormat format, const FormatOptions& options,

@@ -27,15 +27,21 @@ ListStats& ListStats::operator+=(const ListStats& other) {
 
 void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit,
                        const std::function<void(std::string_view)>& rawChunk) {
+  ByteChunkReader reader(list);
+  ForEachTaggedLine(reader, visit, rawChunk);
+}
+
+void ForEachTaggedLine(ByteChunkReader& list, const std::function<void(const TaggedLine&)>& visit,
+                       const std::function<void(std::string_view)>& rawChunk) {
   LineSplitter splitter;
   auto line = [&](std::string_view raw, LineTabs tabs) { visit(SplitTaggedLine(raw, tabs)); };
   bool first = true;
-  ReadByteChunks(list, [&](std::string_view chunk) {
+  for (std::string_view chunk = list.Next(); !chunk.empty(); chunk = list.Next()) {
     if (rawChunk) rawChunk(chunk);
     if (first && chunk.starts_with("\xEF\xBB\xBF")) chunk.remove_prefix(3);
     first = false;
     splitter.Feed(chunk, line);
-  });
+  }
   splitter.Finish(line);
 }
 

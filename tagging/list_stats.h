@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "profiles/tag_row.h"
 #include "transfer/tagged_line.h"
 
@@ -30,6 +31,9 @@ struct ListStats {
 // Every line of a list, its fields cut as the rules cut them. Throws the "cannot be
 // opened" error.
 void ForEachTaggedLine(const std::filesystem::path& list, const std::function<void(const TaggedLine&)>& visit,
+                       const std::function<void(std::string_view)>& rawChunk = nullptr);
+// The same of a list opened already. Throws Error when it cannot be read.
+void ForEachTaggedLine(ByteChunkReader& list, const std::function<void(const TaggedLine&)>& visit,
                        const std::function<void(std::string_view)>& rawChunk = nullptr);
 
 // Whether a line is a token: empty lines and markup the tagger passed on (a line of no

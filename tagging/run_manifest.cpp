@@ -17,6 +17,7 @@
 #include "installation_check.h"
 #include "list_stats.h"
 #include "paths.h"
+#include "source_alignment.h"
 #include "tagger_batch.h"
 
 namespace lexmora {
@@ -225,6 +226,16 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
   entry["seconds"] = verdict.seconds;
   if (verdict.unrepresentable > 0) entry["charactersNotHeld"] = verdict.unrepresentable;
   if (verdict.malformed > 0) entry["charactersMalformed"] = verdict.malformed;
+  // The list read beside its source: how many of its tokens stood where they were found,
+  // and how far into the source they reached (a failed list's too: where it stopped).
+  entry.erase("alignment");
+  if (verdict.aligned) {
+    entry["alignment"] = {{"tokens", verdict.tokens},
+                          {"aligned", verdict.tokensAligned},
+                          {"changed", verdict.tokensChanged},
+                          {"sourceWords", verdict.sourceWords},
+                          {"alignedThroughWord", verdict.alignedThroughWord}};
+  }
   if (!verdict.tagged) return;
   entry["status"] = "tagged";
   PutName(entry, "list", list);
@@ -455,6 +466,25 @@ std::vector<RunList> TaggedListsOf(const json& run) {
     lists.push_back({list, NameBelow(listFolder, list), &entry});
   }
   return lists;
+}
+
+std::optional<AlignedSource> SourceOfEntry(const json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  const std::string path = NameIn(entry, "path");
+  const std::string encoding = TextIn(entry, "encoding");
+  // A text without a mark was read as the run's choice made it; the recorded encoding
+  // tells which (UTF-16 without a mark is told by its zero bytes whatever the choice).
+  const EncodingChoice choice = encoding == EncodingName(TextEncoding::Utf8)   ? EncodingChoice::kUtf8
+                                : encoding == EncodingName(TextEncoding::Ansi) ? EncodingChoice::kAnsi
+                                                                               : EncodingChoice::kAuto;
+  if (path.empty()) return std::nullopt;
+  try {
+    AlignedSource source{PathFromUtf8(path), ScanSource(PathFromUtf8(path), choice)};
+    if (source.scan.facts.hash != TextIn(entry, "hash")) return std::nullopt;
+    return source;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 bool KeepsParagraphs(const json& manifest) {

@@ -142,6 +142,13 @@ std::vector<RunList> TaggedListsOf(const nlohmann::json& run);
 // added to leftOut (when given) instead.
 std::vector<StatsList> ListsOfRun(const nlohmann::json& run, std::vector<std::string>* leftOut = nullptr);
 
+struct AlignedSource;
+// The source text a run's file entry names, to read its list beside: scanned as the run
+// read it (in the encoding the entry records). None when it is gone, cannot be read or
+// no longer holds the bytes the run tagged, so that a list is never read beside another
+// text.
+std::optional<AlignedSource> SourceOfEntry(const nlohmann::json& entry);
+
 // Whether the run's tagger read paragraph marks (its lists hold them where the sources
 // had empty lines), so that its texts break there.
 bool KeepsParagraphs(const nlohmann::json& manifest);

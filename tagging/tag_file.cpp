@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/text_decoder.h"
 #include "platform/text_file.h"
+#include "source_alignment.h"
 #include "transfer/corpus_format.h"
 
 namespace lexmora {
@@ -137,24 +138,60 @@ SourceScan ScanSource(const fs::path& source, EncodingChoice choice, std::size_t
   return scan;
 }
 
+struct DecodedSource::State {
+  State(const fs::path& source, const SourceScan& scan, std::size_t chunkSize)
+      : reader(source, chunkSize), hash(scan.facts.hash), from(scan.form.encoding), pieces(from) {}
+
+  // Valid UTF-8 stays as it is; each byte that forms no character becomes U+FFFD, counted.
+  void Convert(std::string_view piece, std::string& out) { out += Utf8FromText(piece, from, malformed); }
+
+  ByteChunkReader reader;
+  ContentHasher hasher;
+  std::string hash;  // the scan's
+  TextEncoding from;
+  TextPieces pieces;
+  bool head = true;
+  bool done = false;
+  std::size_t malformed = 0;
+};
+
+DecodedSource::DecodedSource(const fs::path& source, const SourceScan& scan, std::size_t chunkSize)
+    : state_(std::make_unique<State>(source, scan, chunkSize)) {}
+
+DecodedSource::~DecodedSource() = default;
+
+std::size_t DecodedSource::Malformed() const { return state_->malformed; }
+
+bool DecodedSource::Next(std::string& out) {
+  State& s = *state_;
+  const std::size_t before = out.size();
+  const auto convert = [&](std::string_view piece) { s.Convert(piece, out); };
+  while (!s.done && out.size() == before) {
+    std::string_view chunk = s.reader.Next();
+    if (chunk.empty()) {
+      s.pieces.Finish(convert);
+      s.done = true;
+      if (s.hasher.Hex() != s.hash) throw Error("the source text changed while it was read");
+      break;
+    }
+    s.hasher.Add(chunk);
+    if (s.head) chunk.remove_prefix(DetectEncoding(chunk).markLength);
+    s.head = false;
+    s.pieces.Add(chunk, convert);
+  }
+  return out.size() > before;
+}
+
 void ConvertSource(const fs::path& source, const SourceScan& scan, TextEncoding to,
                    const std::function<void(std::string_view)>& sink, std::size_t& unrepresentable,
                    std::size_t& malformed, std::size_t chunkSize) {
-  const TextEncoding from = scan.form.encoding;
-  const auto convert = [&](std::string_view piece) {
-    sink(TextFromUtf8(Utf8FromText(piece, from, malformed), to, unrepresentable));
-  };
-  ContentHasher hasher;
-  TextPieces pieces(from);
-  bool head = true;
-  ReadByteChunks(source, [&](std::string_view chunk) {
-    hasher.Add(chunk);
-    if (head) chunk.remove_prefix(DetectEncoding(chunk).markLength);
-    head = false;
-    pieces.Add(chunk, convert);
-  }, chunkSize);
-  pieces.Finish(convert);
-  if (hasher.Hex() != scan.facts.hash) throw Error("the source text changed while it was read");
+  DecodedSource text(source, scan, chunkSize);
+  std::string utf8;
+  while (text.Next(utf8)) {
+    sink(TextFromUtf8(utf8, to, unrepresentable));
+    utf8.clear();
+  }
+  malformed += text.Malformed();
 }
 
 void ParagraphMarker::Feed(std::string_view piece) {
@@ -288,6 +325,19 @@ void FeedTaggerInput(const fs::path& source, const SourceScan& scan, TextEncodin
   malformed += bad;
 }
 
+std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding listEncoding, const fs::path& source,
+                                   const SourceScan& scan, bool failListsThatStopEarly, TaggingVerdict& verdict) {
+  ByteChunkReader lines(list.OpenTemporary(), list.TemporaryPath());
+  const ListAlignment alignment = AlignList(lines, listEncoding, {source, scan});
+  verdict.aligned = true;
+  verdict.tokens = alignment.tokens;
+  verdict.tokensAligned = alignment.aligned;
+  verdict.tokensChanged = alignment.changed;
+  verdict.sourceWords = alignment.sourceWords;
+  verdict.alignedThroughWord = alignment.alignedThroughWord;
+  return failListsThatStopEarly ? alignment.Reason() : std::string();
+}
+
 std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit) {
   if (!run.started) return "the tagger batch could not be started";
   if (run.timedOut) {
@@ -404,6 +454,8 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
       verdict.failure.reason = "the tagger wrote an empty tagged list for a text that holds words";
     } else if (verdict.failure.reason.empty() && sourceGone) {
       verdict.failure.reason = "the source text was deleted or replaced while the tagger ran";
+    } else if (verdict.failure.reason.empty() && !empty) {
+      verdict.failure.reason = CheckListAgainstSource(output, tagger.encoding, sourcePath, scan, tagger.failListsThatStopEarly, verdict);
     }
     verdict.tagged = verdict.failure.reason.empty();
     // A failed run's list replaces nothing: it is kept only where no list of that name

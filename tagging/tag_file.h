@@ -1,14 +1,17 @@
 #pragma once
 // One text through the tagger batch, and the verdict on what came out.
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_facts.h"
+#include "platform/file_handle.h"
 #include "platform/process.h"
 #include "platform/unicode_text.h"
 
@@ -33,6 +36,10 @@ struct TaggingVerdict {
   std::size_t malformed = 0;  // its bytes that form no character of its encoding (U+FFFD)
   FileFacts source;     // the source text as it was read
   double seconds = 0;   // the whole file's time, the tagger's included
+  // The list read beside its source (ListAlignment's counts), when the tagger wrote one.
+  std::uint64_t tokens = 0, tokensAligned = 0, tokensChanged = 0;
+  std::uint64_t sourceWords = 0, alignedThroughWord = 0;
+  bool aligned = false;  // the counts above were taken
 };
 
 // What the tagger reads and writes: the encoding its parameter file expects.
@@ -45,6 +52,10 @@ struct TaggerText {
   // Each run of empty lines between lines with content reaches the tagger as a line
   // holding kParagraphMark (ParagraphMarker), which it passes on untagged.
   bool paragraphMarks = false;
+  // A list whose last token stands before its source's last word fails its file (the
+  // tagger lost the end of the text). Off only for a stand-in "tagger" whose lists are
+  // not made of its texts' words; the counts are kept either way.
+  bool failListsThatStopEarly = true;
 };
 
 // Hands text in the tagger's encoding (ANSI or UTF-8, in which blanks and breaks are
@@ -113,6 +124,29 @@ struct SourceScan {
 SourceScan ScanSource(const std::filesystem::path& source, EncodingChoice choice,
                       std::size_t chunkSize = kSourceChunkSize);
 
+// The scanned source's text (without its mark) in UTF-8, read again chunkSize bytes at a
+// time as the reader asks for more, so that it can be walked beside another file: the
+// very text ConvertSource decodes for the tagger, with malformed bytes as U+FFFD.
+class DecodedSource {
+ public:
+  // Throws the "cannot be opened" error when the source cannot be read.
+  DecodedSource(const std::filesystem::path& source, const SourceScan& scan,
+                std::size_t chunkSize = kSourceChunkSize);
+  ~DecodedSource();
+  DecodedSource(const DecodedSource&) = delete;
+  DecodedSource& operator=(const DecodedSource&) = delete;
+  // Appends the next piece of the text to out; false, with nothing appended, at its end.
+  // Throws Error when the source cannot be read, or at its end when it no longer holds
+  // the bytes that the scan hashed.
+  bool Next(std::string& out);
+  // Bytes so far that formed no character of the source's encoding.
+  std::size_t Malformed() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Reads the scanned source again, chunkSize bytes at a time, and hands its text (without
 // the mark) in the encoding `to` to the sink, a piece at a time: the pieces joined are
 // byte for byte TextFromUtf8(Utf8FromText(text, scan.form.encoding), to, ...) of the whole
@@ -173,6 +207,15 @@ std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseco
 TaggingVerdict TagFile(const std::filesystem::path& batch, const std::filesystem::path& workingFolder,
                        const std::string& source, const std::string& list, std::chrono::seconds timeLimit,
                        const TaggerText& tagger, bool keepEmpty = false);
+
+// Reads the list the tagger wrote (the replacement's temporary file, as it reaches it)
+// beside its scanned source (AlignList) and keeps the counts in the verdict. Returns why
+// the list fails: it stops before the text's last word ("the tagger's list stops at word
+// N of M: …", when failListsThatStopEarly), or "". Throws Error when either cannot be read or the source changed
+// since it was scanned.
+std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding listEncoding,
+                                   const std::filesystem::path& source, const SourceScan& scan,
+                                   bool failListsThatStopEarly, TaggingVerdict& verdict);
 
 // Whether the text's bytes hold anything but blanks and line breaks (a byte-order mark
 // aside, and the zero bytes of UTF-16 and UTF-32).

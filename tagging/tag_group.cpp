@@ -29,6 +29,7 @@ struct Member {
   std::size_t index = 0;  // in the texts given
   std::optional<FileId> source;
   bool holdsAWord = false;
+  SourceScan scan;
   TaggingVerdict verdict;
   std::size_t begin = 0, end = 0;  // its list's bytes in the output
 };
@@ -106,6 +107,7 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
         member.verdict.source = scan.facts;
         member.verdict.sourceForm = scan.form;
         member.holdsAWord = scan.holdsAWord;
+        member.scan = scan;
         FeedTaggerInput(source, scan, tagger.encoding, [&](std::string_view bytes) { converted.append(bytes); },
                         member.verdict.unrepresentable, member.verdict.malformed, tagger.paragraphMarks);
       } catch (const std::exception&) {
@@ -186,7 +188,15 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
           FileReplacement list(PathFromUtf8(text.list));
           WriteAll(list.Stream(), std::string_view(tagged).substr(member.begin, member.end - member.begin),
                    list.TemporaryPath());
-          list.Commit();
+          list.Close();
+          if (verdict.tagged && member.end > member.begin) {
+            verdict.failure.reason =
+                CheckListAgainstSource(list, tagger.encoding, PathFromUtf8(text.source), member.scan,
+                                       tagger.failListsThatStopEarly, verdict);
+            verdict.tagged = verdict.failure.reason.empty();
+          }
+          // A list that stops early replaces no list of an earlier run, as for a text alone.
+          if (verdict.tagged || sourceGone || list.DestinationEntry().type == fs::file_type::not_found) list.Commit();
         } catch (const std::exception& error) {
           verdict.tagged = false;
           verdict.failure.reason = error.what();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "platform/process.h"
 #include "profiles/tag_transfer_table.h"
 #include "temp_folder.h"
@@ -345,9 +346,16 @@ TEST(ConlluChecker, NamesTheRuleBroken) {
       {kSentence + "# newdoc id = b\n", ":5: comments after the last sentence"},
       {"# sent_id = s-1\n# text = A\n1\tA\ta\tNOUN\tNN\t_\t_\t_\t_\t_\n", ":3: no blank line after the last sentence"},
       {"# sent_id = s-1\n# text = A\n1\tA\ta\tNOUN\tNN\t_\t_\t_\t_\t_", ":3: the file does not end with a line break"},
+      {"# sent_id = s-1\n# text = AB\n1\tA\ta\tNOUN\tNN\t_\t_\t_\t_\t_\n2\tB\tb\tNOUN\tNN\t_\t_\t_\t_\t_\n\n",
+       ":2: text is not the forms joined as SpaceAfter says"},
+      {"# sent_id = s-1\n# text = A B\n1\tA\ta\tNOUN\tNN\t_\t_\t_\t_\tSpaceAfter=No\n2\tB\tb\tNOUN\tNN\t_\t_\t_\t_\t_\n\n",
+       ":2: text is not the forms joined as SpaceAfter says"},
   };
   TempFolder folder;
-  test::WriteBytes(folder / "good.conllu", "# newdoc id = a\n# newpar\n" + kSentence);
+  test::WriteBytes(folder / "good.conllu",
+                   "# newdoc id = a\n# newpar\n" + kSentence +
+                       "# sent_id = s-2\n# text = (A)\n1\t(\t(\tPUNCT\t$(\t_\t_\t_\t_\tSpaceAfter=No\n"
+                       "2\tA\ta\tNOUN\tNN\t_\t_\t_\t_\tSpaceAfter=No\n3\t)\t)\tPUNCT\t$(\t_\t_\t_\t_\t_\n\n");
   int number = 0;
   for (const auto& bad : kBad) test::WriteBytes(folder / ("bad" + std::to_string(++number) + ".conllu"), bad.conllu);
   const ProgramOutcome outcome = Check(folder);
@@ -357,6 +365,54 @@ TEST(ConlluChecker, NamesTheRuleBroken) {
   for (const auto& bad : kBad) {
     const std::string fault = "./bad" + std::to_string(++number) + ".conllu" + bad.rule;
     EXPECT_NE(outcome.errorOutput.find(fault), std::string::npos) << fault << " not in:\n" << outcome.errorOutput;
+  }
+}
+
+// With --sources, each document is held to its source text, decoded as a run decodes
+// it: its sentences' "# text", one after the other, are all of the source and nothing
+// else, markup left out aside.
+TEST(ConlluChecker, HoldsEachDocumentToItsSource) {
+  // A sentence of words, each "form" or "form|" for SpaceAfter=No; its text as they say.
+  const auto sentence = [](const std::string& id, const std::vector<std::string>& words) {
+    std::string text, lines;
+    int number = 0;
+    for (const std::string& word : words) {
+      const bool joined = word.size() > 1 && word.ends_with('|');
+      const std::string form = joined ? word.substr(0, word.size() - 1) : word;
+      text += form + (joined || &word == &words.back() ? "" : " ");
+      lines += std::to_string(++number) + "\t" + form + "\t_\tX\tXY\t_\t_\t_\t_\t" + (joined ? "SpaceAfter=No" : "_") + "\n";
+    }
+    return "# sent_id = " + id + "\n# text = " + text + "\n" + lines + "\n";
+  };
+  TempFolder folder;
+  // UTF-8 with a mark, CR LF, two blanks, a paragraph, markup the writer left out.
+  test::WriteBytes(folder / "a.txt", "\xEF\xBB\xBF" "Der  Hund\r\nbellt.\r\n\r\n(<b>Laut</b>!)\r\n");
+  test::WriteBytes(folder / "w.txt", std::string("K\0\xE4\0s\0e\0.\0", 10));  // UTF-16 without a mark
+  const std::string first = sentence("a-1", {"Der", "Hund", "bellt|", "."});
+  const std::string second = "# newpar\n" + sentence("a-2", {"(|", "Laut|", "!|", ")"});
+  test::WriteBytes(folder / "good.conllu", "# newdoc id = a.txt\n" + first + second + "# newdoc id = w.txt\n" +
+                                               sentence("w-1", {"K\xC3\xA4se|", "."}));
+  const struct {
+    std::string conllu;
+    std::string rule;
+  } kBad[] = {
+      {"# newdoc id = a.txt\n" + sentence("a-1", {"Der", "Hund", "bellte|", "."}) + second,
+       ":3: text is not a.txt's sentence there"},
+      {"# newdoc id = a.txt\n" + first, ":8: a.txt goes on after its last sentence: '(Laut!)'"},
+      {"# newdoc id = a.txt\n" + second + first, ":4: text is not a.txt's sentence there"},
+      {"# newdoc id = b.txt\n" + first, ":1: the source b.txt cannot be read"},
+      {"# newdoc\n" + first, ":1: a document without id"},
+  };
+  int number = 0;
+  for (const auto& bad : kBad) test::WriteBytes(folder / ("bad" + std::to_string(++number) + ".conllu"), bad.conllu);
+  const std::string said = test::OutputOf("cd '" + folder.Path().string() + "' && '" + LEXMORA_PYTHON + "' '" +
+                                          LEXMORA_CHECK_CONLLU + "' --sources . . 2>&1; echo exit $?");
+  EXPECT_TRUE(said.ends_with("exit 1\n")) << said;
+  EXPECT_EQ(said.find("good.conllu"), std::string::npos) << said;
+  number = 0;
+  for (const auto& bad : kBad) {
+    const std::string fault = "./bad" + std::to_string(++number) + ".conllu" + bad.rule;
+    EXPECT_NE(said.find(fault), std::string::npos) << fault << " not in:\n" << said;
   }
 }
 #endif

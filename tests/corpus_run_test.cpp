@@ -57,6 +57,9 @@ class CorpusRunTest : public testing::Test {
     inputs_.taggerPath = Utf8Path(folder_ / "TT" / "bin" / "tree-tagger");
     inputs_.rows = TagTransferTable().Rows();
     inputs_.templatePath = folder_ / "template.cfg";
+    // The stand-in taggers copy their texts, which are lists already: a list's tokens
+    // never reach its text's end (its tags and lemmas are words of the text).
+    inputs_.failListsThatStopEarly = false;
   }
 
   void UseTemplate(const char* text) { WriteBytes(folder_ / "template.cfg", text); }
@@ -1189,7 +1192,9 @@ TEST_F(CorpusRunTest, GroupMarkersCannotBeForged) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
     texts.push_back({Utf8Path(folder_ / "source" / name), Utf8Path(folder_ / "lists" / name)});
   }
-  const GroupVerdicts group = TagGroup(batch->Path(), folder_ / "TT" / "bin", texts, std::chrono::seconds(0), {}, mark);
+  TaggerText copying;  // its lists are its texts: their tokens never reach their ends
+  copying.failListsThatStopEarly = false;
+  const GroupVerdicts group = TagGroup(batch->Path(), folder_ / "TT" / "bin", texts, std::chrono::seconds(0), copying, mark);
   EXPECT_EQ(group.failed, "");
   ASSERT_EQ(group.texts.size(), 3u);
   EXPECT_FALSE(group.texts[1]) << "a text that holds the mark goes alone";

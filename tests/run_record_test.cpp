@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "command_output.h"
+#include "platform/code_page.h"
 #include "tagging/file_facts.h"
 #include "platform/code_page.h"
 #include "temp_folder.h"
@@ -53,6 +54,9 @@ class RunRecord : public testing::Test {
                      "echo call >> \"$here/calls\"\n"
                      "[ -f \"$here/SLOW\" ] && sleep 0.3\n"
                      "case \"$input\" in *KAPUTT*) echo 'Lexikon kaputt' >&2; exit 3;; esac\n"
+                     // DROP: the list of a text about the sun ends after its first sentence.
+                     "case \"$(cat \"$here/DROP\" 2>/dev/null)$input\" in DROP*Sonne*)\n"
+                     "  printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\" | sed '/\\t\\$\\.\\t/q'; exit;; esac\n"
                      "printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\"\n");
     fs::permissions(folder_ / "TT" / "bin" / "tree-tagger", fs::perms::owner_all);
     fs::create_directories(folder_ / "corpus");
@@ -735,8 +739,11 @@ TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
                                         std::pair(LEXMORA_CHECK_VRT, folder_ / "one" / "corpus.vrt"),
                                         std::pair(LEXMORA_CHECK_CONLLU, folder_ / "one" / "corpus.conllu")}) {
     const std::string files = fs::is_directory(folder) ? folder.string() + "/*" : folder.string();
+    // CoNLL-U is held to its sources too: each "# text" the source's sentence.
+    const std::string sources =
+        std::string(checker) == LEXMORA_CHECK_CONLLU ? " --sources " + (folder_ / "corpus").string() : "";
     const std::string checked =
-        test::OutputOf(std::string(LEXMORA_PYTHON) + " " + checker + " " + files + " 2>&1; echo exit $?");
+        test::OutputOf(std::string(LEXMORA_PYTHON) + " " + checker + sources + " " + files + " 2>&1; echo exit $?");
     EXPECT_EQ(checked, "exit 0\n") << checker;
   }
 #endif
@@ -752,6 +759,97 @@ TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
   EXPECT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "none").string() + " --format vrt --tagger " +
                 Tagger()),
             2);  // the formats are what recombining writes
+}
+
+// A tagger that loses the end of a text fails that file, named with where its list stops;
+// the manifest tells how far each list reached into its source, and --resume tags the
+// file again.
+TEST_F(RunRecord, ATaggerThatDropsATextsEndIsNamed) {
+  test::WriteBytes(folder_ / "corpus" / "text9.txt", "Der Regen fiel.\nDann kam die Sonne.\n");
+  test::WriteBytes(folder_ / "TT" / "bin" / "DROP", "DROP");
+  const std::string said =
+      test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --format text,conllu") + " 2>&1; echo exit $?");
+  EXPECT_NE(said.find("text9.txt: the tagger's list stops at word 4 of 7: Dann kam die Sonne."), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
+  const fs::path manifestPath = folder_ / "out" / "tagged_cl_S" / "lexmora-run.json";
+  json files = json::parse(test::ReadBytes(manifestPath))["files"];
+  EXPECT_EQ(files["text9.txt"]["status"], "failed");
+  EXPECT_EQ(files["text9.txt"]["alignment"],
+            json({{"tokens", 4}, {"aligned", 4}, {"changed", 0}, {"sourceWords", 7}, {"alignedThroughWord", 3}}));
+  EXPECT_EQ(files["text0.txt"]["alignment"],
+            json({{"tokens", 8}, {"aligned", 8}, {"changed", 0}, {"sourceWords", 6}, {"alignedThroughWord", 6}}));
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_conllu_S" / "text9.conllu"));
+
+  fs::remove(folder_ / "TT" / "bin" / "DROP");
+  fs::remove(folder_ / "TT" / "bin" / "calls");
+  ASSERT_EQ(Cli(Run("out", "--stamp S --resume --format text,conllu")), 0);
+  EXPECT_EQ(Calls(), 1);
+  files = json::parse(test::ReadBytes(manifestPath))["files"];
+  EXPECT_EQ(files["text9.txt"]["status"], "tagged");
+  EXPECT_EQ(files["text9.txt"]["alignment"]["alignedThroughWord"], 7);
+  EXPECT_NE(test::ReadBytes(folder_ / "out" / "tagged_conllu_S" / "text9.conllu").find("# text = Dann kam die Sonne.\n"),
+            std::string::npos);
+}
+
+// CoNLL-U keeps the source's spacing whatever the source's encoding and line ends: each
+// "# text" is the source's sentence, its forms joined as SpaceAfter says, and an empty
+// line of the source starts a paragraph, with or without the marks of --keep-paragraphs;
+// the outside checker holds every file to its source.
+TEST_F(RunRecord, ConlluReadsAsTheSourceInEveryEncoding) {
+  const std::string text =
+      "\xE2\x80\x9EKomm her\xE2\x80\x9C, rief sie (laut) \xE2\x80\x93 und die K\xC3\xA4tzchen kamen.\n"
+      "Sie fra\xC3\x9F" "en  um 8.30 Uhr; danach:\tSchlaf!\n\n"
+      "Ein neuer Absatz \xC3\xBC" "ber Gr\xC3\xB6\xC3\x9F" "e.\n";
+  const auto wide = [](const std::string& utf8, bool bigEndian, bool mark) {
+    std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char16_t unit : Utf16FromUtf8(utf8)) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? high : low;
+      bytes += bigEndian ? low : high;
+    }
+    return bytes;
+  };
+  fs::remove_all(folder_ / "corpus");
+  fs::create_directories(folder_ / "corpus");
+  for (const bool crlf : {false, true}) {
+    std::string lines = text;
+    if (crlf) {
+      lines.clear();
+      for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::string end = crlf ? "-crlf.txt" : ".txt";
+    test::WriteBytes(folder_ / "corpus" / ("utf8" + end), lines);
+    test::WriteBytes(folder_ / "corpus" / ("utf8-mark" + end), "\xEF\xBB\xBF" + lines);
+    test::WriteBytes(folder_ / "corpus" / ("cp1252" + end), AnsiFromUtf8(lines));
+    test::WriteBytes(folder_ / "corpus" / ("utf16le" + end), wide(lines, false, true));
+    test::WriteBytes(folder_ / "corpus" / ("utf16be" + end), wide(lines, true, true));
+    test::WriteBytes(folder_ / "corpus" / ("utf16le-unmarked" + end), wide(lines, false, false));
+  }
+  for (const std::string paragraphs : {"", "--keep-paragraphs"}) {
+    const std::string target = paragraphs.empty() ? "out" : "out-p";
+    ASSERT_EQ(Cli(Run(target, "--stamp S --format conllu " + paragraphs)), 0) << paragraphs;
+    const fs::path conllu = folder_ / target / "tagged_conllu_S";
+    for (const auto& entry : fs::directory_iterator(folder_ / "corpus")) {
+      const std::string written = test::ReadBytes(conllu / entry.path().filename().replace_extension(".conllu"));
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(written.find("# text = \xE2\x80\x9EKomm her\xE2\x80\x9C, rief sie (laut) \xE2\x80\x93 und die "
+                             "K\xC3\xA4tzchen kamen.\n"),
+                std::string::npos)
+          << name << paragraphs << "\n" << written;
+      // "; : !" end sentences too.
+      EXPECT_NE(written.find("\n# newpar\n# sent_id = " + entry.path().stem().string() + "-5\n# text = Ein neuer Absatz"),
+                std::string::npos)
+          << name << paragraphs << "\n" << written;
+      EXPECT_NE(written.find("\t\xE2\x80\x9E\t\xE2\x80\x9E\tPUNCT\t$(\t_\t_\t_\t_\tSpaceAfter=No\n"), std::string::npos)
+          << name << "\n" << written;
+    }
+#if defined(LEXMORA_PYTHON) && defined(LEXMORA_CHECK_CONLLU)
+    const std::string checked = test::OutputOf(std::string(LEXMORA_PYTHON) + " " + LEXMORA_CHECK_CONLLU + " --sources " +
+                                               (folder_ / "corpus").string() + " " + conllu.string() + " 2>&1; echo exit $?");
+    EXPECT_EQ(checked, "exit 0\n") << paragraphs;
+#endif
+  }
 }
 
 // A name that is not UTF-8 (Windows-1252 from an old disk) is tagged like any other,

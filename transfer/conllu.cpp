@@ -6,11 +6,16 @@
 //                                 text's first sentence
 //   # sent_id = ID-N              N counts the text's sentences from 1
 //   # text = FORM FORM ...
-//   ID TAB FORM TAB LEMMA TAB UPOS TAB XPOS TAB _ TAB _ TAB _ TAB _ TAB _
+//   ID TAB FORM TAB LEMMA TAB UPOS TAB XPOS TAB _ TAB _ TAB _ TAB _ TAB MISC
 //   (a blank line)
 // A sentence ends after a token tagged "$.", at a paragraph mark, at the end of the
-// text and when it is as long as a sentence may be (kSentenceTokensAtMost). Everything
-// written is NFC, LF-ended, and no field is empty.
+// text, when it is as long as a sentence may be (kSentenceTokensAtMost), and for a list
+// read beside its source also where the source has an empty line.
+// Read beside its source, FORM is the token as the source writes it, MISC is
+// "SpaceAfter=No" where the next token follows with no white space there ("_"
+// elsewhere), and "# text" is the forms joined as MISC says: the sentence as it stands in
+// the source, each run of white space as one blank. Without the source, the forms are
+// joined by single blanks. Everything written is NFC, LF-ended, and no field is empty.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -180,7 +185,14 @@ class ConlluWriter final : public FormatWriter {
     }
   }
 
-  void Line(const TaggedLine& line) override {
+  void Line(const TaggedLine& line) override { PlacedLine(line, {}); }
+
+  void PlacedLine(const TaggedLine& line, const SourcePlace& place) override {
+    if (place.known && place.paragraphBefore) {
+      // An empty line of the source: a paragraph ends there, as at a paragraph mark.
+      EndSentence();
+      newParagraph_ = true;
+    }
     if (IsParagraphMark(line)) {
       // The next sentence, if there is one, begins a paragraph; marks in a row make one
       // break. Without paragraphs kept, a mark still tells a break, and one at a list's
@@ -194,11 +206,12 @@ class ConlluWriter final : public FormatWriter {
         ++markupLeftOut_;
         return;
       }
-      AddToken(line.lemma, line.lemma, "X", "");
+      AddToken(place.known ? place.form : line.lemma, line.lemma, "X", "", place);
       return;
     }
     if (line.token.empty() && line.pos.empty() && line.lemma.empty()) return;  // an empty line
-    AddToken(line.token, ResolveLemma(line, lemmas_), UniversalTagOf(line.pos), line.pos);
+    AddToken(place.known ? place.form : line.token, ResolveLemma(line, lemmas_), UniversalTagOf(line.pos), line.pos,
+             place);
     if (line.pos == "$.") EndSentence();
   }
 
@@ -209,9 +222,13 @@ class ConlluWriter final : public FormatWriter {
   }
 
  private:
-  void AddToken(std::string_view token, std::string_view lemma, std::string_view upos, std::string_view xpos) {
+  void AddToken(std::string_view token, std::string_view lemma, std::string_view upos, std::string_view xpos,
+                const SourcePlace& place) {
     if (count_ >= kSentenceTokensAtMost || tokens_.size() + text_.size() >= kSentenceBytesAtMost) EndSentence();
     const std::string form = WordField(token);
+    // Where the source puts no white space before the next token. A token whose place
+    // is not known keeps the blank, as the text without its source has it.
+    const bool spaceAfter = !place.known || place.spaceAfter;
     tokens_ += std::to_string(++count_);
     tokens_ += '\t';
     tokens_ += form;
@@ -221,11 +238,10 @@ class ConlluWriter final : public FormatWriter {
     tokens_ += upos;
     tokens_ += '\t';
     tokens_ += TagField(xpos);
-    tokens_ += "\t_\t_\t_\t_\t_\n";
-    // The source's spacing is not in the list: the text is the forms joined by single
-    // blanks, which tools accept as a reconstruction.
-    if (count_ > 1) text_ += ' ';
+    tokens_ += spaceAfter ? "\t_\t_\t_\t_\t_\n" : "\t_\t_\t_\t_\tSpaceAfter=No\n";
+    if (count_ > 1 && blankBefore_) text_ += ' ';
     text_ += form;
+    blankBefore_ = spaceAfter;
   }
 
   void EndSentence() {
@@ -258,6 +274,7 @@ class ConlluWriter final : public FormatWriter {
   std::string tokens_;
   std::string text_;
   std::uint64_t count_ = 0;
+  bool blankBefore_ = false;  // the last token is followed by white space in the source
 };
 
 }  // namespace

@@ -66,14 +66,26 @@ struct FormatOptions {
   bool paragraphs = false;
 };
 
+// Where a token (or a markup line) of a list stood in its source text, when the list
+// was read beside the source.
+struct SourcePlace {
+  bool known = false;            // found where it stood; nothing else holds when not
+  std::string_view form;         // the token as the source writes it (UTF-8)
+  bool spaceAfter = true;        // white space, or the text's end, follows it there
+  bool paragraphBefore = false;  // an empty line stands between it and what came before
+};
+
 // Writes one format. Feed each text: StartText, Line for every line of its list (UTF-8,
-// markup and paragraph marks included, the line break taken off), EndText.
+// markup and paragraph marks included, the line break taken off), EndText. A list read
+// beside its source gives its token and markup lines through PlacedLine instead.
 class FormatWriter {
  public:
   using Sink = std::function<void(std::string_view)>;
   virtual ~FormatWriter() = default;
   virtual void StartText(const FormatText& text) = 0;
   virtual void Line(const TaggedLine& line) = 0;
+  // The line and where it stood: a format that keeps no spacing takes the line alone.
+  virtual void PlacedLine(const TaggedLine& line, const SourcePlace& /*place*/) { Line(line); }
   virtual void EndText() = 0;
   // Markup lines left out so far (never keepMarkup).
   std::uint64_t MarkupLeftOut() const { return markupLeftOut_; }

@@ -21,22 +21,26 @@ FileHandle OpenForReading(const std::filesystem::path& path) {
   return file;
 }
 
-FileHandle OpenRegularFile(const std::filesystem::path& path) {
+namespace {
+
+// Opens the regular file at path, relative to the folder at (or AT_FDCWD), for reading;
+// shown names it in errors.
+FileHandle OpenRegularAt(int at, const std::filesystem::path& path, const std::filesystem::path& shown, int flags) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; O_NOCTTY: a
   // terminal never becomes the process's own.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw CannotOpenError(path, errno);
+  const int fd = openat(at, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  if (fd < 0) throw CannotOpenError(shown, errno);
   struct stat info;
   const int statError = fstat(fd, &info) != 0 ? errno : 0;
   if (statError != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    if (statError != 0) throw CannotOpenError(path, statError);
+    if (statError != 0) throw CannotOpenError(shown, statError);
     const mode_t type = info.st_mode;
-    throw NotRegularFileError(path, S_ISDIR(type)                    ? "a folder"
-                                    : S_ISFIFO(type)                 ? "a FIFO"
-                                    : S_ISCHR(type) || S_ISBLK(type) ? "a device"
-                                    : S_ISSOCK(type)                 ? "a socket"
-                                                                     : "of another kind");
+    throw NotRegularFileError(shown, S_ISDIR(type)                    ? "a folder"
+                                     : S_ISFIFO(type)                 ? "a FIFO"
+                                     : S_ISCHR(type) || S_ISBLK(type) ? "a device"
+                                     : S_ISSOCK(type)                 ? "a socket"
+                                                                      : "of another kind");
   }
   // Reads block as usual (the flag means nothing for a regular file, but is not kept).
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -44,10 +48,14 @@ FileHandle OpenRegularFile(const std::filesystem::path& path) {
   if (!file) {
     const int error = errno;
     close(fd);
-    throw CannotOpenError(path, error);
+    throw CannotOpenError(shown, error);
   }
   return file;
 }
+
+}  // namespace
+
+FileHandle OpenRegularFile(const std::filesystem::path& path) { return OpenRegularAt(AT_FDCWD, path, path, 0); }
 
 FileHandle CreateNewFile(const std::filesystem::path& path) { return CreateNewFileIn(path.parent_path(), path.filename()); }
 
@@ -94,6 +102,11 @@ HeldFolder::~HeldFolder() {
     }
   }
   close(static_cast<int>(handle_));
+}
+
+FileHandle OpenRegularFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  const auto [at, path] = Reach(folder, name);
+  return OpenRegularAt(at, path, folder / name, O_NOFOLLOW);
 }
 
 FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {

@@ -102,6 +102,10 @@ FileId HeldFolder::Id() const {
   return FileId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+FileHandle OpenRegularFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  return OpenRegularFile(folder / name);  // a held folder cannot be renamed: its path reaches it
+}
+
 FileHandle CreateNewFileIn(const std::filesystem::path& folder, const std::filesystem::path& name) {
   return CreateNewFile(folder / name);
 }

@@ -1,0 +1,212 @@
+#include "source_alignment.h"
+
+#include "format_outputs.h"
+#include "platform/code_page.h"
+
+namespace lexmora {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+unsigned char ByteAt(std::string_view text, std::size_t at) {
+  return at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+}
+
+// The length of the white space character (Unicode's White_Space) at text[at], or 0:
+// the ASCII blanks and breaks, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028,
+// U+2029, U+202F, U+205F and U+3000. The tokenizer splits at any of them.
+std::size_t SpaceLength(std::string_view text, std::size_t at) {
+  const unsigned char b = ByteAt(text, at), c = ByteAt(text, at + 1), d = ByteAt(text, at + 2);
+  if (b == ' ' || (b >= '\t' && b <= '\r')) return 1;
+  if (b == 0xC2 && (c == 0x85 || c == 0xA0)) return 2;
+  if (b == 0xE1 && c == 0x9A && d == 0x80) return 3;
+  if (b == 0xE2 && c == 0x80 && ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF)) return 3;
+  if (b == 0xE2 && c == 0x81 && d == 0x9F) return 3;
+  if (b == 0xE3 && c == 0x80 && d == 0x80) return 3;
+  return 0;
+}
+
+// How many line breaks the white space character at text[at] makes: a CR LF is one (its
+// LF counts none after the CR), a paragraph separator two.
+int BreaksOf(std::string_view text, std::size_t at, bool afterCr) {
+  const unsigned char b = ByteAt(text, at), c = ByteAt(text, at + 1), d = ByteAt(text, at + 2);
+  if (b == '\n') return afterCr ? 0 : 1;
+  if (b == '\r' || b == '\v' || b == '\f') return 1;
+  if (b == 0xC2 && c == 0x85) return 1;
+  if (b == 0xE2 && c == 0x80 && d == 0xA8) return 1;
+  if (b == 0xE2 && c == 0x80 && d == 0xA9) return 2;
+  return 0;
+}
+
+// The code point of the well-formed UTF-8 character at text[at] of that length.
+char32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
+  switch (length) {
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    case 4: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    default: return byte(0);
+  }
+}
+
+}  // namespace
+
+std::string ListAlignment::Reason() const {
+  if (!endsEarly) return {};
+  return "the tagger's list stops at word " + std::to_string(stopsAtWord) + " of " + std::to_string(sourceWords) +
+         ": " + wordsNotReached;
+}
+
+SourceAligner::SourceAligner(Refill refill, bool unheldAsQuestionMark)
+    : refill_(std::move(refill)), unheldAsQuestionMark_(unheldAsQuestionMark) {}
+
+void SourceAligner::Ensure(std::size_t n) {
+  while (buffer_.size() < n && !ended_) {
+    if (!refill_(buffer_)) ended_ = true;
+  }
+}
+
+bool SourceAligner::SkipSpace() {
+  int breaks = 0;
+  bool afterCr = false;
+  for (;;) {
+    Ensure(at_ + 4);
+    const std::size_t length = SpaceLength(buffer_, at_);
+    if (length == 0) break;
+    breaks += BreaksOf(buffer_, at_, afterCr);
+    afterCr = buffer_[at_] == '\r';
+    inWord_ = false;
+    at_ += length;
+  }
+  return breaks >= 2;
+}
+
+std::size_t SourceAligner::Match(std::string_view token, std::size_t at) {
+  std::size_t p = at;
+  for (std::size_t t = 0; t < token.size();) {
+    Ensure(p + 4);
+    if (p >= buffer_.size()) return kNone;
+    if (buffer_[p] == token[t]) {
+      ++p;
+      ++t;
+      continue;
+    }
+    // A "?" the tagger read for a character its code page cannot hold: that character,
+    // known, not guessed.
+    if (unheldAsQuestionMark_ && token[t] == '?') {
+      const std::size_t length = Utf8CharacterLength(buffer_, p);
+      if (length > 0 && AnsiFromCodePoint(CodePointAt(buffer_, p, length)) == '?') {
+        p += length;
+        ++t;
+        continue;
+      }
+    }
+    return kNone;
+  }
+  return p - at;
+}
+
+void SourceAligner::Advance(std::size_t to) {
+  while (at_ < to) {
+    if (const std::size_t length = SpaceLength(buffer_, at_)) {
+      inWord_ = false;
+      at_ += length;
+      continue;
+    }
+    if (!inWord_) ++words_;
+    inWord_ = true;
+    ++at_;
+  }
+  at_ = to;
+}
+
+SourcePlace SourceAligner::Place(std::string_view token) {
+  ++result_.tokens;
+  // What lies before the cursor is never looked at again: a piece's worth is let go.
+  if (at_ >= (1u << 16) && at_ >= buffer_.size() / 2) {
+    buffer_.erase(0, at_);
+    at_ = 0;
+  }
+  SourcePlace place;
+  const bool paragraph = SkipSpace();
+  std::size_t from = at_;
+  std::size_t length = token.empty() ? kNone : Match(token, at_);
+  // Not where the last one ended: a token (or more) before it was changed. Looked for a
+  // little further on, from a character's start.
+  for (std::size_t p = at_ + 1; length == kNone && !token.empty() && p <= at_ + kLookAhead; ++p) {
+    Ensure(p + token.size());
+    if (p >= buffer_.size()) break;
+    if ((static_cast<unsigned char>(buffer_[p]) & 0xC0) == 0x80) continue;
+    if ((length = Match(token, p)) != kNone) from = p;
+  }
+  if (length == kNone) {
+    ++result_.changed;
+    ++changedSinceAligned_;
+    return place;
+  }
+  Advance(from + length);
+  ++result_.aligned;
+  changedSinceAligned_ = 0;
+  result_.alignedThroughWord = words_;
+  Ensure(at_ + 4);
+  place.known = true;
+  place.paragraphBefore = paragraph;
+  place.form = std::string_view(buffer_).substr(from, length);
+  place.spaceAfter = at_ >= buffer_.size() || SpaceLength(buffer_, at_) > 0;
+  return place;
+}
+
+SourcePlace SourceAligner::PlaceLine(const TaggedLine& line) {
+  if (IsParagraphMark(line)) return {};
+  if (IsMarkupLine(line)) return Place(line.lemma);
+  if (line.token.empty() && line.pos.empty() && line.lemma.empty()) return {};  // an empty line
+  return Place(line.token);
+}
+
+ListAlignment SourceAligner::Finish() {
+  SkipSpace();
+  Ensure(at_ + 1);
+  if (at_ < buffer_.size() && result_.aligned > 0 && changedSinceAligned_ == 0) {
+    result_.endsEarly = true;
+    // Inside a word an aligned token reached, or at the start of the next.
+    result_.stopsAtWord = inWord_ ? words_ : words_ + 1;
+    // A line's worth of what follows, white space as single blanks.
+    constexpr std::size_t kShown = 60;
+    Ensure(at_ + kShown + 4);
+    std::string& shown = result_.wordsNotReached;
+    std::size_t p = at_;
+    while (p < buffer_.size() && shown.size() < kShown) {
+      if (const std::size_t space = SpaceLength(buffer_, p)) {
+        if (!shown.empty() && shown.back() != ' ') shown += ' ';
+        p += space;
+        continue;
+      }
+      const std::size_t length = std::max<std::size_t>(1, Utf8CharacterLength(buffer_, p));
+      shown.append(buffer_, p, length);
+      p += length;
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    while (p < buffer_.size() && SpaceLength(buffer_, p) > 0) p += SpaceLength(buffer_, p);
+    if (p < buffer_.size()) shown += "\u2026";
+  }
+  // The words of the rest, counted a piece at a time.
+  for (;;) {
+    Advance(buffer_.size());
+    buffer_.clear();
+    at_ = 0;
+    if (ended_ || !refill_(buffer_)) break;
+  }
+  ended_ = true;
+  result_.sourceWords = words_;
+  return result_;
+}
+
+ListAlignment AlignList(ByteChunkReader& list, TextEncoding listEncoding, const AlignedSource& source) {
+  DecodedSource text(source.path, source.scan);
+  SourceAligner aligner([&](std::string& out) { return text.Next(out); }, listEncoding == TextEncoding::Ansi);
+  std::size_t malformed = 0;  // counted where the list is written in the formats
+  ForEachListLineInUtf8(list, listEncoding, [&](const TaggedLine& line) { aligner.PlaceLine(line); }, malformed);
+  return aligner.Finish();
+}
+
+}  // namespace lexmora
