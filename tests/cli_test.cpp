@@ -1412,7 +1412,15 @@ TEST(Cli, DefaultJobsAreTheProcessorsTheRunMayUse) {
     const auto manifest = nlohmann::json::parse(test::ReadBytes(target / "tagged_cl_S" / "lexmora-run.json"));
     EXPECT_EQ(manifest["jobs"], c.jobs) << c.what;
   }
-  if (!group.empty()) fs::remove(group);
+  if (!group.empty()) {
+    // The kernel lets a group go only once its last process is wholly gone, which may be a
+    // moment after the shell that waited for it returned.
+    std::error_code ec;
+    for (int tries = 0; tries < 500 && !fs::remove(group, ec) && ec; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(fs::exists(group)) << group << ": " << ec.message();
+  }
   if (group.empty()) std::printf("no cgroup could be made here: the quota was not tried on a real one\n");
 }
 
