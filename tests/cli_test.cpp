@@ -638,7 +638,9 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
     fs::copy(fs::path(c.installation).parent_path().parent_path(), root, fs::copy_options::recursive);
     for (const auto& [change, file] : c.changes) {
       fs::remove(root / file);
-      if (change == kFifo) ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
+      if (change == kFifo) {
+        ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
+      }
       if (change == kFolder) fs::create_directory(root / file);
     }
     fs::create_directories(folder / "src");
@@ -1007,7 +1009,9 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
       for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(written, c.output ? std::vector<std::string>{c.output} : std::vector<std::string>{}) << c.what;
-    if (c.output) EXPECT_TRUE(test::ReadBytes(folder / "out" / c.output).starts_with(c.text)) << c.what;
+    if (c.output) {
+      EXPECT_TRUE(test::ReadBytes(folder / "out" / c.output).starts_with(c.text)) << c.what;
+    }
   }
 }
 

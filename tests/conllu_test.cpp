@@ -285,7 +285,9 @@ TEST(FormatWriters, EndASentenceAtTheBound) {
         if (at > 0) longest = std::max(longest, from - at);
         at = from;
       }
-      if (c.sentences > 0) EXPECT_EQ(sentences, c.sentences) << what;
+      if (c.sentences > 0) {
+        EXPECT_EQ(sentences, c.sentences) << what;
+      }
       EXPECT_GT(sentences, 1u) << what;
       EXPECT_LT(longest, kSentenceBytesAtMost + 3 * line.size()) << what;
     }
