@@ -22,7 +22,9 @@ LEXMORA_WINDOWS_QT="$fake" "$script" --archive "$work/good.tar.xz" 2> /dev/null
 
 rehash() { (cd "$work" && sha256sum "$1") > "$work/$1.sha256"; }
 cp "$work/good.tar.xz" "$work/wrong-hash.tar.xz"
-sed 's/^./0/' "$work/good.tar.xz.sha256" > "$work/wrong-hash.tar.xz.sha256"
+# the first digit changed to one it is not, so the hash is wrong whatever the archive's is
+case "$(cut -c1 "$work/good.tar.xz.sha256")" in 0) wrong=1 ;; *) wrong=0 ;; esac
+sed "s/^./$wrong/" "$work/good.tar.xz.sha256" > "$work/wrong-hash.tar.xz.sha256"
 head -c 300 "$work/good.tar.xz" > "$work/truncated.tar.xz" && rehash truncated.tar.xz
 rm "$fake/.lexmora-qt-complete"
 LEXMORA_WINDOWS_QT="$fake" "$script" --archive "$work/unused.tar.xz" 2> /dev/null && { echo "FAIL: packed a cache without its stamp"; exit 1; }
@@ -45,7 +47,7 @@ while IFS='|' read -r name archive said cached; do
   [ -z "$leftover" ] || { echo "FAIL $name: left $leftover"; failures=$((failures + 1)); }
 done <<TABLE
 good|good.tar.xz|restored Qt for Windows into|yes
-wrong-hash|wrong-hash.tar.xz|but $work/wrong-hash.tar.xz.sha256 says 0|no
+wrong-hash|wrong-hash.tar.xz|but $work/wrong-hash.tar.xz.sha256 says $wrong|no
 truncated|truncated.tar.xz|damaged, it cannot be unpacked|no
 no-stamp|no-stamp.tar.xz|holds no .lexmora-qt-complete; not restored|no
 no-archive|missing.tar.xz|no such archive|no
