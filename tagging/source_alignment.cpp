@@ -38,17 +38,6 @@ int BreaksOf(std::string_view text, std::size_t at, bool afterCr) {
   return 0;
 }
 
-// The code point of the well-formed UTF-8 character at text[at] of that length.
-char32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
-  switch (length) {
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    case 4: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-    default: return byte(0);
-  }
-}
-
 }  // namespace
 
 std::string ListAlignment::Reason() const {
@@ -94,8 +83,8 @@ std::size_t SourceAligner::Match(std::string_view token, std::size_t at) {
     // A "?" the tagger read for a character its code page cannot hold: that character,
     // known, not guessed.
     if (unheldAsQuestionMark_ && token[t] == '?') {
-      const std::size_t length = Utf8CharacterLength(buffer_, p);
-      if (length > 0 && AnsiFromCodePoint(CodePointAt(buffer_, p, length)) == '?') {
+      std::size_t length = 0;
+      if (AnsiFromCodePoint(Utf8CodePointAt(buffer_, p, length)) == '?') {
         p += length;
         ++t;
         continue;
