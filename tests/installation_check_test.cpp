@@ -149,7 +149,9 @@ TEST_F(InstallationCheckTest, LayoutsAgainstTheirTemplates) {
     for (const auto& [change, file] : c.changes) {
       const fs::path path = folder_ / "TT" / file;
       fs::remove(path);
-      if (change == kFifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      if (change == kFifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      }
       if (change == kFolder) fs::create_directory(path);
       if (change == kAdd) Add("TT/" + std::string(file));
     }
@@ -174,7 +176,8 @@ TEST_F(InstallationCheckTest, ATemplateThatCannotBeReadIsTheError) {
 TEST(CheckWords, NamePerlAsTheSystemDoes) {
   RecordingCheckHost host;
   for (const std::string perl : {"perl.exe", "perl"}) {
-    const CheckSubject subject{"", "", "", perl, ""};
+    CheckSubject subject;
+    subject.perlName = perl;
     EXPECT_EQ(host.Words(CheckFinding::kPerlFound, subject), perl + " exists. It should work.");
     EXPECT_EQ(host.Words(CheckFinding::kPerlNotFound, subject), "\"" + perl + "\" not found! Please install Perl!");
   }

@@ -987,11 +987,13 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
       const std::string what = target + ", " + c.what;
       EXPECT_EQ(entry["encoding"], chosen || c.malformed == 0 ? "UTF-8" : "ANSI") << what;
       EXPECT_EQ(entry.value("charactersMalformed", 0u), chosen ? c.malformed : 0u) << what;
-      for (const fs::path file : {out / "tagged_cl_S" / (name + ".txt"), out / "tagged_vrt_S" / (name + ".vrt"),
+      for (const fs::path& file : {out / "tagged_cl_S" / (name + ".txt"), out / "tagged_vrt_S" / (name + ".vrt"),
                                   out / "tagged_conllu_S" / (name + ".conllu")}) {
         const std::string bytes = test::ReadBytes(file);
         EXPECT_TRUE(IsValidUtf8(bytes)) << what << ": " << file;
-        if (chosen) EXPECT_NE(bytes.find(replaced(c)), std::string::npos) << what << ": " << bytes;
+        if (chosen) {
+          EXPECT_NE(bytes.find(replaced(c)), std::string::npos) << what << ": " << bytes;
+        }
       }
     }
   }
@@ -1014,7 +1016,9 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
       for (const char* extension : {".vrt", ".conllu"}) {
         const std::string bytes = test::ReadBytes(folder_ / folder / ("u" + std::to_string(i) + extension));
         EXPECT_TRUE(IsValidUtf8(bytes)) << folder << extension << ", " << cases[i].what;
-        if (std::string(folder) == "fromrun") EXPECT_NE(bytes.find(replaced(cases[i])), std::string::npos) << bytes;
+        if (std::string(folder) == "fromrun") {
+          EXPECT_NE(bytes.find(replaced(cases[i])), std::string::npos) << bytes;
+        }
       }
     }
   }
