@@ -13,17 +13,14 @@ unsigned char ByteAt(std::string_view text, std::size_t at) {
 }
 
 // The length of the white space character (Unicode's White_Space) at text[at], or 0:
-// the ASCII blanks and breaks, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028,
-// U+2029, U+202F, U+205F and U+3000. The tokenizer splits at any of them.
+// those that stay inside a line, TAB to CR, U+0085, U+2028 and U+2029. The tokenizer
+// splits at any of them.
 std::size_t SpaceLength(std::string_view text, std::size_t at) {
   const unsigned char b = ByteAt(text, at), c = ByteAt(text, at + 1), d = ByteAt(text, at + 2);
-  if (b == ' ' || (b >= '\t' && b <= '\r')) return 1;
-  if (b == 0xC2 && (c == 0x85 || c == 0xA0)) return 2;
-  if (b == 0xE1 && c == 0x9A && d == 0x80) return 3;
-  if (b == 0xE2 && c == 0x80 && ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF)) return 3;
-  if (b == 0xE2 && c == 0x81 && d == 0x9F) return 3;
-  if (b == 0xE3 && c == 0x80 && d == 0x80) return 3;
-  return 0;
+  if (b >= '\t' && b <= '\r') return 1;
+  if (b == 0xC2 && c == 0x85) return 2;
+  if (b == 0xE2 && c == 0x80 && (d == 0xA8 || d == 0xA9)) return 3;
+  return InlineSpaceAt(text, at);
 }
 
 // How many line breaks the white space character at text[at] makes: a CR LF is one (its

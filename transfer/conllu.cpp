@@ -44,33 +44,16 @@ std::string WithoutControls(std::string_view text) {
   return out;
 }
 
-// The length of the white space character (Unicode's White_Space, less the controls)
-// that begins at at, or 0.
-std::size_t SpaceAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-  const unsigned char b = byte(at);
-  if (b == ' ') return 1;
-  if (b == 0xC2 && byte(at + 1) == 0xA0) return 2;                        // U+00A0
-  if (b == 0xE1 && byte(at + 1) == 0x9A && byte(at + 2) == 0x80) return 3;  // U+1680
-  if (b == 0xE2 && byte(at + 1) == 0x80) {
-    const unsigned char c = byte(at + 2);
-    if ((c >= 0x80 && c <= 0x8A) || c == 0xAF) return 3;  // U+2000 to U+200A, U+202F
-  }
-  if (b == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9F) return 3;  // U+205F
-  if (b == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
 // The length of the white space character that ends the text, or 0.
 std::size_t SpaceBefore(std::string_view text) {
   for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
-    if (SpaceAt(text, text.size() - length) == length) return length;
+    if (InlineSpaceAt(text, text.size() - length) == length) return length;
   }
   return 0;
 }
 
 std::string_view Trimmed(std::string_view text) {
-  while (const std::size_t length = SpaceAt(text, 0)) text.remove_prefix(length);
+  while (const std::size_t length = InlineSpaceAt(text, 0)) text.remove_prefix(length);
   while (const std::size_t length = SpaceBefore(text)) text.remove_suffix(length);
   return text;
 }
@@ -96,7 +79,7 @@ std::string TagField(std::string_view text) {
   const std::string value = CommentValue(text);
   std::string field;
   for (std::size_t at = 0; at < value.size();) {
-    if (const std::size_t length = SpaceAt(value, at)) {
+    if (const std::size_t length = InlineSpaceAt(value, at)) {
       field += '_';
       at += length;
     } else {
@@ -120,7 +103,7 @@ std::string SentIdOf(std::string_view id) {
   };
   for (std::size_t at = 0; at < text.size();) {
     std::size_t special = LineBreakingCharacterAt(text, at);
-    if (special == 0) special = SpaceAt(text, at);
+    if (special == 0) special = InlineSpaceAt(text, at);
     if (text[at] == '/' || text[at] == '%') special = 1;
     if (special == 0) {
       out += text[at++];
@@ -140,7 +123,7 @@ std::string MetaNameOf(std::string_view name) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (const std::size_t length = SpaceAt(text, at)) {
+    if (const std::size_t length = InlineSpaceAt(text, at)) {
       out += '_';
       at += length;
     } else if (byte < 0x80 && !((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||

@@ -44,6 +44,24 @@ constexpr std::size_t LineBreakingCharacterAt(std::string_view text, std::size_t
   return 0;
 }
 
+// The length of the white space character (Unicode's White_Space) at at that stays
+// inside a line, or 0: the blank, U+00A0, U+1680, U+2000 to U+200A, U+202F, U+205F and
+// U+3000. The others (TAB to CR, NEL, U+2028, U+2029) are line-breaking characters.
+constexpr std::size_t InlineSpaceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  if (b == ' ') return 1;
+  if (b == 0xC2 && byte(at + 1) == 0xA0) return 2;                        // U+00A0
+  if (b == 0xE1 && byte(at + 1) == 0x9A && byte(at + 2) == 0x80) return 3;  // U+1680
+  if (b == 0xE2 && byte(at + 1) == 0x80) {
+    const unsigned char c = byte(at + 2);
+    if ((c >= 0x80 && c <= 0x8A) || c == 0xAF) return 3;  // U+2000 to U+200A, U+202F
+  }
+  if (b == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9F) return 3;  // U+205F
+  if (b == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
 // A text of the corpus as the formats name it.
 struct FormatText {
   std::string file;  // the source's name below SOURCE, "/" between folders ("briefe/a.txt")
