@@ -383,7 +383,8 @@ TextEncoding ParameterFileEncoding(const fs::path& parameterFile) {
       ++i;
       continue;
     }
-    // A sequence cut by the end of what was read counts as neither.
+    // Strictly (no overlong forms, no surrogates); a sequence that the end of what was
+    // read cuts counts as lone bytes, at most three against megabytes.
     const std::size_t length = Utf8CharacterLength(head, i);
     if (length > 0) {
       ++sequences;

@@ -26,8 +26,9 @@ struct TagTally {
   bool operator==(const TagTally&) const = default;
 };
 
-// The tally with its tags, read as ANSI bytes, in UTF-8 (a tally of UTF-8 tags is
-// returned as it is).
+// The tally with its tags, read as ANSI bytes, in UTF-8: every message and the
+// manifest name tags in UTF-8, whatever the list's encoding. Only for a tally of an ANSI
+// list; UTF-8 tags would be spelled twice over.
 TagTally AnsiTagsInUtf8(TagTally tally);
 
 // Whether most of the list's tokens carry tags the table does not have: more than half
