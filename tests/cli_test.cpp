@@ -956,7 +956,7 @@ TEST(Cli, RunCountsMarkupLinesAndKeepsThemWhenAsked) {
 // with them is named with its tags and counts; a list where more than half of the tokens
 // that carry a tag have them fails, naming them, and nothing of it is written, unless
 // --allow-unknown-tags. Exactly half is not more. ANSI lists go byte for byte, UTF-8
-// ones through the other path; standard input fails after its text is out.
+// ones through the other path; to standard output a list fails after its text is out.
 TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
   const std::string few = "Er\tPPER\ter\nwartet\tVVFIN\twarten\ndarauf\tPROAV\tdarauf\n.\t$.\t.\n";
   const std::string english = "The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n";
@@ -973,6 +973,7 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
     std::string err;
     const char* output;  // written, or nullptr
     std::string text;    // its start
+    std::string out = "";  // standard output
   };
   const std::vector<std::string> recombine = {"recombine", "-o", "out", "a.txt"};
   const std::vector<std::string> convert = {"convert", "--format", "vrt", "-o", "out", "a.txt"};
@@ -987,6 +988,8 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
        "lexmora-cli: a.txt: 2 tokens left out, their tags are not in the table: RB 1, VBZ 1\n", "tf_a.txt", " die Katze"},
       {"recombine, quiet", few, {"recombine", "-q", "-o", "out", "a.txt", "a.txt"}, 0,
        "lexmora-cli: 2 lists: 2 tokens left out, their tags are not in the table: PROAV 2\n", "tf_a.txt", " er"},
+      {"recombine to standard output, most", english, {"recombine", "-o", "-", "a.txt"}, 1, refused, nullptr, "",
+       " cat"},
       {"recombine, a sentence a line", english, {"recombine", "--sentence-per-line", "-o", "out", "a.txt"}, 1, refused,
        nullptr, ""},
       {"convert, few", few, convert, 0,
@@ -1004,6 +1007,9 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
     const Outcome outcome = RunCli(c.words, folder.Path());
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.err;
     EXPECT_TRUE(outcome.err.starts_with(c.err)) << c.what << ": " << outcome.err;
+    if (!c.out.empty()) {
+      EXPECT_EQ(outcome.out, c.out) << c.what;
+    }
     std::vector<std::string> written;
     if (fs::exists(folder / "out")) {
       for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path().filename().string());
