@@ -1024,6 +1024,29 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
   }
 }
 
+// A UTF-8 tagger that writes a byte that forms no character: the corpus formats hold
+// U+FFFD there, the run names the file and the manifest counts the byte.
+TEST_F(RunRecord, ATaggersBytesThatAreNoUtf8AreCountedInTheFormats) {
+  fs::copy(fs::path(LEXMORA_DEMO_UTF8_TAGGER).parent_path().parent_path(), folder_ / "TU", fs::copy_options::recursive);
+  fs::remove(folder_ / "TU" / "bin" / "Pellwick.bat");
+  fs::rename(folder_ / "TU" / "bin" / "tree-tagger", folder_ / "TU" / "bin" / "real-tagger");
+  test::WriteBytes(folder_ / "TU" / "bin" / "tree-tagger",
+                   "#!/bin/sh\n\"$(dirname \"$0\")/real-tagger\" \"$@\" | sed \"s/Katze/Ka$(printf '\\300')tze/\"\n");
+  fs::permissions(folder_ / "TU" / "bin" / "tree-tagger", fs::perms::owner_all);
+  fs::remove_all(folder_ / "corpus");
+  fs::create_directories(folder_ / "corpus");
+  test::WriteBytes(folder_ / "corpus" / "k.txt", "Die Katze schl\xC3\xA4" "ft.\n");
+  const std::string said = test::OutputOf(std::string(LEXMORA_CLI) + " run " + (folder_ / "corpus").string() + " " +
+                                          (folder_ / "out").string() + " --stamp S --recombine --format vrt --tagger " +
+                                          (folder_ / "TU" / "bin" / "tree-tagger").string() + " 2>&1; echo exit $?");
+  EXPECT_NE(said.find("k.txt: 1 character that is not well-formed UTF-8"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  ASSERT_NE(test::ReadBytes(folder_ / "out" / "tagged_cl_S" / "k.txt").find("Ka\xC0tze"), std::string::npos);
+  EXPECT_NE(test::ReadBytes(folder_ / "out" / "tagged_vrt_S" / "k.vrt").find("Ka\xEF\xBF\xBDtze\tNN"), std::string::npos);
+  const json manifest = json::parse(test::ReadBytes(folder_ / "out" / "tagged_cl_S" / "lexmora-run.json"));
+  EXPECT_EQ(manifest["files"]["k.txt"].value("listCharactersMalformed", 0u), 1u);
+}
+
 // convert refuses an output that is one of its inputs, under any name, before writing;
 // "-o -" writes the one file of one format to standard output; markup left out is
 // counted once, however many formats are written.
