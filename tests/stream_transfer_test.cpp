@@ -484,6 +484,15 @@ TEST(StreamTransfer, TagsNotInTheTableAreCountedOnEveryPath) {
   EXPECT_EQ(converter.LastTags(), named);
   converter.ConvertStream([&](const auto& sink) { sink(longList); }, [](std::string_view) {}, {});
   EXPECT_EQ(converter.LastTags(), named);
+  // In a UTF-8 list, by whole characters: the "\xC3\x84" that the 32nd byte would split
+  // is left out of the name.
+  std::string umlauts = "A";
+  for (int i = 0; i < 1000; ++i) umlauts += "\xC3\x84";
+  std::string start = "A";
+  for (int i = 0; i < 15; ++i) start += "\xC3\x84";
+  converter.ConvertStream([&](const auto& sink) { sink("t\t" + umlauts + "\tl\nDie\tART\tdie\n"); },
+                          [](std::string_view) {}, {TextEncoding::Utf8, {TextEncoding::Utf8, false}});
+  EXPECT_EQ(converter.LastTags(), (TagTally{2, {{start + "...", 1}}}));
 }
 
 // A check that throws once a list is read leaves its text as it was, on every path, and

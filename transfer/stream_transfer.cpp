@@ -130,7 +130,10 @@ void MembershipCache::CountLongTag(std::string_view pos) {
 }
 
 void MembershipCache::CountTagNotHeld(std::string_view start) {
-  CountApart(std::string(start.substr(0, kNamedBy)) + "...");
+  // Cut before a character that the cut would split, so that a UTF-8 tag is named by
+  // whole characters (an ANSI tag at most loses a byte or three of its start).
+  const std::string_view named = start.substr(0, kNamedBy);
+  CountApart(std::string(named.substr(0, Utf8WholeEnd(named))) + "...");
 }
 
 TagTally MembershipCache::TakeTally() {
