@@ -90,7 +90,8 @@ class CliRunHost : public CorpusRunHost {
   }
   void SourceGone(const std::string& file, bool removed) override {
     Say(Shown(file) + ": the source is gone since the earlier run; " +
-        (removed ? "its list and text were removed" : "its list and text could not all be removed"));
+        (removed ? "its list and the files made from it were removed"
+                 : "its list and the files made from it could not all be removed"));
   }
   void TagsLeftOut(const UnknownTags& unknown) override {
     if (const std::string line = unknownTags_.List(Shown(unknown.file), unknown.tags); !line.empty()) Say(line);

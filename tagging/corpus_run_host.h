@@ -65,8 +65,8 @@ class CorpusRunHost : public MessageBoxes {
                              const std::string& /*path*/) {}
   // File number index of the task failed; the run goes on with the next.
   virtual void FileFailed(RunTask task, int index, const FileFailure& failure) = 0;
-  // The list and text of a file whose source is gone were removed (removed false: some
-  // of them could not be).
+  // The list, text and corpus-format files of a file whose source is gone were removed
+  // (removed false: some of them could not be).
   virtual void SourceGone(const std::string& /*file*/, bool /*removed*/) {}
   // Texts are tagged one a call from now on, although the run asked for groups: why.
   virtual void GroupsGivenUp(const std::string& /*why*/) {}

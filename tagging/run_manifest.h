@@ -64,7 +64,7 @@ class RunManifest {
   // Characters of a list that its recombined text's encoding could not hold, or (a loss
   // told malformed) bytes of the list that formed no character.
   void TextCharactersNotHeld(const CharacterLoss& loss);
-  // A file of an earlier run whose source is gone, its list and text removed.
+  // A file of an earlier run whose source is gone, its list, text and corpus-format files removed.
   void SourceGone(const std::string& file);
   // end: how the manifest names the end, when not by the outcome ("terminated").
   void Ended(const CorpusRunOutcome& outcome, const std::string& end = "");
