@@ -35,6 +35,14 @@ int BreaksOf(std::string_view text, std::size_t at, bool afterCr) {
   return 0;
 }
 
+// Whether the text ends in a white space character.
+bool EndsInSpace(std::string_view text) {
+  for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+    if (SpaceLength(text, text.size() - length) == length) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ListAlignment::Reason() const {
@@ -138,7 +146,9 @@ SourcePlace SourceAligner::Place(std::string_view token) {
   place.known = true;
   place.paragraphBefore = paragraph;
   place.form = std::string_view(buffer_).substr(from, length);
-  place.spaceAfter = at_ >= buffer_.size() || SpaceLength(buffer_, at_) > 0;
+  // A token may end in white space the tokenizer kept (an ANSI tokenizer reads U+202F as
+  // "?", which is found as that character): the writers trim it, and the blank is after.
+  place.spaceAfter = at_ >= buffer_.size() || SpaceLength(buffer_, at_) > 0 || EndsInSpace(place.form);
   return place;
 }
 
