@@ -1,7 +1,8 @@
 #pragma once
 // What the window's Outputs page holds (the corpus formats a run writes besides the
-// texts, and how it tags) and the batch template chosen on its Controls page. Kept in a file of its own beside settings.dat, whose format
-// stays as it always was, so that stored settings and older versions still read it.
+// texts, and how it tags) and the batch template chosen on the Controls page. Kept in a
+// file of its own beside settings.dat, whose format stays as it always was, so that
+// stored settings and older versions still read it.
 #include <filesystem>
 #include <string>
 
