@@ -57,8 +57,9 @@ constexpr const char* kConvertFooter =
     "read as UTF-8, any other as ANSI. --from-run takes a run's lists in its subfolders\n"
     "and its metadata; --metadata FILE.csv adds columns of a table (a header row, then one\n"
     "row per text, its file name first) as attributes of <text> and # meta:: comments.\n"
-    "-o - with --one-file and one format writes to standard output. An output that is one\n"
-    "of the inputs is refused.";
+    "-o - with --one-file and one format writes to standard output (a list that fails for\n"
+    "its tags has been written there by the time it is known, and the rest are not). An\n"
+    "output that is one of the inputs is refused.";
 
 constexpr const char* kConvertUnknownTagsFooter =
     "Tags not in the table are written as they stand (UPOS X); each list with such tokens\n"

@@ -208,6 +208,11 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
           repaired += FeedList(item.list, encoding, item.text, *writer, &tags, SourceFor(format, item));
         } catch (const TagsNotTheTablesError& error) {
           tellFailed(item, error);
+          // Standard output cannot take back what it was given: its text is out already.
+          if (!file) {
+            throw Error("standard output holds the text of " + item.text.file +
+                        " all the same (written before its tags were counted); the texts after it are not written");
+          }
           throw Error(Utf8Path(output) + " is not written, as one of its texts failed");
         }
         tell(item);

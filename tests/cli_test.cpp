@@ -997,6 +997,11 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
       {"convert, most", english, convert, 1, refused, nullptr, ""},
       {"convert, most, one file", english, {"convert", "--format", "vrt", "--one-file", "-o", "out", "a.txt"}, 1,
        refused.substr(0, refused.find('\n') + 1), nullptr, ""},
+      {"convert to standard output, most", english, {"convert", "--format", "vrt", "--one-file", "-o", "-", "a.txt"}, 1,
+       refused.substr(0, refused.find('\n') + 1) +
+           "lexmora-cli: standard output holds the text of a.txt all the same (written before its tags were "
+           "counted); the texts after it are not written\n",
+       nullptr, "", "<text id=\"a\" file=\"a.txt\">\n<s>\nThe\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n</s>\n</text>\n"},
       {"convert, most, allowed", english, {"convert", "--format", "conllu", "--allow-unknown-tags", "-o", "out", "a.txt"},
        0, "lexmora-cli: a.txt: 2 tokens with tags not in the table, written as they stand: DT 1, VBZ 1\n", "a.conllu",
        "# newdoc"},
