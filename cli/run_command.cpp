@@ -283,7 +283,7 @@ int RunCommand(const RunWords& words, const TableSettings& settings) {
   inputs.options.keepMarkup = words.keepMarkup;
   inputs.keepParagraphs = words.keepParagraphs;
   inputs.allowUnknownTags = words.allowUnknownTags;
-  inputs.templatePath = BatchTemplateFile(ProgramFolder(), words.batchTemplate);
+  inputs.templatePath = TemplateFileFor(words.batchTemplate);
   inputs.datedFolders = words.stamp.empty() && !words.resume ? CorpusRunInputs::DatedFolders::kNewForEachRun
                                                              : CorpusRunInputs::DatedFolders::kExactlyTheStamped;
   inputs.datedFoldersInTarget = true;

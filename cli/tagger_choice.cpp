@@ -8,6 +8,7 @@
 #include "profiles/control_files.h"
 #include "profiles/settings_commands.h"
 #include "tagging/paths.h"
+#include "tagging/tagger_batch.h"
 
 namespace lexmora::cli {
 
@@ -42,6 +43,15 @@ std::string TaggerPathFor(const std::string& given) {
                      ": use --tagger PATH or 'lexmora-cli settings set-tagger PATH'");
   }
   return saved;
+}
+
+std::filesystem::path TemplateFileFor(const std::string& chosen) {
+  const std::filesystem::path file = BatchTemplateFile(ProgramFolder(), chosen);
+  std::error_code ec;
+  if (chosen.empty() || PathFromUtf8(chosen).has_parent_path() || std::filesystem::exists(file, ec)) return file;
+  std::string folders = Shown(Utf8Path(std::filesystem::current_path(ec)));
+  for (const std::filesystem::path& folder : TemplateFolders(ProgramFolder())) folders += ", " + Shown(Utf8Path(folder));
+  throw UsageError("no batch template " + Shown(chosen) + " in " + folders + ": give its path with --template");
 }
 
 }  // namespace lexmora::cli

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 namespace lexmora::cli {
@@ -13,5 +14,9 @@ std::string TaggerPathUnchecked(const std::string& given);
 // What a command says when the tagger path names no file (or is empty: none given or
 // saved), and how to name one.
 std::string NoTaggerWords(const std::string& tagger);
+
+// The batch template a command uses (BatchTemplateFile of --template's word). Throws
+// UsageError, naming every folder looked in, for a bare name that none of them holds.
+std::filesystem::path TemplateFileFor(const std::string& chosen);
 
 }  // namespace lexmora::cli

@@ -128,7 +128,7 @@ int PreviewCommand(const PreviewWords& words, const TableSettings& settings) {
   if (!IsExistingFile(inputs.taggerPath)) throw UsageError(NoTaggerWords(inputs.taggerPath));
   inputs.rows = settings.table.Rows();
   inputs.options = settings.options;
-  inputs.templatePath = BatchTemplateFile(ProgramFolder(), words.batchTemplate);
+  inputs.templatePath = TemplateFileFor(words.batchTemplate);
   WarnOfUnknownTargets(settings.table);
   PrintedPreview host;
   const bool tagged = RunPreview(inputs, PreviewFolder(), host);
@@ -147,7 +147,7 @@ int CheckCommand(const CheckWords& words) {
   // A template that cannot be read fails the check as a missing file does, as it fails a run.
   try {
     return CheckInstallation(TaggerPathUnchecked(tagger), kLanguage,
-                             BatchTemplateFile(ProgramFolder(), words.batchTemplate), SystemPerlPlaces(), host)
+                             TemplateFileFor(words.batchTemplate), SystemPerlPlaces(), host)
                ? 0
                : 2;
   } catch (const Error& error) {

@@ -41,7 +41,7 @@ std::filesystem::path BatchTemplateFile(const std::filesystem::path& programFold
   if (bareName && !std::filesystem::exists(absolute, ec)) {
     if (const auto found = firstIn(file)) return *found;
   }
-  return ec ? file : absolute;
+  return ec ? file : absolute.lexically_normal();
 }
 
 std::string TaggerFolder(const std::string& taggerPath) {
