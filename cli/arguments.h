@@ -28,10 +28,7 @@ CLI::Validator NonEmpty();
 // CLI11's own conversion then reads as the same number.
 CLI::Validator WholeNumber(long long min, long long max);
 
-// A file name or message as a terminal line shows it: as it is when it is UTF-8 without
-// control characters; otherwise, so that it keeps to one line and cannot pass for a line
-// of ours, with line breaks, other control characters and bytes that are no UTF-8
-// escaped ("\n", "\x1B", "\xE4"), and (when quoted) in double quotes.
+// ShownOnOneLine, quoted unless asked not to: how the command line shows a name or message.
 std::string Shown(const std::string& text, bool quoted = true);
 
 // The manifest --from-run names: a run's list folder (its lexmora-run.json) or the

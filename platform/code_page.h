@@ -47,6 +47,13 @@ std::string EscapedByte(unsigned char byte);
 // other byte (a file name in Windows-1252 on a UTF-8 system) as "\xHH".
 std::string Utf8WithBadBytesEscaped(std::string_view bytes);
 
+// A file name, tag or message as one line shows it: as it is when it is UTF-8 without
+// control characters; otherwise, so that it keeps to one line and cannot pass for a line
+// of ours (or steer a terminal), with line breaks, other control characters (C1 too) and
+// bytes that are no UTF-8 escaped ("\n", "\x1B", "\xE4"), and (when quoted) in double
+// quotes with '"' and '\\' escaped.
+std::string ShownOnOneLine(std::string_view text, bool quoted);
+
 // Unicode helpers shared by the converters.
 void AppendUtf8(std::string& out, char32_t codePoint);
 void AppendUtf16(std::u16string& out, char32_t codePoint);

@@ -521,5 +521,20 @@ TEST(StreamTransfer, TagCheckThatThrowsWritesNothing) {
   }
 }
 
+// A tag is named on one line wherever it is shown (the command line, the window's end box,
+// a failed file's reason): a tag that holds a control character cannot clear a terminal
+// or break the box's lines.
+TEST(StreamTransfer, TagsAreNamedOnOneLine) {
+  const TagTally tally{3, {{"X\x1B[2J", 2}, {"Y\r", 1}}};
+  EXPECT_EQ(TagsWithCounts(tally), "X\\x1B[2J 2, Y\\r 1");
+  try {
+    RefuseTagsNotTheTables(tally);
+    ADD_FAILURE() << "a list of tags not the table's passed";
+  } catch (const TagsNotTheTablesError& error) {
+    EXPECT_NE(std::string(error.what()).find("its tags are not the table's: X\\x1B[2J, Y\\r;"), std::string::npos)
+        << error.what();
+  }
+}
+
 }  // namespace
 }  // namespace lexmora

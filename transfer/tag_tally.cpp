@@ -47,7 +47,7 @@ std::string TagsWithCounts(const TagTally& tally) {
   const auto tags = MostFrequentFirst(tally);
   std::string text;
   for (std::size_t i = 0; i < tags.size() && i < kTagsCounted; ++i) {
-    text += (i == 0 ? "" : ", ") + tags[i].first + " " + std::to_string(tags[i].second);
+    text += (i == 0 ? "" : ", ") + ShownOnOneLine(tags[i].first, false) + " " + std::to_string(tags[i].second);
   }
   if (tags.size() > kTagsCounted) text += " and " + std::to_string(tags.size() - kTagsCounted) + " more tags";
   return text;
@@ -57,7 +57,7 @@ void RefuseTagsNotTheTables(const TagTally& tally) {
   if (!MostlyNotInTable(tally)) return;
   const auto tags = MostFrequentFirst(tally);
   std::string named;
-  for (std::size_t i = 0; i < tags.size() && i < kTagsNamed; ++i) named += (i == 0 ? "" : ", ") + tags[i].first;
+  for (std::size_t i = 0; i < tags.size() && i < kTagsNamed; ++i) named += (i == 0 ? "" : ", ") + ShownOnOneLine(tags[i].first, false);
   if (tags.size() > kTagsNamed) named += " and " + std::to_string(tags.size() - kTagsNamed) + " more";
   throw TagsNotTheTablesError("its tags are not the table's: " + named + "; a parameter file for another language?");
 }

@@ -38,7 +38,8 @@ TagTally AnsiTagsInUtf8(TagTally tally);
 bool MostlyNotInTable(const TagTally& tally);
 
 // The tags not in the table, most frequent first (then by tag), with their counts:
-// "PROAV 3, XY 1"; after the first ten, how many more ("and 4 more tags").
+// "PROAV 3, XY 1"; after the first ten, how many more ("and 4 more tags"). A tag is shown
+// on one line (ShownOnOneLine): a control character in it is escaped, for the window too.
 std::string TagsWithCounts(const TagTally& tally);
 
 // A list whose tags are mostly not the table's: its outputs are not written.
