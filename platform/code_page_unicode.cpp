@@ -43,10 +43,39 @@ std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+std::size_t Utf8MalformedLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte, as Utf8CharacterLength has it
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  // The lead and the continuation bytes that follow it as a well-formed character's
+  // would, up to the first that does not.
+  std::size_t k = 1;
+  if (at + k < text.size() && byte(k) >= low && byte(k) <= high) {
+    for (++k; k < length && at + k < text.size() && (byte(k) & 0xC0) == 0x80; ++k) {
+    }
+  }
+  return k;
+}
+
 char32_t Utf8CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
   length = Utf8CharacterLength(text, at);
   if (length == 0) {
-    length = 1;
+    length = Utf8MalformedLength(text, at);
     return 0xFFFD;
   }
   const auto lead = static_cast<unsigned char>(text[at]);

@@ -1010,6 +1010,21 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
       }
     }
   }
+#if defined(LEXMORA_PYTHON) && defined(LEXMORA_CHECK_CONLLU)
+  // Marked UTF-8, so that the outside checker reads the sources as the run did: a cut
+  // character is one U+FFFD to it too.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const fs::path source = folder_ / "corpus" / ("u" + std::to_string(i) + ".txt");
+    test::WriteBytes(source, "\xEF\xBB\xBF" + test::ReadBytes(source));
+  }
+  ASSERT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "marked").string() +
+                " --stamp S --format conllu --recombine --tagger " + LEXMORA_DEMO_UTF8_TAGGER),
+            0);
+  EXPECT_EQ(test::OutputOf(std::string(LEXMORA_PYTHON) + " " + LEXMORA_CHECK_CONLLU + " --sources " +
+                           (folder_ / "corpus").string() + " " + (folder_ / "marked" / "tagged_conllu_S").string() +
+                           " 2>&1; echo exit $?"),
+            "exit 0\n");
+#endif
   // convert: a UTF-8 run's lists holding such bytes, and lists of no told encoding.
   std::size_t malformed = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1020,7 +1035,7 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
   const std::string fromRun = test::OutputOf(std::string(LEXMORA_CLI) + " convert --format vrt,conllu --from-run " +
                                              (folder_ / "chosen" / "tagged_cl_S").string() + " -o " +
                                              (folder_ / "fromrun").string() + " 2>&1; echo exit $?");
-  EXPECT_NE(fromRun.find(std::to_string(malformed) + " bytes of the lists formed no UTF-8 character and became U+FFFD"),
+  EXPECT_NE(fromRun.find(std::to_string(malformed) + " malformed UTF-8 characters of the lists became U+FFFD"),
             std::string::npos) << fromRun;
   EXPECT_NE(fromRun.find("exit 0"), std::string::npos) << fromRun;
   ASSERT_EQ(Cli("convert --format vrt,conllu -o " + (folder_ / "named").string() + convertLists), 0);
