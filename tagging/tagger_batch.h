@@ -56,7 +56,8 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
 
 // The template's lines. Only a regular file of at most kMaxTemplateSize bytes is read,
 // and nothing past that size: a link to a device, a FIFO, a folder or a larger file
-// throws Error naming the file, as does a template that cannot be read.
+// throws Error naming the file, as does a template that cannot be read, and one none of
+// whose commands (lines that are no comment) names %1 and %2.
 TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
 
 // The installation's files that the template's lines name, each as a word that starts

@@ -626,6 +626,9 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
        {"@/cmd/tokenize.pl is a folder, not a regular file"}},
       {"template missing", LEXMORA_DEMO_TAGGER, {}, {"--template", "nowhere.cfg"},
        {"lexmora-cli: cannot open ", "nowhere.cfg: No such file or directory"}},
+      // A comment that names them does not count.
+      {"template that writes no list", LEXMORA_DEMO_TAGGER, {}, {"--template", "nolist.cfg"},
+       {"nolist.cfg names %2 (the tagged list) in none of its commands, so no file could be tagged"}},
       {"several missing", LEXMORA_DEMO_TAGGER, {{kRemove, "lib/german.par"}, {kRemove, "lib/german-abbreviations"}},
        {},
        {"the tagger installation is not whole; the batch template", "@/lib/german-abbreviations is missing",
@@ -645,6 +648,7 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
     }
     fs::create_directories(folder / "src");
     test::WriteBytes(folder / "src" / "a.txt", "Die Quasselstrippe schlief.");
+    test::WriteBytes(folder / "nolist.cfg", "rem tags %1 into %2\r\n@perl \"%TAGDIR%/cmd/tokenize.pl\" %1 > %%2\r\n");
     const std::string tagger = (root / "bin" / "tree-tagger").string();
     std::vector<std::string> check = {"check", "--tagger", tagger};
     std::vector<std::string> run = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
