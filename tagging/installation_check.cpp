@@ -144,6 +144,7 @@ void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::
 
 std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath) {
   try {
+    RefuseTemplateThatTagsNothing(templatePath);
     const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
     std::string told;
     int count = 0;
@@ -210,6 +211,7 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
   }
   // The template is the German batch's: no other language has files of it to check.
   if (language == kLanguage) {
+    RefuseTemplateThatTagsNothing(templatePath);
     const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
     for (const NamedInstallationFile& file : files) {
       if (!file.Usable()) subject.notUsable.push_back(file);

@@ -139,23 +139,23 @@ TextFile ReadBatchTemplate(const std::filesystem::path& templatePath) {
     throw CannotOpenError(templatePath, "It is larger than " + std::to_string(kMaxTemplateSize >> 20) +
                                             " MB, which no batch template is");
   }
-  TextFile batchTemplate = TextFileFromBytes(bytes);
-  // A batch that never reads the text or never writes the list tags no file: said once,
-  // before the first, rather than as a failure of every file.
-  const bool text = NamesArgument(batchTemplate.lines, '1'), list = NamesArgument(batchTemplate.lines, '2');
-  if (!text || !list) {
-    const std::string missing = !text && !list ? "%1 (the text) and %2 (the tagged list)"
-                                : !text        ? "%1 (the text)"
-                                               : "%2 (the tagged list)";
-    const std::string missingGerman = !text && !list ? "%1 (den Text) und %2 (die Liste)"
-                                      : !text        ? "%1 (den Text)"
-                                                     : "%2 (die Liste)";
-    throw Error("Die Batch-Vorlage " + Utf8Path(templatePath) + " nennt in keinem Befehl " + missingGerman +
-                    ", so kann keine Datei getaggt werden",
-                "the batch template " + Utf8Path(templatePath) + " names " + missing +
-                    " in none of its commands, so no file could be tagged");
-  }
-  return batchTemplate;
+  return TextFileFromBytes(bytes);
+}
+
+void RefuseTemplateThatTagsNothing(const std::filesystem::path& templatePath) {
+  const std::vector<std::string> lines = ReadBatchTemplate(templatePath).lines;
+  const bool text = NamesArgument(lines, '1'), list = NamesArgument(lines, '2');
+  if (text && list) return;
+  const std::string missing = !text && !list ? "%1 (the text) and %2 (the tagged list)"
+                              : !text        ? "%1 (the text)"
+                                             : "%2 (the tagged list)";
+  const std::string missingGerman = !text && !list ? "%1 (den Text) und %2 (die Liste)"
+                                    : !text        ? "%1 (den Text)"
+                                                   : "%2 (die Liste)";
+  throw Error("Die Batch-Vorlage " + Utf8Path(templatePath) + " nennt in keinem Befehl " + missingGerman +
+                  ", so kann keine Datei getaggt werden",
+              "the batch template " + Utf8Path(templatePath) + " names " + missing +
+                  " in none of its commands, so no file could be tagged");
 }
 
 std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,
