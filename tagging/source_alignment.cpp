@@ -142,6 +142,9 @@ SourcePlace SourceAligner::Place(std::string_view token) {
     Ensure(p + token.size());
     if (p >= buffer_.size()) break;
     if ((static_cast<unsigned char>(buffer_[p]) & 0xC0) == 0x80) continue;
+    // No token begins with white space (the "?" of a character ANSI cannot hold would
+    // match a line separator there, and give a token of no form).
+    if (SpaceLength(buffer_, p) > 0) continue;
     if ((length = Match(token, p)) != kNone) from = p;
   }
   if (length == kNone) {
