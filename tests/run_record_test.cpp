@@ -618,6 +618,16 @@ TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
     EXPECT_NE(output.find("exit 2"), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(fs::exists(folder_ / "merged.json")) << c.what;
   }
+  // An output that is one of the reports, here spelled another way, is refused and the
+  // shard's manifest stays.
+  const std::string firstShard = test::ReadBytes(shard("out", 1));
+  const std::string spelled = (folder_ / "out" / "." / "tagged_cl_S" / "lexmora-run.1-of-3.json").string();
+  const std::string onInput =
+      test::OutputOf(std::string(LEXMORA_CLI) + " merge-reports -o " + spelled + " " + shard("out", 1) + " " +
+                     shard("out", 2) + " " + shard("out", 3) + " 2>&1; echo exit $?");
+  EXPECT_NE(onInput.find("is the report " + shard("out", 1) + ": merging would replace it"), std::string::npos) << onInput;
+  EXPECT_NE(onInput.find("exit 2"), std::string::npos) << onInput;
+  EXPECT_EQ(test::ReadBytes(shard("out", 1)), firstShard);
 }
 
 // A plain run names its dated folders by today's date in ISO form, so that they sort by
