@@ -602,7 +602,7 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
 // on, whether the tagger's encoding is read from it or given); a current UTF-8 release
 // called through the old template is told the line its template needs.
 TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
-  enum Change { kRemove, kFifo, kFolder };
+  enum Change { kRemove, kFifo, kFolder, kNotRunnable };
   struct Case {
     const char* what;
     const char* installation;  // a demo installation's tagger, copied
@@ -624,6 +624,8 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
        {"--tagger-encoding", "ansi"}, {"@/lib/german.par is a FIFO, not a regular file"}},
       {"tokenizer a folder", LEXMORA_DEMO_TAGGER, {{kFolder, "cmd/tokenize.pl"}}, {},
        {"@/cmd/tokenize.pl is a folder, not a regular file"}},
+      {"tagger not runnable", LEXMORA_DEMO_TAGGER, {{kNotRunnable, "bin/tree-tagger"}}, {},
+       {"@/bin/tree-tagger is there, but this user may not run it as a program"}},
       {"template missing", LEXMORA_DEMO_TAGGER, {}, {"--template", "nowhere.cfg"},
        {"lexmora-cli: cannot open ", "nowhere.cfg: No such file or directory"}},
       // A comment that names them does not count.
@@ -640,6 +642,11 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
     const fs::path root = folder / "TT";
     fs::copy(fs::path(c.installation).parent_path().parent_path(), root, fs::copy_options::recursive);
     for (const auto& [change, file] : c.changes) {
+      if (change == kNotRunnable) {
+        fs::permissions(root / file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::remove);
+        continue;
+      }
       fs::remove(root / file);
       if (change == kFifo) {
         ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
