@@ -101,7 +101,8 @@ std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& t
 std::string NotUsableText(const NamedInstallationFile& file) {
   using Type = std::filesystem::file_type;
   switch (file.type) {
-    case Type::regular: return file.denied.empty() ? file.path + " is there" : file.path + " is there, but this user may not " + file.denied;
+    case Type::regular:
+      return file.path + (file.denied.empty() ? " is there" : " is there, but this user may not " + file.denied);
     case Type::not_found: return file.path + " is missing";
     case Type::none: return file.path + " cannot be looked at: " + file.reason;
     default: return file.path + " is " + KindOf(file.type) + ", not a regular file";
