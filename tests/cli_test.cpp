@@ -989,7 +989,7 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
   const std::vector<std::string> convert = {"convert", "--format", "vrt", "-o", "out", "a.txt"};
   const Case cases[] = {
       {"recombine, few", few, recombine, 0,
-       "lexmora-cli: a.txt: 1 token left out, their tags are not in the table: PROAV 1\n", "tf_a.txt", " er warten ."},
+       "lexmora-cli: a.txt: 1 token left out, its tag is not in the table: PROAV 1\n", "tf_a.txt", " er warten ."},
       {"recombine, most", english, recombine, 1, refused, nullptr, ""},
       {"recombine, most, UTF-8", englishUtf8, recombine, 1, refused, nullptr, ""},
       {"recombine, most, allowed", english, {"recombine", "--allow-unknown-tags", "-o", "out", "a.txt"}, 0,
@@ -1001,7 +1001,7 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
       {"recombine, a sentence a line", english, {"recombine", "--sentence-per-line", "-o", "out", "a.txt"}, 1, refused,
        nullptr, ""},
       {"convert, few", few, convert, 0,
-       "lexmora-cli: a.txt: 1 token with tags not in the table, written as they stand: PROAV 1\n", "a.vrt", "<text"},
+       "lexmora-cli: a.txt: 1 token with a tag not in the table, written as it stands: PROAV 1\n", "a.vrt", "<text"},
       {"convert, most", english, convert, 1, refused, nullptr, ""},
       {"convert, most, one file", english, {"convert", "--format", "vrt", "--one-file", "-o", "out", "a.txt"}, 1,
        refused.substr(0, refused.find('\n') + 1), nullptr, ""},
@@ -1048,12 +1048,12 @@ TEST(Cli, RunOfAnotherLanguagesParameterFile) {
   const Case cases[] = {
       {false, 1,
        "lexmora-cli: a.txt: its tags are not the table's: DT, IN, VBZ; a parameter file for another language?\n"
-       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n"
+       "lexmora-cli: b.txt: 1 token left out, its tag is not in the table: PROAV 1\n"
        "lexmora-cli: 1 list failed for tags not in the table; --allow-unknown-tags writes it all the same\n",
        {"tf_b.txt"}},
       {true, 0,
        "lexmora-cli: a.txt: 4 tokens left out, their tags are not in the table: DT 2, IN 1, VBZ 1\n"
-       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n",
+       "lexmora-cli: b.txt: 1 token left out, its tag is not in the table: PROAV 1\n",
        {"tf_a.txt", "tf_b.txt"}},
   };
   for (const Case& c : cases) {
