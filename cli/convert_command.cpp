@@ -265,7 +265,7 @@ int ConvertCommand(const ConvertWords& words, const TableSettings& settings) {
   }
   // Never quiet: the output holds characters the lists did not.
   if (malformed > 0) {
-    std::fprintf(stderr, "lexmora-cli: %zu byte%s of the lists formed no UTF-8 character and became U+FFFD\n", malformed,
+    std::fprintf(stderr, "lexmora-cli: %zu malformed UTF-8 character%s of the lists became U+FFFD\n", malformed,
                  malformed == 1 ? "" : "s");
   }
   return failed == 0 ? 0 : 1;

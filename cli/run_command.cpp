@@ -210,6 +210,15 @@ std::string FullFolder(const std::string& text) {
 }  // namespace
 
 int MergeReportsCommand(const MergeWords& words) {
+  // The output may be none of the reports, under any name: it would replace a shard's
+  // own record, which a later --resume of that shard reads.
+  if (const auto output = FileIdOf(PathFromUtf8(words.output))) {
+    for (const std::string& report : words.reports) {
+      if (FileIdOf(PathFromUtf8(report)) != output) continue;
+      throw UsageError("the output " + Shown(words.output) + " is the report " + Shown(report) +
+                       ": merging would replace it. Choose another -o file");
+    }
+  }
   const nlohmann::json merged = JoinShardManifests(words.reports);
   WriteFileAtomically(PathFromUtf8(words.output), merged.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   return 0;

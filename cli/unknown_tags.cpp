@@ -10,7 +10,13 @@ std::string Tokens(std::uint64_t count) { return std::to_string(count) + (count 
 }  // namespace
 
 std::string UnknownTagsReport::Words(const TagTally& tags) const {
-  const std::string count = Tokens(tags.NotInTableTokens());
+  const std::uint64_t tokens = tags.NotInTableTokens();
+  const std::string count = Tokens(tokens);
+  if (tokens == 1) {
+    return (leftOut_ ? count + " left out, its tag is not in the table: "
+                     : count + " with a tag not in the table, written as it stands: ") +
+           Shown(TagsWithCounts(tags), false);
+  }
   return (leftOut_ ? count + " left out, their tags are not in the table: "
                    : count + " with tags not in the table, written as they stand: ") +
          Shown(TagsWithCounts(tags), false);

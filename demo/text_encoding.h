@@ -60,13 +60,14 @@ inline std::string Utf8FromWindows1252(std::string_view ansi) {
   return utf8;
 }
 
-// '?' for a character Windows-1252 cannot hold and for each byte of malformed UTF-8.
+// "?" for a character Windows-1252 cannot hold and for each character of malformed UTF-8
+// (Utf8MalformedLength).
 inline std::string Windows1252FromUtf8(std::string_view utf8) {
   std::string ansi;
   ansi.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
     std::size_t length = 0;
-    const char32_t point = Utf8CodePointAt(utf8, at, length);  // U+FFFD, which becomes '?', for a malformed byte
+    const char32_t point = Utf8CodePointAt(utf8, at, length);  // U+FFFD, which becomes "?", for malformed bytes
     at += length;
     char byte = '?';
     if (point < 0x80 || (point >= 0xA0 && point <= 0xFF)) {

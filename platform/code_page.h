@@ -33,8 +33,13 @@ inline std::string ReadableName(std::string_view name) {
 // there starts none (or there is none): strictly, overlong forms, surrogates and code points beyond
 // U+10FFFF count as none, as JSON and most tools read UTF-8.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+// Where text[at] starts no character: the length of what stands for one lost character
+// (1 to 3), the lead byte and the continuation bytes that follow it as they would in a
+// well-formed character, or the byte alone. A character cut short is one lost, not one
+// for each of its bytes, as the Unicode Standard recommends and other decoders count.
+std::size_t Utf8MalformedLength(std::string_view text, std::size_t at);
 // The code point of the character at text[at] and its length (Utf8CharacterLength); for
-// a byte that starts none, U+FFFD and 1: every such byte is one character lost.
+// bytes that start none, U+FFFD and Utf8MalformedLength: each such run one character lost.
 char32_t Utf8CodePointAt(std::string_view text, std::size_t at, std::size_t& length);
 // Where the last character that the text holds whole ends: before a lead byte at most
 // three bytes from the end whose sequence runs past it, else the text's end. Text cut

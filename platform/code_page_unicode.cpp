@@ -16,37 +16,67 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// What a lead byte announces: the character's length and the range its second byte must
+// lie in (no overlong forms, no surrogates, nothing beyond U+10FFFF); length 0 for a
+// byte that leads none.
+struct LeadFacts {
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+
+LeadFacts FactsOfLead(unsigned char lead) {
+  LeadFacts facts;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    facts.length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    facts.length = 3;
+    if (lead == 0xE0) facts.low = 0xA0;   // no overlong forms
+    if (lead == 0xED) facts.high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    facts.length = 4;
+    if (lead == 0xF0) facts.low = 0x90;
+    if (lead == 0xF4) facts.high = 0x8F;  // nothing beyond U+10FFFF
+  }
+  return facts;
+}
+
+// How many bytes from the lead at text[at] on (at most its length) go as a well-formed
+// character's would.
+std::size_t WellFormedPrefix(std::string_view text, std::size_t at, const LeadFacts& facts) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  std::size_t k = 1;
+  if (at + k < text.size() && byte(k) >= facts.low && byte(k) <= facts.high) {
+    for (++k; k < facts.length && at + k < text.size() && (byte(k) & 0xC0) == 0x80; ++k) {
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const unsigned char lead = byte(0);
+  const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
+  const LeadFacts facts = FactsOfLead(lead);
+  if (facts.length == 0) return 0;
+  return WellFormedPrefix(text, at, facts) == facts.length ? facts.length : 0;
+}
+
+std::size_t Utf8MalformedLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const LeadFacts facts = FactsOfLead(static_cast<unsigned char>(text[at]));
+  // The lead and the continuation bytes that follow it as a well-formed character's
+  // would, up to the first that does not; a byte that leads none alone.
+  return facts.length == 0 ? 1 : WellFormedPrefix(text, at, facts);
 }
 
 char32_t Utf8CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
   length = Utf8CharacterLength(text, at);
   if (length == 0) {
-    length = 1;
+    length = Utf8MalformedLength(text, at);
     return 0xFFFD;
   }
   const auto lead = static_cast<unsigned char>(text[at]);

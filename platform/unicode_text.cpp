@@ -53,8 +53,8 @@ std::string Utf8FromText(std::string_view bytes, TextEncoding encoding, std::siz
       std::string repaired;
       for (std::size_t i = 0, length = 0; i < bytes.size(); i += length) {
         const char32_t code = Utf8CodePointAt(bytes, i, length);
-        // A U+FFFD of the text itself is three bytes long; one made here, one.
-        if (code == kReplacement && length == 1) ++malformed;
+        // A U+FFFD of the text itself is a character; one made here is not.
+        if (code == kReplacement && Utf8CharacterLength(bytes, i) == 0) ++malformed;
         AppendUtf8(repaired, code);
       }
       return repaired;

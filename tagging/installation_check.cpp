@@ -1,5 +1,7 @@
 #include "installation_check.h"
 
+#include <fstream>
+
 #include "paths.h"
 #include "platform/code_page.h"
 #include "platform/drives.h"
@@ -79,8 +81,18 @@ std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& t
   for (std::string& path : InstallationFilesNamed(taggerPath, templatePath)) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), ec);
-    NamedInstallationFile file{std::move(path), status.type(), {}};
+    NamedInstallationFile file{std::move(path), status.type(), {}, {}};
     if (file.type == std::filesystem::file_type::none) file.reason = ec.message();
+    // There is not enough: the batch runs as this user, who must be able to read each
+    // file, and to run the tagger.
+    if (file.type == std::filesystem::file_type::regular) {
+      const std::filesystem::path named = PathFromUtf8(file.path);
+      if (named.lexically_normal() == PathFromUtf8(taggerPath).lexically_normal() && !IsExecutableFile(named)) {
+        file.denied = "run it as a program";
+      } else if (!std::ifstream(named, std::ios::binary)) {
+        file.denied = "read it";
+      }
+    }
     files.push_back(std::move(file));
   }
   return files;
@@ -89,7 +101,8 @@ std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& t
 std::string NotUsableText(const NamedInstallationFile& file) {
   using Type = std::filesystem::file_type;
   switch (file.type) {
-    case Type::regular: return file.path + " is there";
+    case Type::regular:
+      return file.path + (file.denied.empty() ? " is there" : " is there, but this user may not " + file.denied);
     case Type::not_found: return file.path + " is missing";
     case Type::none: return file.path + " cannot be looked at: " + file.reason;
     default: return file.path + " is " + KindOf(file.type) + ", not a regular file";
@@ -137,13 +150,14 @@ void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::
   }
   using Type = std::filesystem::file_type;
   for (const NamedInstallationFile& file : files) {
-    if (file.Usable() || file.type == Type::not_found || file.type == Type::none) continue;
+    if (file.type == Type::regular || file.type == Type::not_found || file.type == Type::none) continue;
     throw NotRegularFileError(PathFromUtf8(file.path), KindOf(file.type));
   }
 }
 
 std::string MissingInstallationFile(const std::string& taggerPath, const std::filesystem::path& templatePath) {
   try {
+    RefuseTemplateThatTagsNothing(templatePath);
     const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
     std::string told;
     int count = 0;
@@ -210,6 +224,7 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
   }
   // The template is the German batch's: no other language has files of it to check.
   if (language == kLanguage) {
+    RefuseTemplateThatTagsNothing(templatePath);
     const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
     for (const NamedInstallationFile& file : files) {
       if (!file.Usable()) subject.notUsable.push_back(file);

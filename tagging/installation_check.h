@@ -24,7 +24,9 @@ struct NamedInstallationFile {
   std::string path;  // as the template names it, with the installation folder put in (UTF-8)
   std::filesystem::file_type type = std::filesystem::file_type::not_found;  // regular: there
   std::string reason;  // why it could not be looked at (type none), in the system's words
-  bool Usable() const { return type == std::filesystem::file_type::regular; }
+  // A regular file this user may not read, or (the tagger) may not run: what is denied.
+  std::string denied;
+  bool Usable() const { return type == std::filesystem::file_type::regular && denied.empty(); }
 };
 
 // The installation's files that the template names (InstallationFilesNamed), each with
@@ -34,7 +36,8 @@ struct NamedInstallationFile {
 std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& taggerPath,
                                                             const std::filesystem::path& templatePath);
 
-// "/x/cmd/tokenize.pl is missing", "/x/lib/german.par is a FIFO, not a regular file".
+// "/x/cmd/tokenize.pl is missing", "/x/lib/german.par is a FIFO, not a regular file",
+// "/x/lib/german.par is there, but this user may not read it".
 std::string NotUsableText(const NamedInstallationFile& file);
 
 // Where a file the template names is missing and a current UTF-8 release's file is there

@@ -234,7 +234,8 @@ void RunManifest::FileDone(const TaggingVerdict& verdict, const std::string& lis
                           {"aligned", verdict.tokensAligned},
                           {"changed", verdict.tokensChanged},
                           {"sourceWords", verdict.sourceWords},
-                          {"alignedThroughWord", verdict.alignedThroughWord}};
+                          {"alignedThroughWord", verdict.alignedThroughWord},
+                          {"wordsLeftOut", verdict.wordsLeftOut}};
   }
   if (!verdict.tagged) return;
   entry["status"] = "tagged";

@@ -46,6 +46,11 @@ bool EndsInSpace(std::string_view text) {
 }  // namespace
 
 std::string ListAlignment::Reason() const {
+  if (!endsEarly && wordsLeftOut > 0) {
+    return "the tagger's list leaves out " + std::to_string(wordsLeftOut) + (wordsLeftOut == 1 ? " word" : " words") +
+           " of " + std::to_string(sourceWords) + ", the first at word " + std::to_string(firstLeftOutWord) + ": " +
+           leftOut;
+  }
   if (!endsEarly) return {};
   return "the tagger's list stops at word " + std::to_string(stopsAtWord) + " of " + std::to_string(sourceWords) +
          ": " + wordsNotReached;
@@ -131,12 +136,29 @@ SourcePlace SourceAligner::Place(std::string_view token) {
     Ensure(p + token.size());
     if (p >= buffer_.size()) break;
     if ((static_cast<unsigned char>(buffer_[p]) & 0xC0) == 0x80) continue;
+    // No token begins with white space (the "?" of a character ANSI cannot hold would
+    // match a line separator there, and give a token of no form).
+    if (SpaceLength(buffer_, p) > 0) continue;
     if ((length = Match(token, p)) != kNone) from = p;
   }
   if (length == kNone) {
     ++result_.changed;
     ++changedSinceAligned_;
+    skippedWords_ = 0;
     return place;
+  }
+  const bool skips = from > at_;
+  if (!skips && changedSinceAligned_ == 0) ConfirmSkipped();
+  skippedWords_ = 0;
+  if (skips && changedSinceAligned_ == 0) {
+    // Nothing of the list stands for what lies between: held as left out until the
+    // next token shows the list goes on from here.
+    const std::uint64_t before = words_;
+    const bool partOfWord = inWord_;
+    skipped_ = Shown(at_, from);
+    Advance(from);
+    skippedWords_ = words_ - before + (partOfWord ? 1 : 0);
+    skippedFromWord_ = partOfWord ? before : before + 1;
   }
   Advance(from + length);
   ++result_.aligned;
@@ -159,31 +181,47 @@ SourcePlace SourceAligner::PlaceLine(const TaggedLine& line) {
   return Place(line.token);
 }
 
+void SourceAligner::ConfirmSkipped() {
+  if (skippedWords_ == 0) return;
+  if (result_.wordsLeftOut == 0) {
+    result_.firstLeftOutWord = skippedFromWord_;
+    result_.leftOut = std::move(skipped_);
+  }
+  result_.wordsLeftOut += skippedWords_;
+  skippedWords_ = 0;
+}
+
+std::string SourceAligner::Shown(std::size_t from, std::size_t to) {
+  constexpr std::size_t kShown = 60;
+  Ensure(from + kShown + 4);
+  to = std::min(to, buffer_.size());
+  std::string shown;
+  std::size_t p = from;
+  while (p < to && shown.size() < kShown) {
+    if (const std::size_t space = SpaceLength(buffer_, p)) {
+      if (!shown.empty() && shown.back() != ' ') shown += ' ';
+      p += space;
+      continue;
+    }
+    const std::size_t length = std::max<std::size_t>(1, Utf8CharacterLength(buffer_, p));
+    shown.append(buffer_, p, length);
+    p += length;
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  while (p < to && SpaceLength(buffer_, p) > 0) p += SpaceLength(buffer_, p);
+  if (p < to) shown += "\u2026";
+  return shown;
+}
+
 ListAlignment SourceAligner::Finish() {
+  ConfirmSkipped();
   SkipSpace();
   Ensure(at_ + 1);
   if (at_ < buffer_.size() && result_.aligned > 0 && changedSinceAligned_ == 0) {
     result_.endsEarly = true;
     // Inside a word an aligned token reached, or at the start of the next.
     result_.stopsAtWord = inWord_ ? words_ : words_ + 1;
-    // A line's worth of what follows, white space as single blanks.
-    constexpr std::size_t kShown = 60;
-    Ensure(at_ + kShown + 4);
-    std::string& shown = result_.wordsNotReached;
-    std::size_t p = at_;
-    while (p < buffer_.size() && shown.size() < kShown) {
-      if (const std::size_t space = SpaceLength(buffer_, p)) {
-        if (!shown.empty() && shown.back() != ' ') shown += ' ';
-        p += space;
-        continue;
-      }
-      const std::size_t length = std::max<std::size_t>(1, Utf8CharacterLength(buffer_, p));
-      shown.append(buffer_, p, length);
-      p += length;
-    }
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    while (p < buffer_.size() && SpaceLength(buffer_, p) > 0) p += SpaceLength(buffer_, p);
-    if (p < buffer_.size()) shown += "\u2026";
+    result_.wordsNotReached = Shown(at_, kNone);
   }
   // The words of the rest, counted a piece at a time.
   for (;;) {

@@ -26,6 +26,12 @@ struct ListAlignment {
   std::uint64_t changed = 0;
   std::uint64_t sourceWords = 0;         // runs of characters that are no white space
   std::uint64_t alignedThroughWord = 0;  // the last of them an aligned token reached (0: none)
+  // Source words (or parts of them) that tokens found on both sides enclose, with no
+  // changed token among them that could stand for them: the tagger lost them from the
+  // middle of its list.
+  std::uint64_t wordsLeftOut = 0;
+  std::uint64_t firstLeftOutWord = 0;  // the first of them
+  std::string leftOut;                 // the first of them, a line's worth
   // The list's last token was found in the source, and words of the source follow it:
   // the list stops before the text does. A list that ends in changed tokens may or may
   // not cover the rest, and is not said to stop.
@@ -33,7 +39,8 @@ struct ListAlignment {
   std::uint64_t stopsAtWord = 0;  // endsEarly: the first source word no token reached
   std::string wordsNotReached;    // endsEarly: the source from there, a line's worth
 
-  // "the tagger's list stops at word N of M: …", or "" when it does not stop early.
+  // "the tagger's list stops at word N of M: …" or "the tagger's list leaves out N
+  // words from word K of M on: …", or "" when it does neither.
   std::string Reason() const;
 };
 
@@ -67,6 +74,10 @@ class SourceAligner {
   std::size_t Match(std::string_view token, std::size_t at);
   // Moves to `to`, counting the words passed.
   void Advance(std::size_t to);
+  // The source from `from` to `to` (at most a line's worth), white space as single blanks.
+  std::string Shown(std::size_t from, std::size_t to);
+  // Counts the words held as skipped as left out.
+  void ConfirmSkipped();
 
   Refill refill_;
   bool unheldAsQuestionMark_;
@@ -76,6 +87,11 @@ class SourceAligner {
   bool inWord_ = false;
   std::uint64_t words_ = 0;
   std::uint64_t changedSinceAligned_ = 0;
+  // Words skipped to reach the last token found, held until the next token shows
+  // whether the list goes on from there (then they are left out) or the match was
+  // chance (a changed token found further on: then the next ones are not found).
+  std::uint64_t skippedWords_ = 0, skippedFromWord_ = 0;
+  std::string skipped_;
   ListAlignment result_;
 };
 

@@ -335,6 +335,7 @@ std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding lis
   verdict.tokensChanged = alignment.changed;
   verdict.sourceWords = alignment.sourceWords;
   verdict.alignedThroughWord = alignment.alignedThroughWord;
+  verdict.wordsLeftOut = alignment.wordsLeftOut;
   return failListsThatStopEarly ? alignment.Reason() : std::string();
 }
 

@@ -38,7 +38,7 @@ struct TaggingVerdict {
   double seconds = 0;   // the whole file's time, the tagger's included
   // The list read beside its source (ListAlignment's counts), when the tagger wrote one.
   std::uint64_t tokens = 0, tokensAligned = 0, tokensChanged = 0;
-  std::uint64_t sourceWords = 0, alignedThroughWord = 0;
+  std::uint64_t sourceWords = 0, alignedThroughWord = 0, wordsLeftOut = 0;
   bool aligned = false;  // the counts above were taken
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -101,6 +102,36 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
   return lines;
 }
 
+namespace {
+
+// Whether a command of the template (no comment) names the batch's argument %N or %~N.
+bool NamesArgument(const std::vector<std::string>& lines, char digit) {
+  for (const std::string& line : lines) {
+    std::string_view command(line);
+    while (!command.empty() && (command.front() == ' ' || command.front() == '\t' || command.front() == '@')) {
+      command.remove_prefix(1);
+    }
+    const auto isRem = [&] {
+      return command.size() >= 3 && AsciiUpper(std::string(command.substr(0, 3))) == "REM" &&
+             (command.size() == 3 || command[3] == ' ' || command[3] == '\t');
+    };
+    if (command.starts_with("::") || isRem()) continue;
+    for (std::size_t i = 0; i + 1 < command.size(); ++i) {
+      if (command[i] != '%') continue;
+      if (command[i + 1] == '%') {  // "%%" is a "%" of the command
+        ++i;
+        continue;
+      }
+      if (command[i + 1] == digit || (command[i + 1] == '~' && i + 2 < command.size() && command[i + 2] == digit)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 TextFile ReadBatchTemplate(const std::filesystem::path& templatePath) {
   // One byte past the limit tells a larger file without reading the rest of it.
   const std::string bytes = ReadRegularFileHead(templatePath, kMaxTemplateSize + 1);
@@ -109,6 +140,22 @@ TextFile ReadBatchTemplate(const std::filesystem::path& templatePath) {
                                             " MB, which no batch template is");
   }
   return TextFileFromBytes(bytes);
+}
+
+void RefuseTemplateThatTagsNothing(const std::filesystem::path& templatePath) {
+  const std::vector<std::string> lines = ReadBatchTemplate(templatePath).lines;
+  const bool text = NamesArgument(lines, '1'), list = NamesArgument(lines, '2');
+  if (text && list) return;
+  const std::string missing = !text && !list ? "%1 (the text) and %2 (the tagged list)"
+                              : !text        ? "%1 (the text)"
+                                             : "%2 (the tagged list)";
+  const std::string missingGerman = !text && !list ? "%1 (den Text) und %2 (die Liste)"
+                                    : !text        ? "%1 (den Text)"
+                                                   : "%2 (die Liste)";
+  throw Error("Die Batch-Vorlage " + Utf8Path(templatePath) + " nennt in keinem Befehl " + missingGerman +
+                  ", so kann keine Datei getaggt werden",
+              "the batch template " + Utf8Path(templatePath) + " names " + missing +
+                  " in none of its commands, so no file could be tagged");
 }
 
 std::vector<std::string> InstallationFilesNamed(const std::string& taggerPath,

@@ -58,6 +58,10 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
 // and nothing past that size: a link to a device, a FIFO, a folder or a larger file
 // throws Error naming the file, as does a template that cannot be read.
 TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
+// Throws Error when none of the template's commands (lines that are no comment) names %1
+// (the text) or none names %2 (the list): such a batch can tag no file, whatever the
+// installation holds. Throws as ReadBatchTemplate does.
+void RefuseTemplateThatTagsNothing(const std::filesystem::path& templatePath);
 
 // The installation's files that the template's lines name, each as a word that starts
 // with "%TAGDIR%" (in double quotes up to the closing one, else up to a blank), with the

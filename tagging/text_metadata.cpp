@@ -1,6 +1,6 @@
 #include "text_metadata.h"
 
-#include <set>
+#include <map>
 
 #include "platform/code_page.h"
 #include "platform/error.h"
@@ -113,20 +113,32 @@ TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vec
     const std::string column = Trimmed(rows[0].fields[i]);
     columns.push_back(names.Take(column.empty() ? "column" + std::to_string(i + 1) : column));
   }
-  const std::set<std::string> known(files.begin(), files.end());
+  // A row names a text by its name, or, for a name that is no UTF-8, as the outputs and
+  // messages show it ("k\xE4se.txt") or as its bytes read in ANSI ("käse.txt"): the table
+  // is UTF-8 or ANSI text, which never holds the name's own bytes.
+  std::map<std::string, std::string> known;
+  for (const std::string& file : files) known.emplace(file, file);
+  for (const std::string& file : files) {
+    if (IsValidUtf8(file)) continue;
+    known.emplace(Utf8WithBadBytesEscaped(file), file);
+    known.emplace(Utf8FromAnsi(file), file);
+  }
   TextMetadata metadata;
   std::map<std::string, std::size_t> rowOf;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const Row& row = rows[r];
-    std::string file = Trimmed(row.fields[0]);
-    if (!known.contains(file) && known.contains(file + ".txt")) file += ".txt";
+    const std::string named = Trimmed(row.fields[0]);
+    auto found = known.find(named);
+    if (found == known.end()) found = known.find(named + ".txt");
     const std::string where = name + ": line " + std::to_string(row.line);
-    if (!known.contains(file)) {
-      metadata.problems.push_back(where + ": no text " + file + " among the files of the run");
+    if (found == known.end()) {
+      metadata.problems.push_back(where + ": no text " + named + " among the files of the run");
       continue;
     }
+    const std::string& file = found->second;
     if (const auto [at, fresh] = rowOf.emplace(file, row.line); !fresh) {
-      throw Error(where + ": " + file + " has a row already, on line " + std::to_string(at->second));
+      throw Error(where + ": " + Utf8WithBadBytesEscaped(file) + " has a row already, on line " +
+                  std::to_string(at->second));
     }
     MetadataColumns& values = metadata.byFile[file];
     for (std::size_t i = 1; i < columns.size(); ++i) {
@@ -138,7 +150,9 @@ TextMetadata ReadTextMetadata(const std::filesystem::path& table, const std::vec
     }
   }
   for (const std::string& file : files) {
-    if (!metadata.byFile.contains(file)) metadata.problems.push_back(name + ": no row for " + file);
+    if (!metadata.byFile.contains(file)) {
+      metadata.problems.push_back(name + ": no row for " + Utf8WithBadBytesEscaped(file));
+    }
   }
   return metadata;
 }

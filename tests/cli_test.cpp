@@ -602,7 +602,7 @@ TEST(Cli, NoTaggerOutlivesTheProgram) {
 // on, whether the tagger's encoding is read from it or given); a current UTF-8 release
 // called through the old template is told the line its template needs.
 TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
-  enum Change { kRemove, kFifo, kFolder };
+  enum Change { kRemove, kFifo, kFolder, kNotRunnable };
   struct Case {
     const char* what;
     const char* installation;  // a demo installation's tagger, copied
@@ -624,11 +624,16 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
        {"--tagger-encoding", "ansi"}, {"@/lib/german.par is a FIFO, not a regular file"}},
       {"tokenizer a folder", LEXMORA_DEMO_TAGGER, {{kFolder, "cmd/tokenize.pl"}}, {},
        {"@/cmd/tokenize.pl is a folder, not a regular file"}},
+      {"tagger not runnable", LEXMORA_DEMO_TAGGER, {{kNotRunnable, "bin/tree-tagger"}}, {},
+       {"@/bin/tree-tagger is there, but this user may not run it as a program"}},
       {"template missing", LEXMORA_DEMO_TAGGER, {}, {"--template", "./nowhere.cfg"},
        {"lexmora-cli: cannot open ", "nowhere.cfg: No such file or directory"}},
       {"template a bare name found nowhere", LEXMORA_DEMO_TAGGER, {}, {"--template", "nowhere.cfg"},
        {"lexmora-cli: no batch template nowhere.cfg in ", fs::path(LEXMORA_CLI).parent_path().string() + ",",
         "give its path with --template"}},
+      // A comment that names them does not count.
+      {"template that writes no list", LEXMORA_DEMO_TAGGER, {}, {"--template", "nolist.cfg"},
+       {"nolist.cfg names %2 (the tagged list) in none of its commands, so no file could be tagged"}},
       {"several missing", LEXMORA_DEMO_TAGGER, {{kRemove, "lib/german.par"}, {kRemove, "lib/german-abbreviations"}},
        {},
        {"the tagger installation is not whole; the batch template", "@/lib/german-abbreviations is missing",
@@ -640,6 +645,11 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
     const fs::path root = folder / "TT";
     fs::copy(fs::path(c.installation).parent_path().parent_path(), root, fs::copy_options::recursive);
     for (const auto& [change, file] : c.changes) {
+      if (change == kNotRunnable) {
+        fs::permissions(root / file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::remove);
+        continue;
+      }
       fs::remove(root / file);
       if (change == kFifo) {
         ASSERT_EQ(mkfifo((root / file).c_str(), 0600), 0);
@@ -648,6 +658,7 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
     }
     fs::create_directories(folder / "src");
     test::WriteBytes(folder / "src" / "a.txt", "Die Quasselstrippe schlief.");
+    test::WriteBytes(folder / "nolist.cfg", "rem tags %1 into %2\r\n@perl \"%TAGDIR%/cmd/tokenize.pl\" %1 > %%2\r\n");
     const std::string tagger = (root / "bin" / "tree-tagger").string();
     std::vector<std::string> check = {"check", "--tagger", tagger};
     std::vector<std::string> run = {"run", (folder / "src").string(), (folder / "out").string(), "--recombine",
@@ -982,7 +993,7 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
   const std::vector<std::string> convert = {"convert", "--format", "vrt", "-o", "out", "a.txt"};
   const Case cases[] = {
       {"recombine, few", few, recombine, 0,
-       "lexmora-cli: a.txt: 1 token left out, their tags are not in the table: PROAV 1\n", "tf_a.txt", " er warten ."},
+       "lexmora-cli: a.txt: 1 token left out, its tag is not in the table: PROAV 1\n", "tf_a.txt", " er warten ."},
       {"recombine, most", english, recombine, 1, refused, nullptr, ""},
       {"recombine, most, UTF-8", englishUtf8, recombine, 1, refused, nullptr, ""},
       {"recombine, most, allowed", english, {"recombine", "--allow-unknown-tags", "-o", "out", "a.txt"}, 0,
@@ -996,7 +1007,7 @@ TEST(Cli, TagsNotInTheTableAreToldAndAForeignListFails) {
       {"recombine, a sentence a line", english, {"recombine", "--sentence-per-line", "-o", "out", "a.txt"}, 1, refused,
        nullptr, ""},
       {"convert, few", few, convert, 0,
-       "lexmora-cli: a.txt: 1 token with tags not in the table, written as they stand: PROAV 1\n", "a.vrt", "<text"},
+       "lexmora-cli: a.txt: 1 token with a tag not in the table, written as it stands: PROAV 1\n", "a.vrt", "<text"},
       {"convert, most", english, convert, 1, refused, nullptr, ""},
       {"convert, most, one file", english, {"convert", "--format", "vrt", "--one-file", "-o", "out", "a.txt"}, 1,
        refused.substr(0, refused.find('\n') + 1), nullptr, ""},
@@ -1051,12 +1062,12 @@ TEST(Cli, RunOfAnotherLanguagesParameterFile) {
   const Case cases[] = {
       {false, 1,
        "lexmora-cli: a.txt: its tags are not the table's: DT, IN, VBZ; a parameter file for another language?\n"
-       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n"
+       "lexmora-cli: b.txt: 1 token left out, its tag is not in the table: PROAV 1\n"
        "lexmora-cli: 1 list failed for tags not in the table; --allow-unknown-tags writes it all the same\n",
        {"tf_b.txt"}},
       {true, 0,
        "lexmora-cli: a.txt: 4 tokens left out, their tags are not in the table: DT 2, IN 1, VBZ 1\n"
-       "lexmora-cli: b.txt: 1 token left out, their tags are not in the table: PROAV 1\n",
+       "lexmora-cli: b.txt: 1 token left out, its tag is not in the table: PROAV 1\n",
        {"tf_a.txt", "tf_b.txt"}},
   };
   for (const Case& c : cases) {

@@ -49,10 +49,10 @@ const std::string kNotFound = "error: \"perl\" not found! Please install Perl!";
 class InstallationCheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"TT/bin/tree-tagger", "TT/lib/german.par", "TT/cmd/tokenize.pl",
-                             "TT/lib/german-abbreviations"}) {
+    for (const char* file : {"TT/lib/german.par", "TT/cmd/tokenize.pl", "TT/lib/german-abbreviations"}) {
       Add(file);
     }
+    AddProgram("TT/bin/tree-tagger");
     places_.executable = "perl";
   }
   void Add(const std::string& file) {
@@ -201,10 +201,11 @@ TEST(CheckRoot, CutBeforeTheLastFolderNamedBin) {
 
 TEST_F(InstallationCheckTest, PerlWhereTheBatchFindsItAndAnInstallationUnderBinaries) {
   // The installation under a folder whose name begins with "bin", Perl only on the PATH.
-  for (const char* file : {"binaries/TT/bin/tree-tagger", "binaries/TT/lib/german.par",
-                           "binaries/TT/cmd/tokenize.pl", "binaries/TT/lib/german-abbreviations"}) {
+  for (const char* file :
+       {"binaries/TT/lib/german.par", "binaries/TT/cmd/tokenize.pl", "binaries/TT/lib/german-abbreviations"}) {
     Add(file);
   }
+  AddProgram("binaries/TT/bin/tree-tagger");
   AddProgram("path/perl");
   const char* path = std::getenv("PATH");
   const std::string savedPath = path ? path : "";

@@ -54,9 +54,12 @@ class RunRecord : public testing::Test {
                      "echo call >> \"$here/calls\"\n"
                      "[ -f \"$here/SLOW\" ] && sleep 0.3\n"
                      "case \"$input\" in *KAPUTT*) echo 'Lexikon kaputt' >&2; exit 3;; esac\n"
-                     // DROP: the list of a text about the sun ends after its first sentence.
+                     // DROP: the list of a text about the sun ends after its first sentence;
+                     // MIDDLE: it lacks the sentence that begins "Dann".
                      "case \"$(cat \"$here/DROP\" 2>/dev/null)$input\" in DROP*Sonne*)\n"
-                     "  printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\" | sed '/\\t\\$\\.\\t/q'; exit;; esac\n"
+                     "  printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\" | sed '/\\t\\$\\.\\t/q'; exit;;\n"
+                     "MIDDLE*Sonne*)\n"
+                     "  printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\" | sed '/^Dann\\t/,/\\t\\$\\.\\t/d'; exit;; esac\n"
                      "printf '%s\\n' \"$input\" | \"$here/real-tagger\" \"$@\"\n");
     fs::permissions(folder_ / "TT" / "bin" / "tree-tagger", fs::perms::owner_all);
     fs::create_directories(folder_ / "corpus");
@@ -615,6 +618,16 @@ TEST_F(RunRecord, MergeRefusesShardsThatDoNotMakeOneRun) {
     EXPECT_NE(output.find("exit 2"), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(fs::exists(folder_ / "merged.json")) << c.what;
   }
+  // An output that is one of the reports, here spelled another way, is refused and the
+  // shard's manifest stays.
+  const std::string firstShard = test::ReadBytes(shard("out", 1));
+  const std::string spelled = (folder_ / "out" / "." / "tagged_cl_S" / "lexmora-run.1-of-3.json").string();
+  const std::string onInput =
+      test::OutputOf(std::string(LEXMORA_CLI) + " merge-reports -o " + spelled + " " + shard("out", 1) + " " +
+                     shard("out", 2) + " " + shard("out", 3) + " 2>&1; echo exit $?");
+  EXPECT_NE(onInput.find("is the report " + shard("out", 1) + ": merging would replace it"), std::string::npos) << onInput;
+  EXPECT_NE(onInput.find("exit 2"), std::string::npos) << onInput;
+  EXPECT_EQ(test::ReadBytes(shard("out", 1)), firstShard);
 }
 
 // A plain run names its dated folders by today's date in ISO form, so that they sort by
@@ -761,35 +774,47 @@ TEST_F(RunRecord, CorpusFormatsFollowTheRun) {
             2);  // the formats are what recombining writes
 }
 
-// A tagger that loses the end of a text fails that file, named with where its list stops;
-// the manifest tells how far each list reached into its source, and --resume tags the
-// file again.
-TEST_F(RunRecord, ATaggerThatDropsATextsEndIsNamed) {
-  test::WriteBytes(folder_ / "corpus" / "text9.txt", "Der Regen fiel.\nDann kam die Sonne.\n");
-  test::WriteBytes(folder_ / "TT" / "bin" / "DROP", "DROP");
-  const std::string said =
-      test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --format text,conllu") + " 2>&1; echo exit $?");
-  EXPECT_NE(said.find("text9.txt: the tagger's list stops at word 4 of 7: Dann kam die Sonne."), std::string::npos)
-      << said;
-  EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
-  const fs::path manifestPath = folder_ / "out" / "tagged_cl_S" / "lexmora-run.json";
-  json files = json::parse(test::ReadBytes(manifestPath))["files"];
-  EXPECT_EQ(files["text9.txt"]["status"], "failed");
-  EXPECT_EQ(files["text9.txt"]["alignment"],
-            json({{"tokens", 4}, {"aligned", 4}, {"changed", 0}, {"sourceWords", 7}, {"alignedThroughWord", 3}}));
-  EXPECT_EQ(files["text0.txt"]["alignment"],
-            json({{"tokens", 8}, {"aligned", 8}, {"changed", 0}, {"sourceWords", 6}, {"alignedThroughWord", 6}}));
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_conllu_S" / "text9.conllu"));
+// A tagger that loses the end of a text, or a part of its middle, fails that file, named
+// with where its list stops or what it leaves out; the manifest tells how far each list
+// reached into its source, and --resume tags the file again.
+TEST_F(RunRecord, ATaggerThatDropsPartOfATextIsNamed) {
+  struct DropCase {
+    const char* mode;
+    const char* said;
+    json alignment;
+  };
+  const DropCase cases[] = {
+      {"DROP", "text9.txt: the tagger's list stops at word 4 of 10: Dann kam die Sonne. Alle lachten laut.",
+       {{"tokens", 4}, {"aligned", 4}, {"changed", 0}, {"sourceWords", 10}, {"alignedThroughWord", 3}, {"wordsLeftOut", 0}}},
+      {"MIDDLE", "text9.txt: the tagger's list leaves out 4 words of 10, the first at word 4: Dann kam die Sonne.",
+       {{"tokens", 8}, {"aligned", 8}, {"changed", 0}, {"sourceWords", 10}, {"alignedThroughWord", 10}, {"wordsLeftOut", 4}}},
+  };
+  test::WriteBytes(folder_ / "corpus" / "text9.txt", "Der Regen fiel.\nDann kam die Sonne.\nAlle lachten laut.\n");
+  for (const DropCase& c : cases) {
+    fs::remove_all(folder_ / "out");
+    test::WriteBytes(folder_ / "TT" / "bin" / "DROP", c.mode);
+    const std::string said = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S --format text,conllu") +
+                                            " 2>&1; echo exit $?");
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
+    const fs::path manifestPath = folder_ / "out" / "tagged_cl_S" / "lexmora-run.json";
+    json files = json::parse(test::ReadBytes(manifestPath))["files"];
+    EXPECT_EQ(files["text9.txt"]["status"], "failed") << c.mode;
+    EXPECT_EQ(files["text9.txt"]["alignment"], c.alignment) << c.mode;
+    EXPECT_EQ(files["text0.txt"]["alignment"],
+              json({{"tokens", 8}, {"aligned", 8}, {"changed", 0}, {"sourceWords", 6}, {"alignedThroughWord", 6}, {"wordsLeftOut", 0}}));
+    EXPECT_FALSE(fs::exists(folder_ / "out" / "tagged_conllu_S" / "text9.conllu")) << c.mode;
 
-  fs::remove(folder_ / "TT" / "bin" / "DROP");
-  fs::remove(folder_ / "TT" / "bin" / "calls");
-  ASSERT_EQ(Cli(Run("out", "--stamp S --resume --format text,conllu")), 0);
-  EXPECT_EQ(Calls(), 1);
-  files = json::parse(test::ReadBytes(manifestPath))["files"];
-  EXPECT_EQ(files["text9.txt"]["status"], "tagged");
-  EXPECT_EQ(files["text9.txt"]["alignment"]["alignedThroughWord"], 7);
-  EXPECT_NE(test::ReadBytes(folder_ / "out" / "tagged_conllu_S" / "text9.conllu").find("# text = Dann kam die Sonne.\n"),
-            std::string::npos);
+    fs::remove(folder_ / "TT" / "bin" / "DROP");
+    fs::remove(folder_ / "TT" / "bin" / "calls");
+    ASSERT_EQ(Cli(Run("out", "--stamp S --resume --format text,conllu")), 0) << c.mode;
+    EXPECT_EQ(Calls(), 1);
+    files = json::parse(test::ReadBytes(manifestPath))["files"];
+    EXPECT_EQ(files["text9.txt"]["status"], "tagged");
+    EXPECT_EQ(files["text9.txt"]["alignment"]["alignedThroughWord"], 10);
+    EXPECT_NE(test::ReadBytes(folder_ / "out" / "tagged_conllu_S" / "text9.conllu").find("# text = Dann kam die Sonne.\n"),
+              std::string::npos);
+  }
 }
 
 // CoNLL-U keeps the source's spacing whatever the source's encoding and line ends: each
@@ -997,6 +1022,21 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
       }
     }
   }
+#if defined(LEXMORA_PYTHON) && defined(LEXMORA_CHECK_CONLLU)
+  // Marked UTF-8, so that the outside checker reads the sources as the run did: a cut
+  // character is one U+FFFD to it too.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const fs::path source = folder_ / "corpus" / ("u" + std::to_string(i) + ".txt");
+    test::WriteBytes(source, "\xEF\xBB\xBF" + test::ReadBytes(source));
+  }
+  ASSERT_EQ(Cli("run " + (folder_ / "corpus").string() + " " + (folder_ / "marked").string() +
+                " --stamp S --format conllu --recombine --tagger " + LEXMORA_DEMO_UTF8_TAGGER),
+            0);
+  EXPECT_EQ(test::OutputOf(std::string(LEXMORA_PYTHON) + " " + LEXMORA_CHECK_CONLLU + " --sources " +
+                           (folder_ / "corpus").string() + " " + (folder_ / "marked" / "tagged_conllu_S").string() +
+                           " 2>&1; echo exit $?"),
+            "exit 0\n");
+#endif
   // convert: a UTF-8 run's lists holding such bytes, and lists of no told encoding.
   std::size_t malformed = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1007,7 +1047,7 @@ TEST_F(RunRecord, BytesThatAreNoUtf8AreNeverPassedOn) {
   const std::string fromRun = test::OutputOf(std::string(LEXMORA_CLI) + " convert --format vrt,conllu --from-run " +
                                              (folder_ / "chosen" / "tagged_cl_S").string() + " -o " +
                                              (folder_ / "fromrun").string() + " 2>&1; echo exit $?");
-  EXPECT_NE(fromRun.find(std::to_string(malformed) + " bytes of the lists formed no UTF-8 character and became U+FFFD"),
+  EXPECT_NE(fromRun.find(std::to_string(malformed) + " malformed UTF-8 characters of the lists became U+FFFD"),
             std::string::npos) << fromRun;
   EXPECT_NE(fromRun.find("exit 0"), std::string::npos) << fromRun;
   ASSERT_EQ(Cli("convert --format vrt,conllu -o " + (folder_ / "named").string() + convertLists), 0);

@@ -285,8 +285,8 @@ TEST(TextForm, MalformedCharactersAreCounted) {
 }
 
 // One strict reading of UTF-8 wherever the program reads it: the check, the guess of a
-// text's encoding, the decoding (each byte that forms no character one U+FFFD, counted),
-// the conversions into ANSI and UTF-16, and the escaped form of names.
+// text's encoding, the decoding (each run of bytes that forms no character one U+FFFD,
+// counted), the conversions into ANSI and UTF-16, and the escaped form of names.
 TEST(Utf8, EveryReaderTakesTheSameBytesAsCharacters) {
   const std::string kReplacement = "\xEF\xBF\xBD";
   for (const test::Utf8Case& c : test::Utf8Cases()) {
@@ -306,7 +306,8 @@ TEST(Utf8, EveryReaderTakesTheSameBytesAsCharacters) {
     if (!valid) {
       EXPECT_EQ(AnsiFromUtf8(text), "a" + std::string(c.malformed, '?') + "b") << c.what;
       EXPECT_EQ(Utf8FromUtf16(Utf16FromUtf8(text)), decoded) << c.what;
-      EXPECT_EQ(Utf8WithBadBytesEscaped(text).size(), 2 + 4 * c.malformed) << c.what;
+      // A name shows every byte of it, however many characters they stand for.
+      EXPECT_EQ(Utf8WithBadBytesEscaped(text).size(), 2 + 4 * c.bytes.size()) << c.what;
     }
   }
 }

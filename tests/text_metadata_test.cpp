@@ -56,5 +56,24 @@ TEST(TextMetadata, TablesAsSpreadsheetsWriteThem) {
   EXPECT_THROW(ReadTextMetadata(folder / "none.csv", files), Error);
 }
 
+// A text whose name is no UTF-8 (k\xE4se.txt, from a system that wrote names in ANSI) is
+// found by its name as the outputs show it, or as read in ANSI, in a table of any encoding.
+TEST(TextMetadata, ANameThatIsNoUtf8IsFound) {
+  const std::vector<std::string> files = {"a.txt", "k\xE4se.txt"};
+  const char* const tables[] = {
+      "file,x\na.txt,1\nk\\xE4se.txt,2\n",       // as the outputs name it
+      "file,x\na.txt,1\nk\xC3\xA4se.txt,2\n",      // in a UTF-8 table
+      "file,x\na.txt,1\nk\xE4se,2\n",               // in an ANSI table, without .txt
+  };
+  test::TempFolder folder;
+  for (const char* table : tables) {
+    WriteBytes(folder / "T", table);
+    const TextMetadata metadata = ReadTextMetadata(folder / "T", files);
+    ASSERT_TRUE(metadata.byFile.contains("k\xE4se.txt")) << table;
+    EXPECT_EQ(metadata.byFile.at("k\xE4se.txt"), (Columns{{"x", "2"}})) << table;
+    EXPECT_EQ(metadata.problems, std::vector<std::string>{}) << table;
+  }
+}
+
 }  // namespace
 }  // namespace lexmora

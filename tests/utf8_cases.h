@@ -1,6 +1,8 @@
 #pragma once
-// Byte sequences that UTF-8 readers disagree on, each with the number of its bytes that
-// form no character under RFC 3629: every reader of the program must count the same.
+// Byte sequences that UTF-8 readers disagree on, each with the number of characters lost
+// under RFC 3629 (a U+FFFD each: a byte that starts none, or a character cut short, whose
+// bytes are one lost character, as other decoders count): every reader of the program
+// must count the same.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -30,8 +32,8 @@ inline const std::vector<Utf8Case>& Utf8Cases() {
       {"past U+10FFFF, lead F5", "\xF5\x80\x80\x80", 4},
       {"past U+10FFFF, lead F7", "\xF7\xBF\xBF\xBF", 4},
       {"a lead byte of five", "\xF8\x88\x80\x80\x80", 5},
-      {"truncated, two of three", "\xE2\x82", 2},
-      {"truncated, three of four", "\xF0\x9F\x98", 3},
+      {"truncated, two of three", "\xE2\x82", 1},
+      {"truncated, three of four", "\xF0\x9F\x98", 1},
       {"a lone continuation byte", "\x80", 1},
   };
   return cases;

@@ -29,8 +29,11 @@ constexpr std::uint32_t kHangulCount = kLeadCount * kVowelCount * kTrailCount;
 // begins no well-formed character (Utf8CharacterLength).
 std::uint32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
   const char32_t cp = Utf8CodePointAt(text, at, length);
-  // A U+FFFD of the text itself is three bytes long; one for a byte that starts none.
-  if (cp == 0xFFFD && length == 1) return kRawByte | static_cast<unsigned char>(text[at]);
+  // A U+FFFD of the text itself is a character; a byte that starts none passes as it is.
+  if (cp == 0xFFFD && Utf8CharacterLength(text, at) == 0) {
+    length = 1;
+    return kRawByte | static_cast<unsigned char>(text[at]);
+  }
   return cp;
 }
 
