@@ -215,6 +215,17 @@ std::vector<ConlluCase> Cases() {
        "6\tZ\tz\tX\tUNBEKANNT\t_\t_\t_\t_\t_\n"
        "7\tnur ein\tTab\tX\t_\t_\t_\t_\t_\t_\n"
        "\n"},
+      // A control character that is no white space is a visible U+FFFD: a word holding one
+      // is not split, a word of nothing else not emptied, and "# text" reads as the source.
+      {"controls",
+       {{Named("c"), "\x01\tXY\t\x01\na\xC2\x81" "b\tNN\tab\n"}},
+       kDefault,
+       "# newdoc id = c.txt\n"
+       "# sent_id = c-1\n"
+       "# text = \xEF\xBF\xBD a\xEF\xBF\xBD" "b\n"
+       "1\t\xEF\xBF\xBD\t\xEF\xBF\xBD\tX\tXY\t_\t_\t_\t_\t_\n"
+       "2\ta\xEF\xBF\xBD" "b\tab\tNOUN\tNN\t_\t_\t_\t_\t_\n"
+       "\n"},
       // Ids of texts in folders and with blanks stay one word, and unique; names and
       // values of metadata stay one "key = value" line.
       {"two texts",

@@ -66,9 +66,10 @@ TEST(VerticalText, ListsBecomeTextsOfSentencesOfTokens) {
        "</text>\n"},
       {"a line without TAB: a token without a word, written as CoNLL-U writes it", "Hallo\n", plain,
        "<text id=\"a\" file=\"a.txt\">\n<s>\n_\t\tHallo\n</s>\n</text>\n"},
-      {"line and paragraph separators, NEL and C1 controls: blanks, each on its line",
-       "a\xE2\x80\xA8" "b\tN\xC2\x85N\tc\xE2\x80\xA9" "d\xC2\x9B" "e\n", plain,
-       "<text id=\"a\" file=\"a.txt\">\n<s>\na b\tN N\tc d e\n</s>\n</text>\n"},
+      {"line and paragraph separators and NEL: blanks; other controls U+FFFD; each token on its line",
+       "a\xE2\x80\xA8" "b\tN\xC2\x85N\tc\xE2\x80\xA9" "d\xC2\x9B" "e\n\x01\xC2\x81\tXY\t\x1B\n", plain,
+       "<text id=\"a\" file=\"a.txt\">\n<s>\na b\tN N\tc d\xEF\xBF\xBD" "e\n"
+       "\xEF\xBF\xBD\xEF\xBF\xBD\tXY\t\xEF\xBF\xBD\n</s>\n</text>\n"},
       {"a paragraph mark without paragraphs asked for", "Eins\tCARD\teins\n<lexmora-paragraph/>\nZwei\tCARD\tzwei\n", plain,
        "<text id=\"a\" file=\"a.txt\">\n<s>\nEins\tCARD\teins\n</s>\n<s>\nZwei\tCARD\tzwei\n</s>\n</text>\n"},
   };
@@ -89,7 +90,8 @@ TEST(VerticalText, MetadataBecomesAttributesOfTheText) {
             "autor_name=\"M\xC3\xBCller &amp; &quot;S\xC3\xB6hne&quot; &lt;GmbH&gt;\" m_1901=\"ja\" id_2=\"x\" jahr=\"\">\n"
             "</text>\n");  // A cell of two lines, a file name with a TAB or a line feed: the tag stays one line.
   const FormatText odd{"a\tb\n.txt", "a\tb\n", {{"Notiz", "zwei\r\nZeilen\x01\xE2\x80\xA8" "drei\xC2\x85"}}};
-  EXPECT_EQ(Vertical("", {}, odd).first, "<text id=\"a b \" file=\"a b .txt\" notiz=\"zwei  Zeilen  drei \">\n</text>\n");
+  EXPECT_EQ(Vertical("", {}, odd).first,
+            "<text id=\"a b \" file=\"a b .txt\" notiz=\"zwei  Zeilen\xEF\xBF\xBD drei \">\n</text>\n");
   // Letters beyond ASCII spelled in it; others, as any character that is no letter, "_".
   const FormatText german{"a.txt", "a", {{"Gr\xC3\xB6\xC3\x9F" "e", "1"}, {"\xC3\x84RA", "2"}, {"caf\xC3\xA9", "3"},
                                          {"\xCE\xB1", "4"}, {"Groesse", "5"}}};

@@ -29,13 +29,13 @@
 namespace lexmora {
 namespace {
 
-// The text with a blank for each control character.
+// The text with LineBreakingStandIn for each control character.
 std::string WithoutControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     if (const std::size_t length = LineBreakingCharacterAt(text, at)) {
-      out += ' ';
+      out += LineBreakingStandIn(text, at);
       at += length;
     } else {
       out += text[at++];

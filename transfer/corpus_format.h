@@ -33,8 +33,8 @@ inline constexpr std::size_t kSentenceBytesAtMost = 256 << 10;
 
 // The length of the character at at that no line of the formats may hold, or 0: the C0
 // and C1 controls (NEL among them) and the Unicode line and paragraph separators, which
-// some readers take for line breaks. A writer blanks each, so that a token or a value
-// stays on its line.
+// some readers take for line breaks. A writer puts LineBreakingStandIn for each, so that a
+// token or a value stays on its line.
 constexpr std::size_t LineBreakingCharacterAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
   const unsigned char b = byte(at);
@@ -42,6 +42,17 @@ constexpr std::size_t LineBreakingCharacterAt(std::string_view text, std::size_t
   if (b == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;  // U+0080 to U+009F
   if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
   return 0;
+}
+
+// What a writer puts for the character at at that LineBreakingCharacterAt finds: a blank
+// for white space (TAB to CR, NEL, U+2028, U+2029), so that words stay apart as in the
+// source; U+FFFD for any other control, so that a word holding one is neither split in two
+// nor, when it is all controls, emptied.
+constexpr std::string_view LineBreakingStandIn(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const unsigned char b = byte(at);
+  const bool space = (b >= '\t' && b <= '\r') || (b == 0xC2 && byte(at + 1) == 0x85) || b == 0xE2;
+  return space ? " " : "\xEF\xBF\xBD";
 }
 
 // The length of the white space character (Unicode's White_Space) at at that stays

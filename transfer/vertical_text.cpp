@@ -11,14 +11,14 @@
 namespace lexmora {
 namespace {
 
-// The text with & < > " as entities, and a blank for each character that may break a
-// line (LineBreakingCharacterAt): a token or attribute value can then hold anything, and
+// The text with & < > " as entities, and LineBreakingStandIn for each character that may
+// break a line (LineBreakingCharacterAt): a token or attribute value can then hold anything, and
 // a line break in a metadata field (a spreadsheet's cell of two lines), a file name or a
 // token cannot end the line early, for a reader that splits at U+2028 or NEL either.
 void AppendEscaped(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (const std::size_t length = LineBreakingCharacterAt(text, at)) {
-      out += ' ';
+      out += LineBreakingStandIn(text, at);
       at += length - 1;
       continue;
     }
