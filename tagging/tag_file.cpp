@@ -339,14 +339,21 @@ std::string CheckListAgainstSource(const FileReplacement& list, TextEncoding lis
   return failListsThatStopEarly ? alignment.Reason() : std::string();
 }
 
-std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit) {
+std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit,
+                               const fs::path& listFolder) {
   if (!run.started) return "the tagger batch could not be started";
   if (run.timedOut) {
     return "the tagger ran longer than " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()) + " s and was stopped";
   }
-  if (run.exitCode != 0) return "the tagger ended with exit code " + std::to_string(run.exitCode);
-  return {};
+  if (run.exitCode == 0) return {};
+  std::string why = "the tagger ended with exit code " + std::to_string(run.exitCode);
+  std::error_code ec;
+  if (const fs::space_info disk = fs::space(listFolder, ec); !ec && disk.available < kLowDiskSpace) {
+    why += "; the disk of " + Utf8Path(listFolder) + " is full (" + std::to_string(disk.available / 1024) +
+           " KB free)";
+  }
+  return why;
 }
 
 void SourceLines(const fs::path& source, EncodingChoice choice, const std::function<void(std::string_view)>& sink) {
@@ -442,7 +449,7 @@ TaggingVerdict TagFile(const fs::path& batch, const fs::path& workingFolder, con
                                            ShortPathOf(Utf8Path(output.TemporaryPath())), timeLimit,
                                            PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     verdict.failure.taggerWords = TaggerWords(run.errorOutput);
-    verdict.failure.reason = WhyTheTaggerFailed(run, timeLimit);
+    verdict.failure.reason = WhyTheTaggerFailed(run, timeLimit, output.TemporaryPath().parent_path());
     // Looked at through the list folder's handle: should the folder's path lead
     // elsewhere by now, the tagger wrote there and this list is empty.
     const FolderEntry written = output.Temporary();

@@ -183,7 +183,12 @@ void FeedTaggerInput(const std::filesystem::path& source, const SourceScan& scan
                      std::size_t& malformed, bool paragraphMarks = false);
 
 // Why a tagger run failed in the words a file's failure gives, or "" when it ended well.
-std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit);
+// A tagger that failed while the disk of listFolder (where it wrote) had less than
+// kLowDiskSpace free is told so: a full disk is the likely cause, which a tagger's own
+// words seldom name.
+inline constexpr std::uintmax_t kLowDiskSpace = 1 << 20;
+std::string WhyTheTaggerFailed(const ProgramOutcome& run, std::chrono::milliseconds timeLimit,
+                               const std::filesystem::path& listFolder);
 
 // Runs the batch with the source text as input and, as output, a new file beside list
 // (the tagger never gets a path through which it could overwrite anything). A source in

@@ -148,7 +148,10 @@ GroupVerdicts TagGroup(const fs::path& batch, const fs::path& workingFolder, con
                         PathFromUtf8(ShortPathOf(Utf8Path(workingFolder))), tagger.perlFolder);
     }
     const double callSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - callStarted).count();
-    if (result.failed = WhyTheTaggerFailed(run, timeLimit); !result.failed.empty()) return result;
+    if (result.failed = WhyTheTaggerFailed(run, timeLimit, output.TemporaryPath().parent_path());
+        !result.failed.empty()) {
+      return result;
+    }
     const FolderEntry written = output.Temporary();
     if (written.type != fs::file_type::regular) {
       result.failed = "the tagger wrote no tagged list";

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ class RunRecord : public testing::Test {
                      "input=\"$(cat)\"\n"
                      "echo call >> \"$here/calls\"\n"
                      "[ -f \"$here/SLOW\" ] && sleep 0.3\n"
+                     // FILL names a file that takes all the room left on its disk.
+                     "[ -f \"$here/FILL\" ] && cat /dev/zero > \"$(cat \"$here/FILL\")\" 2>/dev/null\n"
                      "case \"$input\" in *KAPUTT*) echo 'Lexikon kaputt' >&2; exit 3;; esac\n"
                      // DROP: the list of a text about the sun ends after its first sentence;
                      // MIDDLE: it lacks the sentence that begins "Dann".
@@ -821,6 +824,24 @@ TEST_F(RunRecord, ATaggerThatDropsPartOfATextIsNamed) {
 // "# text" is the source's sentence, its forms joined as SpaceAfter says, and an empty
 // line of the source starts a paragraph, with or without the marks of --keep-paragraphs;
 // the outside checker holds every file to its source.
+// A tagger that fails because the disk it writes the list to filled up seldom says so
+// itself: the file's reason does.
+TEST_F(RunRecord, ATaggerThatFailsOnAFullDiskIsToldSo) {
+  const fs::path out = folder_ / "out";
+  fs::create_directories(out);
+  if (geteuid() != 0 || mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "no small disk can be mounted here";
+  }
+  test::WriteBytes(folder_ / "TT" / "bin" / "FILL", (out / "filler").string());
+  const std::string said = test::OutputOf(std::string(LEXMORA_CLI) + " " + Run("out", "--stamp S") + " 2>&1; echo exit $?");
+  umount2(out.c_str(), MNT_DETACH);
+  EXPECT_NE(said.find("text0.txt: the tagger ended with exit code 1; the disk of " + (out / "tagged_cl_S").string() +
+                      " is full (0 KB free)"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
+}
+
 TEST_F(RunRecord, ConlluReadsAsTheSourceInEveryEncoding) {
   const std::string text =
       "\xE2\x80\x9EKomm her\xE2\x80\x9C, rief sie (laut) \xE2\x80\x93 und die K\xC3\xA4tzchen kamen.\n"
