@@ -1592,8 +1592,20 @@ class WindowTest : public QObject {
     const QRect small(100, 50, 500, 400);
     const QMargins frame(4, 24, 4, 4);
     form->FitInto(small, frame);
-    QVERIFY(small.contains(QRect(form->pos(), form->size().grownBy(frame))));  // pos(): the frame's corner
+    // The frame around the window's inner area: placed by that area, whatever the widget
+    // believes its frame to be (pos() may not know a new frame yet).
+    const QPoint corner = form->geometry().topLeft() - QPoint(frame.left(), frame.top());
+    QVERIFY(small.contains(QRect(corner, form->size().grownBy(frame))));
     QCOMPARE(form->size(), QSize(492, 372));
+    // The window manager has put the frame partly above the screen (as it does when it
+    // frames a window placed at the screen's corner), and the widget has not heard of it
+    // yet: the window is moved back all the same, its title bar in view.
+    form->windowHandle()->setFramePosition(small.topLeft() - QPoint(frame.left(), frame.top()));
+    form->FitInto(small, frame);
+    QApplication::processEvents();
+    QVERIFY2(small.contains(form->windowHandle()->framePosition()),
+             qPrintable(QString("the frame at %1,%2").arg(form->windowHandle()->framePosition().x()).arg(
+                 form->windowHandle()->framePosition().y())));
     // Each page scrolls to its far corner below the tab bar, which stays in view.
     QTabBar* tabBar = form->PageControl1->tabBar();
     for (int page : {TForm1::kSourcePage, TForm1::kOptionsPage, TForm1::kHelpPage}) {
