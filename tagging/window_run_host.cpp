@@ -33,7 +33,9 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
                         " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
   AppendFirstFew(message, count, kFailuresNamed, [&](std::size_t i) {
-    return ReadableName(outcome.failures[i].file) + ": " + outcome.failures[i].reason;
+    // Words of the file's own (its tags, its last words) with their control characters
+    // escaped, as the command line shows them.
+    return ReadableName(outcome.failures[i].file) + ": " + ControlsEscaped(outcome.failures[i].reason);
   });
   for (const FileFailure& failure : outcome.failures) {
     if (failure.taggerWords.empty()) continue;
@@ -46,7 +48,7 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 std::string TagsLeftOutMessage(const CorpusRunOutcome& outcome) {
   std::string message = "Tokens left out, as the table has no row for their tags:";
   AppendFirstFew(message, outcome.tagsLeftOut.size(), kFailuresNamed, [&](std::size_t i) {
-    return ReadableName(outcome.tagsLeftOut[i].file) + ": " + TagsWithCounts(outcome.tagsLeftOut[i].tags);
+    return ReadableName(outcome.tagsLeftOut[i].file) + ": " + ControlsEscaped(TagsWithCounts(outcome.tagsLeftOut[i].tags));
   }, " more files");
   return message;
 }
@@ -201,6 +203,9 @@ CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choic
   // Kept beside the lists as the command line keeps it, so a run that is cancelled,
   // stopped or killed can be gone on with.
   inputs.recordNamesBesideLists = {kManifestName};
+  // An installation that lacks a file the template names is told before the question,
+  // with what to do, rather than by every text failing.
+  inputs.checkInstallationFirst = true;
   RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
   if (RecordTaggerEncoding(inputs, manifest)) OfferToResume(inputs, manifest, host);
   RecordingRunHost recording(host, manifest);

@@ -964,6 +964,16 @@ class WindowTest : public QObject {
              qPrintable(refused));
     QVERIFY2(refused.contains("choose its template, batchvorl_g_utf8.cfg, or make the template's line read:\n"),
              qPrintable(refused));
+    // The run refuses it too, before its question and before any text, with the same advice.
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.shown.clear();
+    form->Button6->click();
+    QCOMPARE(Shown(dialogs).size(), 1);
+    const QString runRefused = Shown(dialogs).value(0);
+    QVERIFY2(runRefused.startsWith("error: The tagger installation is not whole: ") &&
+                 runRefused.contains("tokenize.pl is missing") && runRefused.contains("batchvorl_g_utf8.cfg"),
+             qPrintable(runRefused));
+    QVERIFY(QDir(QString::fromStdString(corpus_.string())).entryList({"tagged_*"}, QDir::Dirs).isEmpty());
 
     dialogs.shown.clear();
     dialogs.chosen = {(program_ / "nowhere.cfg").string(), chosenTemplate.string()};
