@@ -15,6 +15,7 @@
 #include "texts.h"
 #include "tform1.h"
 #include "outputs_page.h"
+#include "qt_dialogs.h"
 #include "profiles/settings_commands.h"
 
 namespace lexmora {
@@ -391,19 +392,7 @@ void TForm1::FitInto(const QRect& available, const QMargins& frame) {
   const QSize room = available.size().shrunkBy(frame);
   setFixedSize(std::clamp(room.width(), 1, kWindowSize.width()), std::clamp(room.height(), 1, kWindowSize.height()));
   PageControl1->resize(size());
-  // Where the frame's top-left corner stands, as the window system has it: the widget
-  // hears of a frame that the window manager put on only some events later, and until
-  // then its pos() and a move() by it leave the title bar above the screen. So the window
-  // is placed by its inner area, through the window system's window where the widget
-  // believes it stands there already.
-  QWindow* window = isVisible() ? windowHandle() : nullptr;
-  const QPoint corner = window != nullptr ? window->framePosition() : pos();
-  const QSize outer = size().grownBy(frame);
-  const int left = std::max(available.left(), std::min(corner.x(), available.left() + available.width() - outer.width()));
-  const int top = std::max(available.top(), std::min(corner.y(), available.top() + available.height() - outer.height()));
-  const QRect inner(QPoint(left + frame.left(), top + frame.top()), size());
-  setGeometry(inner);
-  if (window != nullptr && window->geometry() != inner) window->setGeometry(inner);
+  PlaceFrameInside(*this, available, frame);
 }
 
 // Placed when first shown, on the screen it opens on, as large as that screen is then

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLayout>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -112,6 +113,14 @@ QStringList OffScreen(QDialog& dialog) {
   for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
     if (button->isVisible() && !dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) {
       outside << "button " + button->text();
+    }
+  }
+  // Smaller than its layout's least size, a dialog cuts off its message and its buttons.
+  if (const QLayout* layout = dialog.layout(); layout != nullptr) {
+    const QSize least = layout->minimumSize();
+    if (dialog.width() < least.width() || dialog.height() < least.height()) {
+      outside << QString("the dialog %1x%2 around contents of %3x%4")
+                     .arg(dialog.width()).arg(dialog.height()).arg(least.width()).arg(least.height());
     }
   }
   return outside;
@@ -1646,6 +1655,11 @@ class WindowTest : public QObject {
     QTest::newRow("open") << "open" << "";
     QTest::newRow("save") << "save" << "";
     QTest::newRow("error naming a long path") << "error" << "Die Datei " + longPath + " fehlt.";
+    // As deep as the system's paths go (about 3,000 characters): wider than a window may be.
+    QString deepPath = QDir::toNativeSeparators(QDir::rootPath());
+    for (int depth = 0; depth < 14; ++depth) deepPath += QString(200, QChar('a' + depth)) + QDir::separator();
+    QTest::newRow("information naming a deep path")
+        << "information" << "Transfer successfull. Rest of recombined corpus in: " + deepPath + "tagged_plaintext_1";
     QTest::newRow("information of many lines") << "information" << QString("Eine Zeile.\n").repeated(40);
     QTest::newRow("question") << "question" << "Tagging and recombining could take several minutes. Do you really want to proceed?";
   }
