@@ -32,9 +32,35 @@ CLI::Validator WholeNumber(long long min, long long max) {
 }
 
 std::string Shown(const std::string& text, bool quoted) {
-  const std::string escaped = ControlsEscaped(text);
-  if (escaped == text) return text;
-  return quoted ? '"' + ControlsEscaped(text, true) + '"' : escaped;
+  std::string escaped;
+  bool plain = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8CharacterLength(text, i);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // C1 controls (U+0080..U+009F, 0xC2 0x80..0x9F) steer terminals as C0 ones do.
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if ((length > 1 && !c1) || (length == 1 && byte >= 0x20 && byte != 0x7F)) {
+      if (quoted && (byte == '"' || byte == '\\')) escaped += '\\';
+      escaped.append(text, i, length);
+      i += length;
+      continue;
+    }
+    plain = false;
+    if (c1) {
+      escaped += "\\u00" + EscapedByte(static_cast<unsigned char>(text[i + 1])).substr(2);
+      i += 2;
+      continue;
+    }
+    switch (byte) {
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default: escaped += EscapedByte(byte);
+    }
+    ++i;
+  }
+  if (plain) return text;
+  return quoted ? '"' + escaped + '"' : escaped;
 }
 
 nlohmann::json ManifestFromRun(const std::string& fromRun) {

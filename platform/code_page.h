@@ -46,11 +46,6 @@ std::string EscapedByte(unsigned char byte);
 // The bytes as UTF-8 that every tool reads: well-formed characters as they are, each
 // other byte (a file name in Windows-1252 on a UTF-8 system) as "\xHH".
 std::string Utf8WithBadBytesEscaped(std::string_view bytes);
-// The text (UTF-8) with each control character (C0, DEL and the C1 controls) written as
-// an escape ("\\n", "\\t", "\\x1B", "\\u0085"), so that a message naming what a file
-// holds keeps its lines and no terminal takes a command from it; with quotesEscaped, '"'
-// and '\\' get a backslash too. Other bytes pass as they are.
-std::string ControlsEscaped(std::string_view text, bool quotesEscaped = false);
 
 // Unicode helpers shared by the converters.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -84,36 +84,6 @@ std::string Utf8WithBadBytesEscaped(std::string_view bytes) {
   return out;
 }
 
-std::string ControlsEscaped(std::string_view text, bool quotesEscaped) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = Utf8CharacterLength(text, i);
-    const auto byte = static_cast<unsigned char>(text[i]);
-    // C1 controls (U+0080..U+009F, 0xC2 0x80..0x9F) steer terminals as C0 ones do.
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if ((length > 1 && !c1) || (length == 1 && byte >= 0x20 && byte != 0x7F)) {
-      if (quotesEscaped && (byte == '"' || byte == '\\')) escaped += '\\';
-      escaped.append(text, i, length);
-      i += length;
-      continue;
-    }
-    if (c1) {
-      escaped += "\\u00" + EscapedByte(static_cast<unsigned char>(text[i + 1])).substr(2);
-      i += 2;
-      continue;
-    }
-    switch (byte) {
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      default: escaped += EscapedByte(byte);
-    }
-    ++i;
-  }
-  return escaped;
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

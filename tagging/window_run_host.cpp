@@ -33,9 +33,7 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
   std::string message = std::to_string(count) + (count == 1 ? " file" : " files") +
                         " failed and " + (count == 1 ? "is" : "are") + " not in the corpus:";
   AppendFirstFew(message, count, kFailuresNamed, [&](std::size_t i) {
-    // Words of the file's own (its tags, its last words) with their control characters
-    // escaped, as the command line shows them.
-    return ReadableName(outcome.failures[i].file) + ": " + ControlsEscaped(outcome.failures[i].reason);
+    return ReadableName(outcome.failures[i].file) + ": " + outcome.failures[i].reason;
   });
   for (const FileFailure& failure : outcome.failures) {
     if (failure.taggerWords.empty()) continue;
@@ -48,7 +46,7 @@ std::string FailedFilesMessage(const CorpusRunOutcome& outcome) {
 std::string TagsLeftOutMessage(const CorpusRunOutcome& outcome) {
   std::string message = "Tokens left out, as the table has no row for their tags:";
   AppendFirstFew(message, outcome.tagsLeftOut.size(), kFailuresNamed, [&](std::size_t i) {
-    return ReadableName(outcome.tagsLeftOut[i].file) + ": " + ControlsEscaped(TagsWithCounts(outcome.tagsLeftOut[i].tags));
+    return ReadableName(outcome.tagsLeftOut[i].file) + ": " + TagsWithCounts(outcome.tagsLeftOut[i].tags);
   }, " more files");
   return message;
 }

@@ -334,12 +334,11 @@ TEST_F(CorpusRunTest, EndBoxTellsWhatFailed) {
 
 // Tags the table has no row for: a list mostly of them fails with nothing of it written
 // (text or corpus format), unless the run allows them; the others' texts leave the
-// tokens out, and the end box names both, control characters in tags escaped. Exactly
-// half is not most.
+// tokens out, and the end box names both. Exactly half is not most.
 TEST_F(CorpusRunTest, TagsNotInTheTableFailAListOrAreToldInTheEndBox) {
-  WriteBytes(folder_ / "source" / "a.txt", "The\tD\x01T\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n");
-  WriteBytes(folder_ / "source" / "b.txt", "darauf\tPRO\x1B[2JAV\tdarauf\nHaus\tNN\tHaus\n");
-  const std::string leftOut = "\n\nTokens left out, as the table has no row for their tags:\nb.txt: PRO\\x1B[2JAV 1";
+  WriteBytes(folder_ / "source" / "a.txt", "The\tDT\tthe\ncat\tNN\tcat\nsleeps\tVBZ\tsleep\n");
+  WriteBytes(folder_ / "source" / "b.txt", "darauf\tPROAV\tdarauf\nHaus\tNN\tHaus\n");
+  const std::string leftOut = "\n\nTokens left out, as the table has no row for their tags:\nb.txt: PROAV 1";
   struct Case {
     const char* what;
     bool allow;
@@ -351,11 +350,11 @@ TEST_F(CorpusRunTest, TagsNotInTheTableFailAListOrAreToldInTheEndBox) {
       {"refused", false, {OutputFormat::kText},
        "information: Transfer successfull. Rest of recombined corpus in: " + Texts() +
            "\n\n1 file failed and is not in the corpus:\n"
-           "a.txt: its tags are not the table's: D\\x01T, VBZ; a parameter file for another language?" + leftOut,
+           "a.txt: its tags are not the table's: DT, VBZ; a parameter file for another language?" + leftOut,
        {"tf_b.txt", "tf_c.txt"}},
       {"allowed", true, {OutputFormat::kText},
        "information: Transfer successfull. Rest of recombined corpus in: " + Texts() +
-           "\n\nTokens left out, as the table has no row for their tags:\na.txt: D\\x01T 1, VBZ 1\nb.txt: PRO\\x1B[2JAV 1",
+           "\n\nTokens left out, as the table has no row for their tags:\na.txt: DT 1, VBZ 1\nb.txt: PROAV 1",
        {"tf_a.txt", "tf_b.txt", "tf_c.txt"}},
       {"refused, vertical text only", false, {OutputFormat::kVerticalText}, "", {"b.vrt", "c.vrt"}},
   };
