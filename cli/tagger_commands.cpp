@@ -64,10 +64,6 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
         for (const NamedInstallationFile& file : subject.notUsable) text += "\n  " + Shown(NotUsableText(file), false);
         return text + Advice(subject);
       }
-      case CheckFinding::kTemplateNamesNoFile:
-        return "the batch template " + Shown(subject.templateFile) +
-               " names no file of the tagger installation (no word starting with %TAGDIR%), so nothing tells "
-               "whether it tags; " + kTemplateName + " and " + kUtf8TemplateName + " name them so";
       case CheckFinding::kPerlFound: return perl + " is at " + Shown(subject.perl) + ": the installation should work";
       case CheckFinding::kSearchDrives: return perl + " is neither on the PATH nor at its usual places";
       case CheckFinding::kSearchDeclined:

@@ -180,11 +180,6 @@ std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubjec
       if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
       return text;
     }
-    case CheckFinding::kTemplateNamesNoFile:
-      return "The batch template " + subject.templateFile +
-             " names no file of the TreeTagger installation (no word of it starts with %TAGDIR%), so the check "
-             "cannot tell whether it tags anything. " + kTemplateName + " and " + kUtf8TemplateName +
-             " name the tokenizer, the tagger and its parameter file so.";
     case CheckFinding::kPerlFound: return perl + " exists. It should work.";
     case CheckFinding::kSearchDrives:
       return "Perl was not found in special folders. Maybe it could be installed in other "
@@ -216,12 +211,6 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
   // The template is the German batch's: no other language has files of it to check.
   if (language == kLanguage) {
     const std::vector<NamedInstallationFile> files = InspectInstallationFiles(taggerPath, templatePath);
-    // An empty template, or one that is not a tagger's, would pass with Perl alone and
-    // then fail every text.
-    if (files.empty()) {
-      host.ShowError(host.Words(CheckFinding::kTemplateNamesNoFile, subject));
-      return false;
-    }
     for (const NamedInstallationFile& file : files) {
       if (!file.Usable()) subject.notUsable.push_back(file);
     }

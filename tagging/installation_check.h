@@ -55,7 +55,6 @@ enum class CheckFinding {
   kNoParameterFile,     // error: of the files the template names, only lib/german.par is not there
   kNoTokenizer,         // error: of the files the template names, only cmd/tokenize.pl is not there
   kFilesNotUsable,      // error: other or several files the template names are not there or no files
-  kTemplateNamesNoFile, // error: the template names no file of the installation: nothing to tell it works by
   kPerlFound,           // information: where the batch finds it
   kSearchDrives,        // question: Perl is not at its usual places; search every drive?
   kSearchDeclined,      // error: no search, no Perl
@@ -125,8 +124,7 @@ std::string MissingInstallationFile(const std::string& taggerPath, const std::fi
 // Returns whether the check ended with good news (an information box). The files the
 // template names are checked (for the language "German", the one the template is for):
 // the parameter file or the tokenizer alone not there gives its own finding, anything
-// else kFilesNotUsable with every such file; a template that names none of them (empty,
-// or not one for this tagger) kTemplateNamesNoFile. A template that cannot be read throws its
+// else kFilesNotUsable with every such file. A template that cannot be read throws its
 // error. Perl counts as there when the batch finds it (FindBatchPerl), else when the
 // search of the drives finds an executable file of its name.
 bool CheckInstallation(const std::string& taggerPath, const std::string& language,

@@ -163,25 +163,6 @@ TEST_F(InstallationCheckTest, LayoutsAgainstTheirTemplates) {
   }
 }
 
-// A template that names no file of the installation (empty, or not one for this tagger)
-// leaves nothing to tell it works by: the check says so rather than "It should work";
-// the run is not refused by it (a template of the user's own may name the files as
-// they stand).
-TEST_F(InstallationCheckTest, ATemplateThatNamesNoFileOfTheInstallation) {
-  AddProgram("usual/perl");
-  places_.usual = {Path("usual/perl")};
-  for (const char* batchTemplate : {"", "echo hello\n", "cat %1 > %2\n", "\xFF\xFE\x01garbage %TAGDIR\n"}) {
-    const fs::path file = folder_ / "mine.cfg";
-    WriteBytes(file, batchTemplate);
-    const Lines said = Check(Tagger(), file.c_str());
-    ASSERT_EQ(said.size(), 1u) << batchTemplate;
-    EXPECT_TRUE(said[0].starts_with("error: The batch template " + Utf8Path(file) +
-                                    " names no file of the TreeTagger installation"))
-        << said[0];
-    EXPECT_EQ(MissingInstallationFile(Tagger(), file), "") << batchTemplate;
-  }
-}
-
 // A template that cannot be read is the check's error, named, as it is the run's.
 TEST_F(InstallationCheckTest, ATemplateThatCannotBeReadIsTheError) {
   const fs::path gone = folder_ / "gone.cfg";
