@@ -137,8 +137,9 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
     std::string message;
   };
   const Failing failing[] = {
-      {"silent", "rem writes nothing\n", "the tagger wrote an empty tagged list for a text that holds words"},
-      {"speaking", "echo kein Lexikon >&2; exit 2\n", "the tagger ended with exit code 2:\r\nkein Lexikon"},
+      {"silent", "set text=%1\nset list=%2\nrem writes nothing\n",
+       "the tagger wrote an empty tagged list for a text that holds words"},
+      {"speaking", "set text=%1\nset list=%2\necho kein Lexikon >&2; exit 2\n", "the tagger ended with exit code 2:\r\nkein Lexikon"},
   };
   inputs_.mode = RunMode::kRecombining;
   for (const Failing& c : failing) {

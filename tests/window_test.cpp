@@ -908,7 +908,7 @@ class WindowTest : public QObject {
   // and the preview shows the tagger's words.
   void failingTaggerIsReported() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", ">&2 echo kein Lexikon\nexit 3\n");
+    Write(program_ / "batchvorl_g.cfg", "set text=%1\nset list=%2\n>&2 echo kein Lexikon\nexit 3\n");
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
