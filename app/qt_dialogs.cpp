@@ -23,6 +23,22 @@
 #include "qt_text.h"
 
 namespace lexmora {
+
+void PlaceFrameInside(QWidget& window, const QRect& available, const QMargins& frame) {
+  // The widget hears of a frame that the window manager put on only some events later;
+  // until then its pos() is the inner area's, and a move() by it would leave the title bar
+  // above the screen. So the window is placed by its inner area, through the window
+  // system's window where the widget believes it stands there already.
+  QWindow* handle = window.isVisible() ? window.windowHandle() : nullptr;
+  const QPoint corner = handle != nullptr ? handle->framePosition() : window.pos();
+  const QSize outer = window.size().grownBy(frame);
+  const int left = std::clamp(corner.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
+  const int top = std::clamp(corner.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
+  const QRect inner(QPoint(left + frame.left(), top + frame.top()), window.size());
+  window.setGeometry(inner);
+  if (handle != nullptr && handle->geometry() != inner) handle->setGeometry(inner);
+}
+
 namespace {
 
 // Notes a box closed without an answer: by Escape or by its title bar. Qt counts both
@@ -77,13 +93,7 @@ ScreenRoom RoomOnScreen(const QWidget* owner) {
 
 // Moves a window that is being shown into the available area, frame included, where the
 // platform's placing (centred on its owner) left a part of it outside.
-void MoveOntoScreen(QWidget& window, const ScreenRoom& room) {
-  // pos() is where the frame's top-left corner stands.
-  const QSize outer = window.size().grownBy(room.frame);
-  const QRect& area = room.available;
-  window.move(std::clamp(window.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
-              std::clamp(window.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-}
+void MoveOntoScreen(QWidget& window, const ScreenRoom& room) { PlaceFrameInside(window, room.available, room.frame); }
 
 class KeepOnScreen : public QObject {
  public:
@@ -112,6 +122,14 @@ class ScreenBoundBox : public QMessageBox {
     if ((width() > inside.width() || height() > inside.height()) && scroller_ == nullptr) ScrollMessage(inside);
     MoveOntoScreen(*this, room);
   }
+  // The box sizes itself to its label again at each layout request (as the window system
+  // shows it), and would shrink to nothing around the label moved into the scroller:
+  // the size it was given stays.
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LayoutRequest && scrolledSize_.isValid()) setFixedSize(scrolledSize_);
+    return handled;
+  }
 
  private:
   void ScrollMessage(const QSize& inside) {
@@ -129,10 +147,12 @@ class ScreenBoundBox : public QMessageBox {
     scroller_->setWidget(label);
     grid->addWidget(scroller_, row, column, rows, columns);
     scroller_->setMinimumSize(std::max(60, wanted.width() - over.width()), std::max(40, wanted.height() - over.height()));
-    setFixedSize(size().boundedTo(inside));
+    scrolledSize_ = size().boundedTo(inside);
+    setFixedSize(scrolledSize_);
   }
 
   QScrollArea* scroller_ = nullptr;
+  QSize scrolledSize_;
 };
 
 // A box with OK reports kOk only when OK was pressed; Escape or the title bar give

@@ -5,6 +5,12 @@
 
 namespace lexmora {
 
+// Moves a top-level window so that its frame (frame: the room the window manager's frame
+// takes around it) lies inside available, as far as its size lets it; a window already
+// inside stays where it is. The frame's corner is taken from the window system, which
+// knows of a frame the window manager has just put on before the widget's pos() does.
+void PlaceFrameInside(QWidget& window, const QRect& available, const QMargins& frame);
+
 // The real boxes and dialogs, German captions and buttons as the platform shows them.
 class QtDialogs : public Dialogs {
  public:

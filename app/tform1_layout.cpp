@@ -15,6 +15,7 @@
 #include "texts.h"
 #include "tform1.h"
 #include "outputs_page.h"
+#include "qt_dialogs.h"
 #include "profiles/settings_commands.h"
 
 namespace lexmora {
@@ -391,11 +392,7 @@ void TForm1::FitInto(const QRect& available, const QMargins& frame) {
   const QSize room = available.size().shrunkBy(frame);
   setFixedSize(std::clamp(room.width(), 1, kWindowSize.width()), std::clamp(room.height(), 1, kWindowSize.height()));
   PageControl1->resize(size());
-  // pos() is where the frame's top-left corner stands.
-  const QSize outer = size().grownBy(frame);
-  const int left = std::max(available.left(), std::min(x(), available.left() + available.width() - outer.width()));
-  const int top = std::max(available.top(), std::min(y(), available.top() + available.height() - outer.height()));
-  move(left, top);
+  PlaceFrameInside(*this, available, frame);
 }
 
 // Placed when first shown, on the screen it opens on, as large as that screen is then

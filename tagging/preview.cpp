@@ -99,6 +99,14 @@ bool RunPreview(const CorpusRunInputs& in, const std::filesystem::path& workFold
   if (!PassChecks(in, host)) return false;
 
   RefuseIrregularInstallationFiles(in.taggerPath, in.templatePath);
+  // A file the template names that is missing, with what to do, in place of the words of
+  // a tagger that could not run; a template that cannot be read is an error, as it is
+  // where the batch is written.
+  ReadBatchTemplate(in.templatePath);
+  if (const std::string missing = MissingInstallationFile(in.taggerPath, in.templatePath); !missing.empty()) {
+    host.ShowNew(missing);
+    return false;
+  }
   TaggerText tagger;
   tagger.encoding = in.taggerEncoding == EncodingChoice::kUtf8   ? TextEncoding::Utf8
                     : in.taggerEncoding == EncodingChoice::kAnsi ? TextEncoding::Ansi

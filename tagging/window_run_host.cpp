@@ -201,6 +201,9 @@ CorpusRunOutcome RunWindowCorpus(CorpusRunInputs inputs, const RunChoices& choic
   // Kept beside the lists as the command line keeps it, so a run that is cancelled,
   // stopped or killed can be gone on with.
   inputs.recordNamesBesideLists = {kManifestName};
+  // An installation that lacks a file the template names is told before the question,
+  // with what to do, rather than by every text failing.
+  inputs.checkInstallationFirst = true;
   RunManifest manifest(inputs, {"lexmora", LEXMORA_VERSION}, {}, {}, kManifestName);
   if (RecordTaggerEncoding(inputs, manifest)) OfferToResume(inputs, manifest, host);
   RecordingRunHost recording(host, manifest);

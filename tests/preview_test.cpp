@@ -137,8 +137,9 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
     std::string message;
   };
   const Failing failing[] = {
-      {"silent", "rem writes nothing\n", "the tagger wrote an empty tagged list for a text that holds words"},
-      {"speaking", "echo kein Lexikon >&2; exit 2\n", "the tagger ended with exit code 2:\r\nkein Lexikon"},
+      {"silent", "set text=%1\nset list=%2\nrem writes nothing\n",
+       "the tagger wrote an empty tagged list for a text that holds words"},
+      {"speaking", "set text=%1\nset list=%2\necho kein Lexikon >&2; exit 2\n", "the tagger ended with exit code 2:\r\nkein Lexikon"},
   };
   inputs_.mode = RunMode::kRecombining;
   for (const Failing& c : failing) {
@@ -148,6 +149,14 @@ TEST_F(PreviewTest, FailedChecksAndSilentTaggers) {
     EXPECT_EQ(host_.newText, c.message) << c.what;
     EXPECT_EQ(host_.shown.back(), "caption: Preview") << c.what;
   }
+
+  // An installation without a file the template names: told, and the tagger not run.
+  WriteBytes(folder_ / "template.cfg", "perl \"%TAGDIR%/cmd/tokenize.pl\" %1 > %2\n");
+  fs::remove(folder_ / "program" / "preview.dat");
+  Run();
+  EXPECT_TRUE(host_.newText.starts_with("The tagger installation is not whole: ")) << host_.newText;
+  EXPECT_NE(host_.newText.find("tokenize.pl is missing"), std::string::npos) << host_.newText;
+  EXPECT_FALSE(fs::exists(folder_ / "program" / "preview.dat"));
 
   fs::remove(folder_ / "template.cfg");
   EXPECT_THROW(Run(), Error);

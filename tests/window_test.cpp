@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLayout>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -112,6 +113,14 @@ QStringList OffScreen(QDialog& dialog) {
   for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
     if (button->isVisible() && !dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) {
       outside << "button " + button->text();
+    }
+  }
+  // Smaller than its layout's least size, a dialog cuts off its message and its buttons.
+  if (const QLayout* layout = dialog.layout(); layout != nullptr) {
+    const QSize least = layout->minimumSize();
+    if (dialog.width() < least.width() || dialog.height() < least.height()) {
+      outside << QString("the dialog %1x%2 around contents of %3x%4")
+                     .arg(dialog.width()).arg(dialog.height()).arg(least.width()).arg(least.height());
     }
   }
   return outside;
@@ -899,7 +908,7 @@ class WindowTest : public QObject {
   // and the preview shows the tagger's words.
   void failingTaggerIsReported() {
     SaveSettings(LEXMORA_DEMO_TAGGER);
-    Write(program_ / "batchvorl_g.cfg", ">&2 echo kein Lexikon\nexit 3\n");
+    Write(program_ / "batchvorl_g.cfg", "set text=%1\nset list=%2\n>&2 echo kein Lexikon\nexit 3\n");
     ScriptedDialogs dialogs;
     auto form = Open(dialogs);
     form->Label16->setText(QString::fromStdString(target_.string()));
@@ -964,6 +973,16 @@ class WindowTest : public QObject {
              qPrintable(refused));
     QVERIFY2(refused.contains("choose its template, batchvorl_g_utf8.cfg, or make the template's line read:\n"),
              qPrintable(refused));
+    // The run refuses it too, before its question and before any text, with the same advice.
+    form->Label16->setText(QString::fromStdString(target_.string()));
+    dialogs.shown.clear();
+    form->Button6->click();
+    QCOMPARE(Shown(dialogs).size(), 1);
+    const QString runRefused = Shown(dialogs).value(0);
+    QVERIFY2(runRefused.startsWith("error: The tagger installation is not whole: ") &&
+                 runRefused.contains("tokenize.pl is missing") && runRefused.contains("batchvorl_g_utf8.cfg"),
+             qPrintable(runRefused));
+    QVERIFY(QDir(QString::fromStdString(corpus_.string())).entryList({"tagged_*"}, QDir::Dirs).isEmpty());
 
     dialogs.shown.clear();
     dialogs.chosen = {(program_ / "nowhere.cfg").string(), chosenTemplate.string()};
@@ -1592,8 +1611,20 @@ class WindowTest : public QObject {
     const QRect small(100, 50, 500, 400);
     const QMargins frame(4, 24, 4, 4);
     form->FitInto(small, frame);
-    QVERIFY(small.contains(QRect(form->pos(), form->size().grownBy(frame))));  // pos(): the frame's corner
+    // The frame around the window's inner area: placed by that area, whatever the widget
+    // believes its frame to be (pos() may not know a new frame yet).
+    const QPoint corner = form->geometry().topLeft() - QPoint(frame.left(), frame.top());
+    QVERIFY(small.contains(QRect(corner, form->size().grownBy(frame))));
     QCOMPARE(form->size(), QSize(492, 372));
+    // The window manager has put the frame partly above the screen (as it does when it
+    // frames a window placed at the screen's corner), and the widget has not heard of it
+    // yet: the window is moved back all the same, its title bar in view.
+    form->windowHandle()->setFramePosition(small.topLeft() - QPoint(frame.left(), frame.top()));
+    form->FitInto(small, frame);
+    QApplication::processEvents();
+    QVERIFY2(small.contains(form->windowHandle()->framePosition()),
+             qPrintable(QString("the frame at %1,%2").arg(form->windowHandle()->framePosition().x()).arg(
+                 form->windowHandle()->framePosition().y())));
     // Each page scrolls to its far corner below the tab bar, which stays in view.
     QTabBar* tabBar = form->PageControl1->tabBar();
     for (int page : {TForm1::kSourcePage, TForm1::kOptionsPage, TForm1::kHelpPage}) {
@@ -1624,6 +1655,11 @@ class WindowTest : public QObject {
     QTest::newRow("open") << "open" << "";
     QTest::newRow("save") << "save" << "";
     QTest::newRow("error naming a long path") << "error" << "Die Datei " + longPath + " fehlt.";
+    // As deep as the system's paths go (about 3,000 characters): wider than a window may be.
+    QString deepPath = QDir::toNativeSeparators(QDir::rootPath());
+    for (int depth = 0; depth < 14; ++depth) deepPath += QString(200, QChar('a' + depth)) + QDir::separator();
+    QTest::newRow("information naming a deep path")
+        << "information" << "Transfer successfull. Rest of recombined corpus in: " + deepPath + "tagged_plaintext_1";
     QTest::newRow("information of many lines") << "information" << QString("Eine Zeile.\n").repeated(40);
     QTest::newRow("question") << "question" << "Tagging and recombining could take several minutes. Do you really want to proceed?";
   }
