@@ -119,7 +119,13 @@ class ScreenBoundBox : public QMessageBox {
     QMessageBox::showEvent(event);
     const ScreenRoom room = RoomOnScreen(parentWidget());
     const QSize inside = room.Inside();
-    if ((width() > inside.width() || height() > inside.height()) && scroller_ == nullptr) ScrollMessage(inside);
+    // What the message needs, which may be more than the box where the platform capped its
+    // width (Windows does, at a share of the screen, and cuts off the rest).
+    const QSize needed = layout() != nullptr ? size().expandedTo(layout()->minimumSize()) : size();
+    if ((needed.width() > inside.width() || needed.height() > inside.height() || needed != size()) &&
+        scroller_ == nullptr) {
+      ScrollMessage(inside, needed);
+    }
     MoveOntoScreen(*this, room);
   }
   // The box sizes itself to its label again at each layout request (as the window system
@@ -127,19 +133,23 @@ class ScreenBoundBox : public QMessageBox {
   // the size it was given stays.
   bool event(QEvent* event) override {
     const bool handled = QMessageBox::event(event);
-    if (event->type() == QEvent::LayoutRequest && scrolledSize_.isValid()) setFixedSize(scrolledSize_);
+    if (event->type() == QEvent::LayoutRequest && scrolledSize_.isValid()) {
+      // The scroll bars take room of their own, which the layout knows only now.
+      scrolledSize_ = scrolledSize_.expandedTo(layout()->minimumSize()).boundedTo(inside_);
+      setFixedSize(scrolledSize_);
+    }
     return handled;
   }
 
  private:
-  void ScrollMessage(const QSize& inside) {
+  void ScrollMessage(const QSize& inside, const QSize& needed) {
     auto* label = findChild<QLabel*>("qt_msgbox_label");
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (label == nullptr || grid == nullptr) return;
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-    const QSize over = (size() - inside).expandedTo(QSize(0, 0));
-    const QSize wanted = label->size();
+    const QSize over = (needed - inside).expandedTo(QSize(0, 0));
+    const QSize wanted = label->size().expandedTo(label->minimumSizeHint());
     grid->removeWidget(label);
     scroller_ = new QScrollArea(this);
     scroller_->setFrameShape(QFrame::NoFrame);
@@ -147,12 +157,14 @@ class ScreenBoundBox : public QMessageBox {
     scroller_->setWidget(label);
     grid->addWidget(scroller_, row, column, rows, columns);
     scroller_->setMinimumSize(std::max(60, wanted.width() - over.width()), std::max(40, wanted.height() - over.height()));
-    scrolledSize_ = size().boundedTo(inside);
+    inside_ = inside;
+    scrolledSize_ = needed.boundedTo(inside);
     setFixedSize(scrolledSize_);
   }
 
   QScrollArea* scroller_ = nullptr;
   QSize scrolledSize_;
+  QSize inside_;  // the room on the screen
 };
 
 // A box with OK reports kOk only when OK was pressed; Escape or the title bar give

@@ -76,12 +76,12 @@ class PrintedCheck : public PrintedBoxes<InstallationCheckHost> {
     }
     return InstallationCheckHost::Words(finding, subject);
   }
-  // Where the installation is a current UTF-8 release: its template, and how to choose it.
+  // Where the installation is the other kind of release: its template, and how to choose it.
   static std::string Advice(const CheckSubject& subject) {
-    if (!subject.utf8Release) return {};
+    if (!subject.release) return {};
     std::string advice(1, '\n');
-    advice += Utf8ReleaseAdvice(*subject.utf8Release);
-    return advice + "\n(--template " + kUtf8TemplateName + " chooses it.)";
+    advice += ReleaseAdvice(*subject.release);
+    return advice + "\n(--template " + TemplateForRelease(*subject.release) + " chooses it.)";
   }
   static std::string NamedBy(const CheckSubject& subject) {
     return " (the batch template " + Shown(subject.templateFile) + " names it)";

@@ -109,36 +109,45 @@ std::string NotUsableText(const NamedInstallationFile& file) {
   }
 }
 
-std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstallationFile>& files,
-                                                  const std::filesystem::path& templatePath) {
+std::optional<ReleaseHint> HintForRelease(const std::vector<NamedInstallationFile>& files,
+                                          const std::filesystem::path& templatePath) {
   constexpr std::string_view kOld = "tokenize.pl", kCurrent = "utf8-tokenize.perl";
   for (const NamedInstallationFile& file : files) {
     const std::filesystem::path path = PathFromUtf8(file.path);
-    if (file.type != std::filesystem::file_type::not_found || path.filename() != kOld) continue;
-    const std::filesystem::path current = path.parent_path() / kCurrent;
+    if (file.type != std::filesystem::file_type::not_found) continue;
+    const bool current = path.filename() == kOld;
+    if (!current && path.filename() != kCurrent) continue;
+    const std::string_view missing = current ? kOld : kCurrent, there = current ? kCurrent : kOld;
+    const std::filesystem::path present = path.parent_path() / there;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(current, ec)) continue;
-    // The template's line that names the old tokenizer after a separator, with it renamed.
+    if (!std::filesystem::is_regular_file(present, ec)) continue;
+    // The template's line that names the missing tokenizer after a separator, with it renamed.
     for (std::string line : ReadBatchTemplate(templatePath).lines) {
+      if (IsBatchRemark(line)) continue;
       bool named = false;
-      for (std::size_t at = 0; (at = line.find(kOld, at)) != std::string::npos;) {
+      for (std::size_t at = 0; (at = line.find(missing, at)) != std::string::npos;) {
         if (at > 0 && IsPathSeparator(line[at - 1])) {
-          line.replace(at, kOld.size(), kCurrent);
+          line.replace(at, missing.size(), there);
           named = true;
-          at += kCurrent.size();
+          at += there.size();
         } else {
-          at += kOld.size();  // part of another name ("mytokenize.pl")
+          at += missing.size();  // part of another name ("mytokenize.pl")
         }
       }
-      if (named) return Utf8ReleaseHint{Utf8Path(current), Utf8FromAnsi(line)};
+      if (named) return ReleaseHint{Utf8Path(present), Utf8FromAnsi(line), current};
     }
   }
   return std::nullopt;
 }
 
-std::string Utf8ReleaseAdvice(const Utf8ReleaseHint& hint) {
-  return "This is a current UTF-8 release of the tagger (" + hint.present + " is there): choose its template, " +
-         kUtf8TemplateName + ", or make the template's line read:\n" + hint.line;
+std::string TemplateForRelease(const ReleaseHint& hint) {
+  return std::string(hint.current ? kUtf8TemplateName : kTemplateName);
+}
+
+std::string ReleaseAdvice(const ReleaseHint& hint) {
+  return std::string(hint.current ? "This is a current UTF-8 release of the tagger (" : "This is an older release of the tagger (") +
+         hint.present + " is there): choose its template, " + TemplateForRelease(hint) +
+         (hint.current ? "" : " (the default)") + ", or make the template's line read:\n" + hint.line;
 }
 
 void RefuseIrregularInstallationFiles(const std::string& taggerPath, const std::filesystem::path& templatePath) {
@@ -169,7 +178,7 @@ std::string MissingInstallationFile(const std::string& taggerPath, const std::fi
     std::string message = "The tagger installation is not whole: " + told + " (the batch template " +
                           Utf8Path(templatePath) + (count == 1 ? " names it" : " names them") +
                           "), so no file could be tagged.";
-    if (const auto hint = HintForUtf8Release(files, templatePath)) (message += ' ') += Utf8ReleaseAdvice(*hint);
+    if (const auto hint = HintForRelease(files, templatePath)) (message += ' ') += ReleaseAdvice(*hint);
     return message;
   } catch (const Error& error) {
     return EnglishText(error);
@@ -184,14 +193,14 @@ std::string InstallationCheckHost::Words(CheckFinding finding, const CheckSubjec
     case CheckFinding::kNoParameterFile: return "german.par (Parameterfile) not found!";
     case CheckFinding::kNoTokenizer: {
       std::string text = "Tokenize.pl (Perl-Script to tokenize files) not found!";
-      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
+      if (subject.release) (text += "\n\n") += ReleaseAdvice(*subject.release);
       return text;
     }
     case CheckFinding::kFilesNotUsable: {
       std::string text = "TreeTagger installation not complete! The batch template " + subject.templateFile +
                          " names these files:";
       for (const NamedInstallationFile& file : subject.notUsable) (text += '\n') += NotUsableText(file);
-      if (subject.utf8Release) (text += "\n\n") += Utf8ReleaseAdvice(*subject.utf8Release);
+      if (subject.release) (text += "\n\n") += ReleaseAdvice(*subject.release);
       return text;
     }
     case CheckFinding::kPerlFound: return perl + " exists. It should work.";
@@ -230,7 +239,7 @@ bool CheckInstallation(const std::string& taggerPath, const std::string& languag
       if (!file.Usable()) subject.notUsable.push_back(file);
     }
     if (!subject.notUsable.empty()) {
-      subject.utf8Release = HintForUtf8Release(files, templatePath);
+      subject.release = HintForRelease(files, templatePath);
       // The one missing file the check has always named by its own words.
       auto isAlone = [&](const std::string& path) {
         return subject.notUsable.size() == 1 && subject.notUsable[0].type == std::filesystem::file_type::not_found &&

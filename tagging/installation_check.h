@@ -40,17 +40,21 @@ std::vector<NamedInstallationFile> InspectInstallationFiles(const std::string& t
 // "/x/lib/german.par is there, but this user may not read it".
 std::string NotUsableText(const NamedInstallationFile& file);
 
-// Where a file the template names is missing and a current UTF-8 release's file is there
-// instead (cmd/utf8-tokenize.perl for cmd/tokenize.pl): that file, and the template's
-// line that names the missing one, rewritten to name it (UTF-8). Nothing otherwise.
-struct Utf8ReleaseHint {
-  std::string present;  // the release's file that is there
+// Where the template's tokenizer is missing and the other kind of release's is there
+// instead (cmd/utf8-tokenize.perl of a current UTF-8 release for cmd/tokenize.pl, or the
+// reverse for an older release): that file, and the template's line that names the missing
+// one, rewritten to name it (UTF-8). Nothing otherwise.
+struct ReleaseHint {
+  std::string present;  // the release's tokenizer that is there
   std::string line;     // the template line the release needs
+  bool current = true;  // a current UTF-8 release; else an older one
 };
-std::optional<Utf8ReleaseHint> HintForUtf8Release(const std::vector<NamedInstallationFile>& files,
-                                                  const std::filesystem::path& templatePath);
+std::optional<ReleaseHint> HintForRelease(const std::vector<NamedInstallationFile>& files,
+                                          const std::filesystem::path& templatePath);
+// The template that comes for such a release: kUtf8TemplateName or kTemplateName.
+std::string TemplateForRelease(const ReleaseHint& hint);
 // The advice for such a release, the same wherever it is given: its own template, or the line.
-std::string Utf8ReleaseAdvice(const Utf8ReleaseHint& hint);
+std::string ReleaseAdvice(const ReleaseHint& hint);
 
 // What the check tells, in the order it may tell it.
 enum class CheckFinding {
@@ -75,7 +79,7 @@ struct CheckSubject {
   std::string perl;           // Perl's file, once found
   std::string templateFile;   // the batch template whose files were checked
   std::vector<NamedInstallationFile> notUsable;  // the template's files that are not there or no files
-  std::optional<Utf8ReleaseHint> utf8Release;    // what a current UTF-8 release needs, where it is one
+  std::optional<ReleaseHint> release;            // what the release needs, where it is the other kind
 };
 
 class InstallationCheckHost : public MessageBoxes {

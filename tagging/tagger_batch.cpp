@@ -104,18 +104,28 @@ std::vector<std::string> TaggerBatchLines(const std::string& shortRootAnsi,
 
 namespace {
 
+// The line without the blanks and "@" before its command.
+std::string_view CommandOf(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '@')) line.remove_prefix(1);
+  return line;
+}
+
+}  // namespace
+
+bool IsBatchRemark(std::string_view line) {
+  const std::string_view command = CommandOf(line);
+  return command.starts_with("::") ||
+         (command.size() >= 3 && AsciiUpper(std::string(command.substr(0, 3))) == "REM" &&
+          (command.size() == 3 || command[3] == ' ' || command[3] == '\t'));
+}
+
+namespace {
+
 // Whether a command of the template (no comment) names the batch's argument %N or %~N.
 bool NamesArgument(const std::vector<std::string>& lines, char digit) {
   for (const std::string& line : lines) {
-    std::string_view command(line);
-    while (!command.empty() && (command.front() == ' ' || command.front() == '\t' || command.front() == '@')) {
-      command.remove_prefix(1);
-    }
-    const auto isRem = [&] {
-      return command.size() >= 3 && AsciiUpper(std::string(command.substr(0, 3))) == "REM" &&
-             (command.size() == 3 || command[3] == ' ' || command[3] == '\t');
-    };
-    if (command.starts_with("::") || isRem()) continue;
+    if (IsBatchRemark(line)) continue;
+    const std::string_view command = CommandOf(line);
     for (std::size_t i = 0; i + 1 < command.size(); ++i) {
       if (command[i] != '%') continue;
       if (command[i + 1] == '%') {  // "%%" is a "%" of the command

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_claim.h"
@@ -62,6 +63,9 @@ TextFile ReadBatchTemplate(const std::filesystem::path& templatePath);
 // (the text) or none names %2 (the list): such a batch can tag no file, whatever the
 // installation holds. Throws as ReadBatchTemplate does.
 void RefuseTemplateThatTagsNothing(const std::filesystem::path& templatePath);
+
+// Whether a line of a template is a comment ("rem …" or ":: …", after blanks and "@").
+bool IsBatchRemark(std::string_view line);
 
 // The installation's files that the template's lines name, each as a word that starts
 // with "%TAGDIR%" (in double quotes up to the closing one, else up to a blank), with the

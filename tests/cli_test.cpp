@@ -618,6 +618,11 @@ TEST(Cli, InstallationLayoutsAgainstCheckAndRun) {
       {"current UTF-8 release with the old template", LEXMORA_DEMO_CURRENT_TAGGER, {}, {},
        {"the tokenizer is missing: @/cmd/tokenize.pl", kUtf8Advice, "--template batchvorl_g_utf8.cfg",
         "The tagger installation is not whole: @/cmd/tokenize.pl is missing (the batch template"}},
+      {"old ANSI release with the UTF-8 template", LEXMORA_DEMO_TAGGER, {}, {"--template", "batchvorl_g_utf8.cfg"},
+       {"@/cmd/utf8-tokenize.perl is missing",
+        "This is an older release of the tagger (@/cmd/tokenize.pl is there): choose its template, batchvorl_g.cfg "
+        "(the default)",
+        "perl \"%TAGDIR%/cmd/tokenize.pl\" -a \"%TAGDIR%/lib/german-abbreviations\"", "--template batchvorl_g.cfg chooses it"}},
       {"parameter file a FIFO", LEXMORA_DEMO_TAGGER, {{kFifo, "lib/german.par"}}, {},
        {"@/lib/german.par is a FIFO, not a regular file"}},
       {"parameter file a FIFO, encoding given", LEXMORA_DEMO_TAGGER, {{kFifo, "lib/german.par"}},

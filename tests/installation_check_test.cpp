@@ -128,7 +128,10 @@ TEST_F(InstallationCheckTest, LayoutsAgainstTheirTemplates) {
        "error: Tokenize.pl (Perl-Script to tokenize files) not found!\n\n" + utf8Advice},
       {"old release with the UTF-8 template", {}, LEXMORA_UTF8_TEMPLATE,
        "error: TreeTagger installation not complete! The batch template " + std::string(LEXMORA_UTF8_TEMPLATE) +
-           " names these files:\n" + tt + "/cmd/utf8-tokenize.perl is missing"},
+           " names these files:\n" + tt + "/cmd/utf8-tokenize.perl is missing\n\nThis is an older release of the tagger (" +
+           tt + "/cmd/tokenize.pl is there): choose its template, batchvorl_g.cfg (the default), or make the template's "
+           "line read:\nperl \"%TAGDIR%/cmd/tokenize.pl\" -a \"%TAGDIR%/lib/german-abbreviations\" %1 | "
+           "\"%TAGDIR%/bin/tree-tagger\" \"%TAGDIR%/lib/german.par\" -token -lemma -sgml -no-unknown > %2"},
       {"parameter file missing", {{kRemove, "lib/german.par"}}, LEXMORA_TEMPLATE,
        "error: german.par (Parameterfile) not found!"},
       {"parameter file a FIFO", {{kFifo, "lib/german.par"}}, LEXMORA_TEMPLATE,
