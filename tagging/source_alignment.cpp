@@ -13,14 +13,10 @@ unsigned char ByteAt(std::string_view text, std::size_t at) {
 }
 
 // The length of the white space character (Unicode's White_Space) at text[at], or 0:
-// those that stay inside a line, TAB to CR, U+0085, U+2028 and U+2029. The tokenizer
-// splits at any of them.
+// one that breaks a line or one that stays inside it. The tokenizer splits at any of them.
 std::size_t SpaceLength(std::string_view text, std::size_t at) {
-  const unsigned char b = ByteAt(text, at), c = ByteAt(text, at + 1), d = ByteAt(text, at + 2);
-  if (b >= '\t' && b <= '\r') return 1;
-  if (b == 0xC2 && c == 0x85) return 2;
-  if (b == 0xE2 && c == 0x80 && (d == 0xA8 || d == 0xA9)) return 3;
-  return InlineSpaceAt(text, at);
+  const std::size_t breaking = LineBreakingSpaceAt(text, at);
+  return breaking != 0 ? breaking : InlineSpaceAt(text, at);
 }
 
 // How many line breaks the white space character at text[at] makes: a CR LF is one (its

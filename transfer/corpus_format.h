@@ -44,15 +44,23 @@ constexpr std::size_t LineBreakingCharacterAt(std::string_view text, std::size_t
   return 0;
 }
 
-// What a writer puts for the character at at that LineBreakingCharacterAt finds: a blank
-// for white space (TAB to CR, NEL, U+2028, U+2029), so that words stay apart as in the
-// source; U+FFFD for any other control, so that a word holding one is neither split in two
-// nor, when it is all controls, emptied.
-constexpr std::string_view LineBreakingStandIn(std::string_view text, std::size_t at) {
+// The length of the white space character at at that breaks a line, or 0: TAB to CR,
+// NEL, U+2028 and U+2029 (all LineBreakingCharacterAt finds that are white space).
+constexpr std::size_t LineBreakingSpaceAt(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
   const unsigned char b = byte(at);
-  const bool space = (b >= '\t' && b <= '\r') || (b == 0xC2 && byte(at + 1) == 0x85) || b == 0xE2;
-  return space ? " " : "\xEF\xBF\xBD";
+  if (b >= '\t' && b <= '\r') return 1;
+  if (b == 0xC2 && byte(at + 1) == 0x85) return 2;
+  if (b == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
+  return 0;
+}
+
+// What a writer puts for the character at at that LineBreakingCharacterAt finds: a blank
+// for white space (LineBreakingSpaceAt), so that words stay apart as in the source;
+// U+FFFD for any other control, so that a word holding one is neither split in two nor,
+// when it is all controls, emptied.
+constexpr std::string_view LineBreakingStandIn(std::string_view text, std::size_t at) {
+  return LineBreakingSpaceAt(text, at) != 0 ? " " : "\xEF\xBF\xBD";
 }
 
 // The length of the white space character (Unicode's White_Space) at at that stays
